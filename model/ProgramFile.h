@@ -1,0 +1,18 @@
+#pragma once
+#include <QString>
+class ProgramStore;
+class Messages;
+
+// Program files: code page 932, one entry per line, every line ended by CR LF.
+// 0 when read, 1 when reading failed (the message has been shown then).
+int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages);
+// Writes the store through a temporary file renamed into place; false when writing failed
+// (the previous file is then untouched).
+bool SaveProgramFile(const QString& path, const ProgramStore& store);
+// The whole file as text; "" when no file exists.
+QString ReadWholeFile(const QString& path);
+// Writes text in code page 932, exactly; failures are swallowed.
+void WriteWholeFile(const QString& path, const QString& text);
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement);
+// Every entry followed by CR LF.
+QString ProgramText(const ProgramStore& store);

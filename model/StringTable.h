@@ -1,0 +1,8 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The string table: the vocabulary and captions, by id (101 to 1020). An unknown id gives "".
+QString LoadResString(int id);
+// Strings firstId to firstId + lastOffset, in order.
+QStringList LoadResStrings(int firstId, int lastOffset);
