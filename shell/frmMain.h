@@ -19,6 +19,11 @@ class ListBoxEx;
 class Interpreter;
 class IoBoard;
 class Messages;
+class Dispatcher;
+class FileOperations;
+class FileWindow;
+class NetworkLink;
+class NetworkClient;
 
 // The main window. It owns the controls, the program and the shared state, and forwards
 // events; the logic lives in the subsystem folders. Controls keep their system names.
@@ -98,6 +103,20 @@ public:
     void quitApplication() override;
 
     bool keyPreview() const { return keyPreview_; }
+
+    // ---- editor (editor/) ----
+    std::unique_ptr<Dispatcher> editor;
+
+    // ---- files (files/) ----
+    std::unique_ptr<FileOperations> files;
+    FileWindow* fileWindow = nullptr; // the open file window, while FileWindowOpen
+
+    // ---- network (network/) ----
+    std::unique_ptr<NetworkClient> zekonet;
+    std::unique_ptr<NetworkLink> network;
+
+    // ---- start-up and shell (shell/) ----
+    bool shortStartUp = false; // the executable runs under the name "ZEKOWIN"
 
 private:
     void createControls();
