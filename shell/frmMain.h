@@ -5,6 +5,7 @@
 #include "model/ProgramStore.h"
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -82,8 +83,20 @@ public:
     void SetMainFormControls640();
     void SetMainFormControls800();
     void SetMainFormControls1024();
-    int windowSizeIndex() const;
+    int windowSizeIndex() const { return sizeIndex_; }
     void chooseWindowSize(int index);
+    // Twips per pixel in x and y; taken from the screen, or set by a test before a layout.
+    void setTwipsPerPixel(int tx, int ty) {
+        twipsX_ = tx;
+        twipsY_ = ty;
+    }
+    int twipsPerPixelX() const { return twipsX_; }
+
+    // Button colours and lamp colours as colour values, for the panel and its tests.
+    void setButtonColour(int i, int colour);
+    int buttonColour(int i) const { return buttonColours_[i]; }
+    int lampColour(int i) const { return lampColours_[i]; }
+    int inputLampColour() const { return inputLampColour_; }
 
     // The rebuild of the view in the present mode, with lblList.
     void ChangListBox();
@@ -104,6 +117,17 @@ public:
 
     bool keyPreview() const { return keyPreview_; }
 
+    static constexpr int MajorVersion = 4;
+    static constexpr int MinorVersion = 41;
+    static QStringList PresetProgram();
+    // Ends the application; a test may put its own action here.
+    std::function<void()> onQuit;
+
+signals:
+    void helpRequested();
+    void aboutRequested();
+
+public:
     // ---- editor (editor/) ----
     std::unique_ptr<Dispatcher> editor;
 
@@ -121,6 +145,15 @@ public:
 private:
     void createControls();
     void createMenus();
+    void applyLayout(int index);
+    void paintLabel(QLabel* label, int colour);
+
+    int sizeIndex_ = 0;
+    int twipsX_ = 15;
+    int twipsY_ = 15;
+    std::array<int, 10> buttonColours_{};
+    std::array<int, 8> lampColours_{};
+    int inputLampColour_ = 0;
 
     std::unique_ptr<Messages> ownMessages_;
     std::unique_ptr<IoBoard> ownBoard_;
