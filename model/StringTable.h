@@ -6,3 +6,5 @@
 QString LoadResString(int id);
 // Strings firstId to firstId + lastOffset, in order.
 QStringList LoadResStrings(int firstId, int lastOffset);
+// Every id the table holds, in ascending order.
+QList<int> StringTableIds();
