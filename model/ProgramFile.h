@@ -4,6 +4,12 @@ class ProgramStore;
 class Messages;
 
 // Program files: code page 932, one entry per line, every line ended by CR LF.
+
+// A program has at most twenty lines; a file beyond these bounds is no program (a wrong pick,
+// a log, a picture) and is refused before it can fill memory or the view.
+constexpr qint64 MaxProgramFileBytes = 256 * 1024;
+constexpr int MaxProgramFileLines = 1000;
+
 // 0 when read, 1 when reading failed (the message has been shown then).
 int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages);
 // Writes the store through a temporary file renamed into place; false when writing failed

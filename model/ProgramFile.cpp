@@ -1,0 +1,158 @@
+#include "model/ProgramFile.h"
+
+#include "model/Cp932.h"
+#include "model/ProgramStore.h"
+#include "platform/core/Messages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+enum class ReadResult { Read, Missing, TooLarge };
+
+// Reads at most one byte more than the bound, so that a file that grows while it is read, or
+// a device that never ends, cannot fill memory. Only plain files are read: a folder, a pipe or
+// a device picked by mistake counts as missing rather than hanging the window.
+ReadResult ReadBounded(const QString& path, QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return ReadResult::Missing;
+    if (info.size() > MaxProgramFileBytes)
+        return ReadResult::TooLarge;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ReadResult::Missing;
+    bytes = file.read(MaxProgramFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return ReadResult::Missing;
+    if (bytes.size() > MaxProgramFileBytes)
+        return ReadResult::TooLarge;
+    return ReadResult::Read;
+}
+
+// Whole lines: a comma, a quote or spaces in front are part of the entry (a my-command file
+// name may hold a comma). CR LF ends a line; so does a lone CR or LF from a hand-made file. A
+// last line without its line end still counts.
+QStringList SplitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString TooLargeText() {
+    return QStringLiteral("ファイルが大きすぎます（プログラムは %1 行、%2KB まで）。停止します。")
+        .arg(MaxProgramFileLines)
+        .arg(MaxProgramFileBytes / 1024);
+}
+
+void ShowError(Messages& messages, const QString& path, const QString& reason) {
+    messages.show(Messages::Icon::Error, QStringLiteral("エラー"), path + CrLf + CrLf + reason);
+}
+
+// Through a temporary file renamed into place: a save that breaks off leaves the old file.
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false; // the temporary file is dropped, the old file stays
+    return file.commit();
+}
+
+} // namespace
+
+int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages) {
+    QByteArray bytes;
+    switch (ReadBounded(path, bytes)) {
+    case ReadResult::Missing:
+        // Missing or unreadable: the store is emptied first, as the load always does.
+        store.clear();
+        ShowError(messages, path, QStringLiteral("ファイルが見つかりません。停止します。"));
+        return 1;
+    case ReadResult::TooLarge:
+        // Refused before anything is changed: the program on screen stays.
+        ShowError(messages, path, TooLargeText());
+        return 1;
+    case ReadResult::Read:
+        break;
+    }
+    // A text file never holds a zero byte; a file that does is a binary file picked by
+    // mistake, refused like a file that is too large.
+    if (bytes.contains('\0')) {
+        ShowError(messages, path, QStringLiteral("プログラムファイルではありません。停止します。"));
+        return 1;
+    }
+    const QStringList lines = SplitLines(DecodeCp932(bytes));
+    if (lines.size() > MaxProgramFileLines) {
+        ShowError(messages, path, TooLargeText());
+        return 1;
+    }
+    QStringList entries;
+    entries.reserve(lines.size());
+    for (const QString& line : lines)
+        if (!line.contains(QLatin1Char(';')))
+            entries.append(line);
+    store.setEntries(entries);
+    return 0;
+}
+
+// A store holding a character that code page 932 cannot write is not saved at all: the caller
+// learns of the failure and the previous file stays as it was.
+bool SaveProgramFile(const QString& path, const ProgramStore& store) {
+    const std::optional<QByteArray> bytes = EncodeCp932(ProgramText(store));
+    return bytes && WriteBytes(path, *bytes);
+}
+
+// A file that exists but cannot be read (no access, not a plain file, or larger than any
+// program) gives the empty text, like a missing one. Damaged bytes read as U+FFFD.
+QString ReadWholeFile(const QString& path) {
+    QByteArray bytes;
+    if (ReadBounded(path, bytes) != ReadResult::Read)
+        return QString();
+    return DecodeCp932(bytes);
+}
+
+// Failures are not reported; a text that code page 932 cannot write exactly is not written,
+// and the previous file stays.
+void WriteWholeFile(const QString& path, const QString& text) {
+    if (const std::optional<QByteArray> bytes = EncodeCp932(text))
+        WriteBytes(path, *bytes);
+}
+
+// The search goes on behind each inserted replacement, so a replacement that holds the found
+// text is not replaced again and the loop always ends.
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement) {
+    if (find.isEmpty())
+        return text;
+    QString s = text;
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype at = s.indexOf(find, start);
+        if (at < 0)
+            return s;
+        s.replace(at, find.size(), replacement);
+        start = at + replacement.size();
+    }
+}
+
+QString ProgramText(const ProgramStore& store) {
+    QString text;
+    for (const QString& entry : store.entries())
+        text += entry + CrLf;
+    return text;
+}
