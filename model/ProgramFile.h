@@ -15,7 +15,8 @@ int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages
 // Writes the store through a temporary file renamed into place; false when writing failed
 // (the previous file is then untouched).
 bool SaveProgramFile(const QString& path, const ProgramStore& store);
-// The whole file as text; "" when no file exists.
+// The whole file as text; "" when no file exists or it cannot be read (no access, not a plain
+// file, larger than MaxProgramFileBytes).
 QString ReadWholeFile(const QString& path);
 // Writes text in code page 932, exactly; failures are swallowed.
 void WriteWholeFile(const QString& path, const QString& text);
