@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <functional>
 
 class ProgramStore;
 class ProgramView;
@@ -11,7 +13,15 @@ class EventPump;
 class Messages;
 struct Session;
 
-// Runs the program in the store line by line on the window's thread.
+// The jump record of one program line: the line it names and, for a count line, its count.
+struct LineJump {
+    qint32 Target = 0;
+    qint32 Limit = 0;
+};
+
+// Runs the program in the store line by line on the window's thread. The whole run takes place
+// inside RunProgram; window events run only inside WaitMs and the two single event passes of
+// the end marks.
 class Interpreter {
 public:
     Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
@@ -24,13 +34,50 @@ public:
     void WaitMs(float ms);
     // Rebuilds the view from the store in the present mode and sets lblList.
     void ChangListBox();
-    // The input bit of a value read from InputPort.
+    // The input bit of a value read from InputPort: mask 128 on port 889, 4 on any other.
     bool InputIsOn(quint16 value) const;
 
     IoBoard& board() { return board_; }
     void setBoard(IoBoard& board) { board_ = board; }
 
+    // ---- run state, as the main window keeps it ----
+    QVector<LineJump> LineJumps;
+    QVector<qint32> LineCounts;
+    qint32 WaitStart = 0;   // clock reading at the start of the current timed wait
+    qint32 WaitSeconds = 0; // its seconds, nearest whole number, halves to even
+    // The calling program, set aside while a my-command runs.
+    QStringList SavedStore;
+    QStringList SavedView;
+    int SavedLine = -1;
+    QVector<LineJump> SavedJumps;
+    QVector<qint32> SavedCounts;
+    int SavedOutputs = 0;
+
+    // True while a timed wait refreshes its countdown (the window's tmrCount).
+    bool countdownEnabled() const { return countdownEnabled_; }
+
+    // Longest time a time line waits; a longer one (only a hand-written or typed-in huge
+    // number) is cut to it, so the wrap-safe clock difference stays valid.
+    static constexpr float LongestWaitSeconds = 86400.0f;
+
+    // ---- the steps, public so that the window and the tests can reach them ----
+    void ExecuteLine(int index);
+    void WaitTime(const QString& line);
+    int CountAndJump(int i);
+    int TestInput(const QString& line, int i);
+    // True when the run goes on with line i + 1, false when it is over.
+    bool CallMyCommand(int i, const QString& line);
+
+    static QString headingProgram();
+    static QString finishMark();
+    static QString endRow();
+
 private:
+    void countdownTick(quint32 now);
+    void paintAllLamps(bool fromOutputBits);
+    // The index a jump goes to; past the last row when the number is no usable line.
+    int jumpIndex(float lineNumber) const;
+
     Session& session_;
     ProgramStore& store_;
     ProgramView& view_;
@@ -39,4 +86,7 @@ private:
     Clock& clock_;
     EventPump& pump_;
     Messages& messages_;
+
+    bool countdownEnabled_ = false;
+    quint32 lastTick_ = 0;
 };

@@ -1,0 +1,162 @@
+#include "interpreter/Interpreter.h"
+#include "interpreter/Clock.h"
+#include "interpreter/RunPanel.h"
+#include "interpreter/Session.h"
+#include "model/ChangListBox.h"
+#include "model/LineGrammar.h"
+#include "model/ProgramStore.h"
+#include "model/ProgramView.h"
+#include "platform/core/IoBoard.h"
+#include <cmath>
+#include <limits>
+
+Interpreter::Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
+                         IoBoard& board, Clock& clock, EventPump& pump, Messages& messages)
+    : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(clock),
+      pump_(pump), messages_(messages) {}
+
+QString Interpreter::headingProgram() {
+    return QStringLiteral("プログラム");
+}
+QString Interpreter::finishMark() {
+    return QStringLiteral("-- 終了 -- (^o^)/~~");
+}
+QString Interpreter::endRow() {
+    return QStringLiteral(" -- 終了 --");
+}
+
+void Interpreter::ChangListBox() {
+    const int n = ::ChangListBox(store_, view_, panel_.heading() == MyCommandWord);
+    panel_.setListCount(n);
+}
+
+bool Interpreter::InputIsOn(quint16 value) const {
+    const quint16 mask = session_.InputPort == 889 ? 128 : 4;
+    return (value & mask) != 0;
+}
+
+int Interpreter::jumpIndex(float lineNumber) const {
+    // A hand-written line may name line 0, a negative line or no number at all: such a jump
+    // ends the run like a jump past the last line, instead of selecting a row that is not there.
+    if (!std::isfinite(lineNumber) || lineNumber < 1.0f ||
+        lineNumber >= float(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return int(lineNumber) - 1;
+}
+
+void Interpreter::RunProgram(int start) {
+    if (view_.rowCount() > 0 && view_.rowText(view_.rowCount() - 1).isEmpty())
+        view_.removeRow(view_.rowCount() - 1);
+    if (view_.rowCount() == 0) {
+        StopProgram();
+        return;
+    }
+    panel_.showRunMenu(false);
+
+    const int n = store_.count();
+    LineJumps = QVector<LineJump>(n);
+    LineCounts = QVector<qint32>(n, 0);
+    for (int j = 0; j < n; ++j) {
+        const QString& line = store_.at(j);
+        if (!IsJumpBearing(line))
+            continue;
+        // A target that cannot be read stays 0, and a jump to line 0 ends the run.
+        LineJumps[j].Target = TargetField(line).value_or(0);
+        const LineKind kind = Classify(line);
+        if (kind == LineKind::Input) {
+            panel_.paintInputLamp(InputIsOn(board().InputWord(session_.InputPort)));
+            panel_.showInputLamp(true);
+        } else if (kind == LineKind::Count) {
+            // A count that cannot be read is 0: the line never jumps.
+            LineJumps[j].Limit = CountField(line).value_or(0);
+        }
+    }
+    ExecuteLine(start);
+}
+
+void Interpreter::ExecuteLine(int index) {
+    // One loop for the whole run: jumps change i and never nest a call, so a program that loops
+    // for hours runs in constant stack and memory.
+    int i = index;
+    for (;;) {
+        if (view_.rowCount() > 0 && view_.rowText(view_.rowCount() - 1).isEmpty())
+            view_.removeRow(view_.rowCount() - 1);
+        // The store may be shorter than the view only if an event replaced it; past its end the
+        // run is over as well.
+        if (i < 0 || i >= view_.rowCount() || i >= store_.count() || session_.StopRequested) {
+            StopProgram();
+            return;
+        }
+        view_.selectRow(i);
+        const QString line = store_.at(i);
+        int next = i + 1;
+        switch (Classify(line)) {
+        case LineKind::OutputOn:
+            SetOutputBit(true, line);
+            break;
+        case LineKind::OutputOff:
+            SetOutputBit(false, line);
+            break;
+        case LineKind::Time:
+            WaitTime(line);
+            break;
+        case LineKind::Jump:
+            next = jumpIndex(NumberInText(line));
+            break;
+        case LineKind::Count:
+            next = CountAndJump(i);
+            break;
+        case LineKind::Input:
+            next = TestInput(line, i);
+            break;
+        case LineKind::MyCommand:
+            if (!CallMyCommand(i, line))
+                return;
+            // The my-command's own steps paused already: the caller goes on at once.
+            i = next;
+            continue;
+        case LineKind::End:
+            pump_.processPending();
+            view_.setRowText(i, finishMark());
+            clock_.sleep(300); // the mark stays in sight; no events meanwhile
+            view_.setRowText(i, QString());
+            StopProgram();
+            return;
+        }
+        WaitMs(100);
+        if (session_.QuitRequested) {
+            panel_.quitApplication();
+            return;
+        }
+        i = next;
+    }
+}
+
+void Interpreter::StopProgram() {
+    if (panel_.heading() != MyCommandWord) {
+        const int rows = view_.rowCount();
+        if (rows > 0 && view_.rowText(rows - 1) != endRow()) {
+            panel_.setKeyPreview(false);
+            view_.addRow(endRow());
+            view_.selectRow(view_.rowCount() - 1);
+            pump_.processPending();
+            clock_.sleep(200); // the end row stays in sight; no events meanwhile
+            // A second StopProgram during the event pass (a quit) has rebuilt the view already;
+            // then there is no end row left to take away, and the blank row must stay.
+            const int last = view_.rowCount() - 1;
+            if (last >= 0 && view_.rowText(last) == endRow())
+                view_.removeRow(last);
+            panel_.setKeyPreview(true);
+        }
+        session_.RunActive = false;
+        LineJumps.clear();
+        LineCounts.clear();
+        panel_.showInputLamp(false);
+        panel_.showRunMenu(true);
+        view_.setHighlight(Colour::HighlightIdle);
+    }
+    for (int b = 0; b < 8; ++b)
+        panel_.paintOutputLamp(b, false);
+    ClearOutputs();
+    ChangListBox();
+}

@@ -1,0 +1,99 @@
+// A my-command line: another saved program of the class, run as a subprogram of one level.
+#include "interpreter/Interpreter.h"
+#include "interpreter/MyCommandPath.h"
+#include "interpreter/RunPanel.h"
+#include "interpreter/Session.h"
+#include "model/LineGrammar.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "model/ProgramView.h"
+#include "platform/core/IoBoard.h"
+#include "platform/core/Messages.h"
+
+bool Interpreter::CallMyCommand(int i, const QString& line) {
+    if (panel_.heading() == MyCommandWord) {
+        messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
+                       QStringLiteral("マイ命令中にマイ命令は使えません。"));
+        // The stop ends this my-command here; the caller comes back and ends at its next step.
+        panel_.resetPanel(true);
+        return false;
+    }
+    WaitMs(100);
+    // A stop during that pause (a received program replacing this one stops the run first):
+    // no call; the caller's next step ends the run.
+    if (session_.StopRequested)
+        return true;
+
+    SavedStore = store_.entries();
+    SavedView.clear();
+    for (int r = 0; r < store_.count() && r < view_.rowCount(); ++r)
+        SavedView.append(view_.rowText(r));
+    SavedLine = i;
+    SavedJumps = LineJumps;
+    SavedCounts = LineCounts;
+    SavedOutputs = session_.OutputBits;
+    LineJumps.clear();
+    LineCounts.clear();
+
+    const QString name = MyCommandName(line);
+    const std::optional<QString> file = MyCommandFile(session_.DataFolder, name);
+    bool loaded = false;
+    if (file) {
+        loaded = LoadProgramFile(*file, store_, messages_) == 0;
+    } else {
+        // A name that is no plain file of the class folder is refused like a missing file.
+        messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
+                       MyCommandShownPath(session_.DataFolder, name) +
+                           QStringLiteral("\r\n\r\nファイルが見つかりません。停止します。"));
+    }
+
+    auto putCallerBack = [this] {
+        store_.clear();
+        view_.clear();
+        store_.setEntries(SavedStore);
+        for (const QString& row : SavedView)
+            view_.addRow(row);
+    };
+
+    if (!loaded) {
+        putCallerBack();
+        SavedStore.clear();
+        SavedView.clear();
+        SavedJumps.clear();
+        SavedCounts.clear();
+        SavedLine = -1;
+        StopProgram(); // still "プログラム": end row, outputs off
+        return false;
+    }
+
+    panel_.setHeading(MyCommandWord);
+    panel_.setFileNameLabel(session_.CurrentFileName + QStringLiteral(" → ") + name);
+    view_.setHighlight(Colour::HighlightMyCommand);
+    ChangListBox();
+
+    RunProgram(0);
+
+    panel_.setHeading(headingProgram());
+    panel_.setFileNameLabel(session_.CurrentFileName);
+    view_.setHighlight(Colour::HighlightRun);
+    putCallerBack();
+    panel_.setListCount(store_.count());
+    LineJumps = SavedJumps;
+    LineCounts = SavedCounts;
+    // The my-command's end switched every output off. The caller's outputs come back as they
+    // were at the call, written to the port and painted at once, so the board and the lamps
+    // always agree.
+    session_.OutputBits = SavedOutputs;
+    board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
+    paintAllLamps(true);
+
+    SavedStore.clear();
+    SavedView.clear();
+    SavedJumps.clear();
+    SavedCounts.clear();
+    SavedLine = -1;
+    SavedOutputs = 0;
+    // The caller goes on at line SavedLine + 1, unless a quit was confirmed meanwhile: then the
+    // application ends and the caller runs no more.
+    return !session_.QuitRequested;
+}

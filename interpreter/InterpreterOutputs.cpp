@@ -1,0 +1,32 @@
+// The output word: output lines, switching everything off, and the lamps that mirror it.
+#include "interpreter/Interpreter.h"
+#include "interpreter/RunPanel.h"
+#include "interpreter/Session.h"
+#include "model/LineGrammar.h"
+#include "platform/core/IoBoard.h"
+#include <cmath>
+
+void Interpreter::SetOutputBit(bool on, const QString& line) {
+    const float number = NumberInText(line);
+    // Only outputs 1 to 8 exist. A hand-written line naming another output (0, 9, 1.5, none)
+    // does nothing at all, so no bit beyond the eight outputs ever reaches the port.
+    if (!std::isfinite(number) || number < 1.0f || number > 8.0f || number != std::floor(number))
+        return;
+    const int b = int(number) - 1;
+    if (on)
+        session_.OutputBits |= 1 << b;
+    else
+        session_.OutputBits &= ~(1 << b);
+    panel_.paintOutputLamp(b, on);
+    board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
+}
+
+void Interpreter::ClearOutputs() {
+    session_.OutputBits = 0;
+    board().OutputWord(session_.OutputPort, 0);
+}
+
+void Interpreter::paintAllLamps(bool fromOutputBits) {
+    for (int b = 0; b < 8; ++b)
+        panel_.paintOutputLamp(b, fromOutputBits && (session_.OutputBits & (1 << b)) != 0);
+}
