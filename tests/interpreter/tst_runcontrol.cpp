@@ -1,0 +1,277 @@
+// Run control in virtual time: how a run ends, stops, quits, waits and counts down.
+#include "interp_helper.h"
+#include <QtTest>
+
+namespace {
+const QString EndRow = QStringLiteral(" -- 終了 --");
+const QString FinishMark = QStringLiteral("-- 終了 -- (^o^)/~~");
+
+QString countdown(const QString& row, int left) {
+    return row + QStringLiteral(" ： ") + QString::number(left) + QStringLiteral("秒");
+}
+
+// The first write of text as an added row, or -1.
+int addedAt(const LoggingView& view, const QString& text) {
+    for (const auto& w : view.writes)
+        if (w.added && w.text == text)
+            return int(w.ms);
+    return -1;
+}
+int countAdded(const LoggingView& view, const QString& text) {
+    int n = 0;
+    for (const auto& w : view.writes)
+        n += w.added && w.text == text;
+    return n;
+}
+} // namespace
+
+class TestRunControl : public QObject {
+    Q_OBJECT
+private slots:
+    void endings_data();
+    void endings();
+    void endStateIsIdle();
+    void waitMs_data();
+    void waitMs();
+    void stopDuringLongTimeLine();
+    void countdowns_data();
+    void countdowns();
+    void quitDuringRunEndsApplicationOnce();
+    void secondStopDuringEndRowAddsNoSecondRow();
+};
+
+void TestRunControl::endings_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QList<quint16>>("writes"); // every output word written during the run
+    QTest::addColumn<int>("finishRow");         // row that shows the finish mark, or -1
+    QTest::addColumn<bool>("endRow");
+
+    QTest::newRow("one line") << QStringList{Line::on(1)} << QList<quint16>{1, 0} << -1 << true;
+    QTest::newRow("end line in the middle")
+        << QStringList{Line::on(1), QString(), Line::on(2)} << QList<quint16>{1, 0} << 1 << true;
+    QTest::newRow("trailing empty entry")
+        << QStringList{Line::on(1), QString()} << QList<quint16>{1, 0} << -1 << true;
+    QTest::newRow("empty program") << QStringList{} << QList<quint16>{0} << -1 << false;
+    QTest::newRow("jump past the last line")
+        << QStringList{Line::jump(5), Line::on(1)} << QList<quint16>{0} << -1 << true;
+}
+
+void TestRunControl::endings() {
+    QFETCH(QStringList, lines);
+    QFETCH(QList<quint16>, writes);
+    QFETCH(int, finishRow);
+    QFETCH(bool, endRow);
+
+    Rig rig;
+    rig.load(lines);
+    bool previewOffWithEndRow = false;
+    rig.pump.onPass = [&] {
+        if (rig.view.rowCount() > 0 && rig.view.rowText(rig.view.rowCount() - 1) == EndRow)
+            previewOffWithEndRow = !rig.panel.keyPreview;
+    };
+    rig.run();
+
+    QCOMPARE(rig.board.writtenValues(), writes);
+    for (const auto& w : rig.board.writes)
+        QCOMPARE(w.port, quint16(888));
+
+    const QStringList finish = finishRow >= 0 ? rig.view.textsOf(finishRow) : QStringList();
+    if (finishRow >= 0) {
+        // The mark shows for 300 ms, then the row is emptied again.
+        QCOMPARE(finish, (QStringList{FinishMark, QString()}));
+        int shown = -1, gone = -1;
+        for (const auto& w : rig.view.writes)
+            if (w.row == finishRow && !w.added)
+                (w.text == FinishMark ? shown : gone) = int(w.ms);
+        QCOMPARE(gone - shown, 300);
+    }
+    for (const auto& w : rig.view.writes)
+        if (finishRow < 0)
+            QVERIFY(w.text != FinishMark);
+
+    QCOMPARE(countAdded(rig.view, EndRow), endRow ? 1 : 0);
+    if (endRow) {
+        // The end row stays 200 ms, with the function keys not seen, before the outputs go off.
+        QCOMPARE(int(rig.board.writes.last().ms) - addedAt(rig.view, EndRow), 200);
+        QVERIFY(previewOffWithEndRow);
+    }
+    // Back to the program as the store holds it, with the blank row.
+    QCOMPARE(rig.view.rowCount(), lines.size() + 1);
+    QCOMPARE(rig.view.rowText(lines.size()), QString());
+    QCOMPARE(rig.panel.lamps, (std::array<bool, 8>{}));
+}
+
+void TestRunControl::endStateIsIdle() {
+    Rig rig;
+    rig.load({Line::on(3), Line::listedTime(1)});
+    bool runningPanel = false;
+    rig.pump.onPass = [&] {
+        runningPanel = !rig.panel.runMenuShown && rig.panel.lamps[2] &&
+                       rig.view.highlight() == Colour::HighlightRun;
+    };
+    rig.run();
+    QVERIFY(runningPanel);
+    QVERIFY(!rig.session.RunActive);
+    QVERIFY(rig.panel.runMenuShown);
+    QVERIFY(rig.panel.keyPreview);
+    QVERIFY(!rig.panel.inputShown);
+    QCOMPARE(rig.view.highlight(), Colour::HighlightIdle);
+    QVERIFY(rig.interp.LineJumps.isEmpty());
+    QVERIFY(rig.interp.LineCounts.isEmpty());
+    QCOMPARE(rig.session.OutputBits, 0);
+    QCOMPARE(rig.panel.listCount, 2);
+    QCOMPARE(rig.view.rows(), (QStringList{Line::on(3), Line::listedTime(1), QString()}));
+    QCOMPARE(rig.view.currentIndex(), 2);
+}
+
+void TestRunControl::waitMs_data() {
+    QTest::addColumn<quint32>("clockStart");
+    QTest::addColumn<float>("ms");
+    QTest::addColumn<bool>("stopAlready");
+    QTest::addColumn<int>("eventCost"); // ms the first pass's events take
+    QTest::addColumn<int>("lasts");
+
+    // A full wait ends with the first pass that begins more than ms after the start.
+    QTest::newRow("100 ms") << 1000u << 100.0f << false << 0 << 120;
+    QTest::newRow("0 ms") << 1000u << 0.0f << false << 0 << 20;
+    QTest::newRow("50 ms") << 1000u << 50.0f << false << 0 << 70;
+    QTest::newRow("stop already set: one pass") << 1000u << 100.0f << true << 0 << 10;
+    QTest::newRow("across the clock's wrap") << 0xFFFFFFC0u << 100.0f << false << 0 << 120;
+    // The elapsed time is read before the events: a long event adds a pass instead of ending
+    // the wait right after it.
+    QTest::newRow("long event in the first pass") << 1000u << 100.0f << false << 500 << 520;
+}
+
+void TestRunControl::waitMs() {
+    QFETCH(quint32, clockStart);
+    QFETCH(float, ms);
+    QFETCH(bool, stopAlready);
+    QFETCH(int, eventCost);
+    QFETCH(int, lasts);
+
+    Rig rig(clockStart);
+    rig.session.StopRequested = stopAlready;
+    bool first = true;
+    rig.pump.onPass = [&] {
+        if (first)
+            rig.clock.advance(quint32(eventCost));
+        first = false;
+    };
+    const quint32 start = rig.clock.now();
+    rig.interp.WaitMs(ms);
+    QCOMPARE(Clock::diff(rig.clock.now(), start), lasts);
+}
+
+void TestRunControl::stopDuringLongTimeLine() {
+    Rig rig;
+    const QString line = Line::listedTime(40);
+    rig.load({line, Line::on(1)});
+    rig.pump.at(3000, [&] { rig.requestStop(); });
+    rig.run();
+
+    // The countdown was written once per change, then the row lost it within the stop's pass.
+    QCOMPARE(rig.view.textsOf(0), (QStringList{countdown(line, 40), countdown(line, 39),
+                                               countdown(line, 38), countdown(line, 37), line}));
+    int cut = -1;
+    for (const auto& w : rig.view.writes)
+        if (w.row == 0 && w.text == line)
+            cut = int(w.ms) - 1000;
+    QVERIFY2(cut >= 3000 && cut <= 3010, qPrintable(QString::number(cut)));
+    // Output 1 never came on; the end row shows one pass later.
+    QCOMPARE(rig.board.writtenValues(), QList<quint16>{0});
+    QCOMPARE(addedAt(rig.view, EndRow) - 1000, cut + 10);
+    QVERIFY(!rig.interp.countdownEnabled());
+}
+
+void TestRunControl::countdowns_data() {
+    QTest::addColumn<QString>("seconds");
+    QTest::addColumn<int>("waitSeconds");
+    QTest::addColumn<QList<int>>("shown");
+
+    QTest::newRow("0.5") << "0.5" << 0 << QList<int>{0};
+    QTest::newRow("1.5") << "1.5" << 2 << QList<int>{2, 1};
+    QTest::newRow("2.5") << "2.5" << 2 << QList<int>{2, 1, 0};
+    QTest::newRow("3.5") << "3.5" << 4 << QList<int>{4, 3, 2, 1};
+    QTest::newRow("3.0") << "3.0" << 3 << QList<int>{3, 2, 1, 0};
+}
+
+void TestRunControl::countdowns() {
+    QFETCH(QString, seconds);
+    QFETCH(int, waitSeconds);
+    QFETCH(QList<int>, shown);
+
+    // The time line lies inside a jump's range: its connector stays in front of it.
+    Rig rig;
+    rig.load({Line::jump(2), Line::time(seconds)});
+    const QString row = rig.view.rowText(1);
+    QVERIFY(row.startsWith(QStringLiteral("┗")));
+    int seenWaitSeconds = -1;
+    rig.pump.onPass = [&] {
+        if (rig.interp.countdownEnabled())
+            seenWaitSeconds = rig.interp.WaitSeconds;
+    };
+    rig.run();
+
+    QCOMPARE(seenWaitSeconds, waitSeconds);
+    QStringList expected;
+    for (int left : shown)
+        expected << countdown(row, left);
+    expected << row;
+    QCOMPARE(rig.view.textsOf(1), expected);
+
+    // Line 2 starts after line 1's 120 ms step; its first countdown shows 50 ms later, and
+    // the wait lasts one to two passes longer than its time.
+    int first = -1, cut = -1;
+    for (const auto& w : rig.view.writes) {
+        if (w.row != 1 || w.added)
+            continue;
+        if (first < 0)
+            first = int(w.ms);
+        cut = int(w.ms);
+    }
+    const int start = 1000 + 120;
+    QCOMPARE(first, start + 50);
+    const int ms = int(seconds.toFloat() * 1000);
+    QVERIFY2(cut - start >= ms + 10 && cut - start <= ms + 20, qPrintable(QString::number(cut)));
+}
+
+void TestRunControl::quitDuringRunEndsApplicationOnce() {
+    Rig rig;
+    rig.load({Line::on(1), Line::jump(1)});
+    // The window's quit: flag, StopProgram while a run is active, then the stop flag.
+    rig.pump.at(500, [&] {
+        rig.session.QuitRequested = true;
+        if (rig.session.RunActive)
+            rig.interp.StopProgram();
+        rig.session.StopRequested = true;
+    });
+    rig.run();
+    QCOMPARE(rig.panel.quits, 1);
+    QCOMPARE(countAdded(rig.view, EndRow), 1);
+    QCOMPARE(rig.board.writes.last().value, quint16(0));
+    QVERIFY(!rig.session.RunActive);
+}
+
+void TestRunControl::secondStopDuringEndRowAddsNoSecondRow() {
+    Rig rig;
+    rig.load({Line::on(1)});
+    bool quit = false;
+    rig.pump.onPass = [&] {
+        const int n = rig.view.rowCount();
+        if (!quit && n > 0 && rig.view.rowText(n - 1) == EndRow) {
+            quit = true;
+            rig.session.QuitRequested = true;
+            rig.interp.StopProgram();
+            rig.session.StopRequested = true;
+        }
+    };
+    rig.run();
+    QVERIFY(quit);
+    QCOMPARE(countAdded(rig.view, EndRow), 1);
+    // The outer call must not take away the blank row that the inner rebuild put back.
+    QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), QString()}));
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0, 0}));
+}
+
+QTEST_GUILESS_MAIN(TestRunControl)
+#include "tst_runcontrol.moc"
