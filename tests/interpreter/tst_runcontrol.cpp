@@ -174,7 +174,7 @@ void TestRunControl::stopDuringLongTimeLine() {
                                                countdown(line, 38), countdown(line, 37), line}));
     int cut = -1;
     for (const auto& w : rig.view.writes)
-        if (w.row == 0 && w.text == line)
+        if (w.row == 0 && !w.added && w.text == line)
             cut = int(w.ms) - 1000;
     QVERIFY2(cut >= 3000 && cut <= 3010, qPrintable(QString::number(cut)));
     // Output 1 never came on; the end row shows one pass later.
