@@ -22,6 +22,9 @@ QString reason(int error) {
     case EACCES:
     case EPERM:
         return QStringLiteral("使う権限がありません");
+    case ENOTTY:
+    case EINVAL:
+        return QStringLiteral("プリンタポートではありません");
     case EBUSY:
         return QStringLiteral("ほかのプログラムが使っています");
     default:

@@ -1,0 +1,252 @@
+// My-command calls in virtual time, with the files in a class folder of their own.
+#include "interp_helper.h"
+#include "model/ProgramFile.h"
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString EndRow = QStringLiteral(" -- 終了 --");
+const QString Missing = QStringLiteral("\r\n\r\nファイルが見つかりません。停止します。");
+
+// A rig whose class folder is a fresh temporary folder.
+struct ClassRig : Rig {
+    ClassRig() {
+        session.DataFolder = folder.path();
+        session.CurrentFileName = QStringLiteral("MAIN.zkw");
+    }
+    void write(const QString& name, const QStringList& lines) {
+        ProgramStore file;
+        file.setEntries(lines);
+        QVERIFY(SaveProgramFile(folder.filePath(name), file));
+    }
+    QTemporaryDir folder;
+};
+
+int timesSelected(const LoggingView& view, int row) {
+    return int(std::count(view.selections.begin(), view.selections.end(), row));
+}
+int endRows(const LoggingView& view) {
+    int n = 0;
+    for (const auto& w : view.writes)
+        n += w.added && w.text == EndRow;
+    return n;
+}
+} // namespace
+
+class TestMyCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void callSetsCallerAsideAndBringsItBack();
+    void countLoopAroundCallCountsOn();
+    void myCommandInsideMyCommand();
+    void missingFile();
+    void emptyFile();
+    void refusedNames_data();
+    void refusedNames();
+    void linkOutOfClassFolderIsRefused();
+    void stopDuringMyCommand();
+    void finishMarkInMyCommand();
+};
+
+void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
+    ClassRig rig;
+    rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(1)});
+    rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3), Line::jump(5)});
+    const QStringList callerRows = rig.view.rows().mid(0, 4);
+
+    bool sawMyCommand = false;
+    bool sawCallerBack = false;
+    rig.pump.onPass = [&] {
+        if (rig.panel.heading() == QStringLiteral("マイ命令")) {
+            sawMyCommand = true;
+            QCOMPARE(rig.panel.fileName, QStringLiteral("MAIN.zkw → SUB.zkw"));
+            QCOMPARE(rig.view.highlight(), Colour::HighlightMyCommand);
+            QCOMPARE(rig.panel.listCount, 2);
+            QCOMPARE(rig.view.rowCount(), 2); // no blank row in my-command mode
+            QCOMPARE(rig.interp.SavedStore,
+                     (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3),
+                                  Line::jump(5)}));
+            QCOMPARE(rig.interp.SavedLine, 1);
+            QCOMPARE(rig.interp.SavedView, callerRows);
+            QCOMPARE(rig.interp.SavedJumps.size(), 4);
+        } else if (sawMyCommand && !sawCallerBack) {
+            // Back in the caller's pause after line 3: its rows as they were, highlight red.
+            sawCallerBack = true;
+            QCOMPARE(rig.view.rows().mid(0, 4), callerRows);
+            QCOMPARE(rig.panel.fileName, QStringLiteral("MAIN.zkw"));
+            QCOMPARE(rig.view.highlight(), Colour::HighlightRun);
+            QCOMPARE(rig.panel.listCount, 4);
+            QCOMPARE(rig.interp.LineJumps.size(), 4);
+            QVERIFY(rig.interp.SavedStore.isEmpty());
+        }
+    };
+    rig.run();
+    QVERIFY(sawMyCommand);
+    QVERIFY(sawCallerBack);
+    // Caller's output 1, the my-command adds 2, its end switches all off, the return puts
+    // output 1 back at once, line 3 adds 3, the end switches all off.
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 3, 0, 1, 5, 0}));
+    QCOMPARE(rig.panel.lamps, (std::array<bool, 8>{}));
+    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
+    QVERIFY(rig.messages.shown.isEmpty());
+}
+
+void TestMyCommand::countLoopAroundCallCountsOn() {
+    ClassRig rig;
+    rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::count(2, 1), Line::off(2)});
+    rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::count(2, 1)});
+    const QString countRow = rig.view.rowText(2);
+    int calls = 0;
+    bool wasMy = false;
+    QList<bool> lampOneAfterReturn;
+    rig.pump.onPass = [&] {
+        const bool my = rig.panel.heading() == QStringLiteral("マイ命令");
+        if (my && !wasMy)
+            ++calls;
+        if (!my && wasMy)
+            lampOneAfterReturn << rig.panel.lamps[0];
+        wasMy = my;
+    };
+    rig.run();
+    QCOMPARE(calls, 3);
+    // The caller's counter went on across the calls: 1, 2, then the run went on.
+    QCOMPARE(rig.view.textsOf(2), (QStringList{countRow + QStringLiteral("：1回"),
+                                               countRow + QStringLiteral("：2回"), countRow}));
+    // The my-command's own count loop ran fully in each call: its line 1 three times a call.
+    QCOMPARE(lampOneAfterReturn, (QList<bool>{true, true, true}));
+    QCOMPARE(rig.board.writes.last().value, quint16(0));
+}
+
+void TestMyCommand::myCommandInsideMyCommand() {
+    ClassRig rig;
+    rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::my(QStringLiteral("OTHER.zkw"))});
+    rig.write(QStringLiteral("OTHER.zkw"), {Line::on(7)});
+    rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
+    rig.run();
+
+    QCOMPARE(rig.messages.shown.size(), 1);
+    QCOMPARE(rig.messages.shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(rig.messages.shown[0].title, QStringLiteral("エラー"));
+    QCOMPARE(rig.messages.shown[0].text, QStringLiteral("マイ命令中にマイ命令は使えません。"));
+    QCOMPARE(rig.panel.resets, 1);
+    // Output 7 and line 3 never ran; the board agrees with the restored word, then all off.
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 3, 1, 0}));
+    QCOMPARE(timesSelected(rig.view, 2), 0);
+    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
+    QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")),
+                                           Line::on(3), QString()}));
+}
+
+void TestMyCommand::missingFile() {
+    ClassRig rig;
+    rig.load({Line::on(1), Line::my(QStringLiteral("NOPE.zkw")), Line::on(3)});
+    rig.run();
+    QCOMPARE(rig.messages.shown.size(), 1);
+    QCOMPARE(rig.messages.shown[0].title, QStringLiteral("エラー"));
+    QCOMPARE(rig.messages.shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(rig.messages.shown[0].text, rig.folder.path() + QStringLiteral("/NOPE.zkw") + Missing);
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
+    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(timesSelected(rig.view, 2), 0);
+    QCOMPARE(rig.store.entries(),
+             (QStringList{Line::on(1), Line::my(QStringLiteral("NOPE.zkw")), Line::on(3)}));
+    QVERIFY(rig.interp.SavedStore.isEmpty());
+    QVERIFY(!rig.session.RunActive);
+}
+
+void TestMyCommand::emptyFile() {
+    ClassRig rig;
+    rig.write(QStringLiteral("EMPTY.zkw"), {});
+    rig.load({Line::on(1), Line::my(QStringLiteral("EMPTY.zkw")), Line::on(3)});
+    rig.run();
+    QVERIFY(rig.messages.shown.isEmpty());
+    // The empty my-command ends at once (outputs off); the caller comes back and goes on.
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0, 1, 5, 0}));
+    QCOMPARE(timesSelected(rig.view, 2), 1);
+    QCOMPARE(endRows(rig.view), 1);
+}
+
+void TestMyCommand::refusedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("parent folder") << QStringLiteral("../SECRET.zkw");
+    QTest::newRow("two points alone") << QStringLiteral("..");
+    QTest::newRow("sub folder") << QStringLiteral("sub/SUB.zkw");
+    QTest::newRow("backslash") << QStringLiteral("sub\\SUB.zkw");
+    QTest::newRow("drive") << QStringLiteral("C:SUB.zkw");
+    QTest::newRow("absolute path") << QStringLiteral("/etc/passwd");
+    QTest::newRow("no name") << QString();
+}
+
+void TestMyCommand::refusedNames() {
+    QFETCH(QString, name);
+    ClassRig rig;
+    // Each name would find a readable program if it were followed.
+    QDir(rig.folder.path()).mkdir(QStringLiteral("sub"));
+    rig.write(QStringLiteral("sub/SUB.zkw"), {Line::on(8)});
+    rig.write(QStringLiteral("../SECRET.zkw"), {Line::on(8)});
+    rig.load({Line::on(1), Line::my(name), Line::on(3)});
+    rig.run();
+    QFile::remove(rig.folder.filePath(QStringLiteral("../SECRET.zkw")));
+
+    QCOMPARE(rig.messages.shown.size(), 1);
+    QCOMPARE(rig.messages.shown[0].title, QStringLiteral("エラー"));
+    QCOMPARE(rig.messages.shown[0].text, rig.folder.path() + QStringLiteral("/") + name + Missing);
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
+    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
+}
+
+void TestMyCommand::linkOutOfClassFolderIsRefused() {
+    ClassRig rig;
+    QTemporaryDir elsewhere;
+    ProgramStore outside;
+    outside.setEntries({Line::on(8)});
+    QVERIFY(SaveProgramFile(elsewhere.filePath(QStringLiteral("OUT.zkw")), outside));
+    QVERIFY(QFile::link(elsewhere.filePath(QStringLiteral("OUT.zkw")),
+                        rig.folder.filePath(QStringLiteral("LINK.zkw"))));
+    rig.load({Line::on(1), Line::my(QStringLiteral("LINK.zkw"))});
+    rig.run();
+    QCOMPARE(rig.messages.shown.size(), 1);
+    QVERIFY(rig.messages.shown[0].text.endsWith(Missing));
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
+}
+
+void TestMyCommand::stopDuringMyCommand() {
+    ClassRig rig;
+    rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(40)});
+    rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
+    bool stopped = false;
+    rig.pump.onPass = [&] {
+        if (!stopped && rig.interp.countdownEnabled() && rig.pump.elapsed() > 2000) {
+            stopped = true;
+            rig.requestStop();
+        }
+    };
+    rig.run();
+    QVERIFY(stopped);
+    QVERIFY(rig.elapsed() < 3000);
+    QCOMPARE(timesSelected(rig.view, 2), 0);
+    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.board.writes.last().value, quint16(0));
+    QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")),
+                                           Line::on(3), QString()}));
+}
+
+void TestMyCommand::finishMarkInMyCommand() {
+    ClassRig rig;
+    rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), QString(), Line::on(4)});
+    rig.load({Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
+    bool markInMyCommand = false;
+    rig.run();
+    for (const auto& w : rig.view.writes)
+        markInMyCommand |= w.row == 1 && w.text == QStringLiteral("-- 終了 -- (^o^)/~~");
+    QVERIFY(markInMyCommand);
+    // Output 4 never came on; the caller went on with its line 2.
+    QCOMPARE(rig.board.writtenValues(), (QList<quint16>{2, 0, 0, 4, 0}));
+    QCOMPARE(endRows(rig.view), 1);
+}
+
+QTEST_GUILESS_MAIN(TestMyCommand)
+#include "tst_mycommand.moc"
