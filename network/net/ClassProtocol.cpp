@@ -1,0 +1,166 @@
+#include "network/net/ClassProtocol.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringEncoder>
+
+namespace ClassProtocol {
+
+bool IsClassNumber(int classNumber) {
+    return classNumber >= 0 && classNumber <= MaxClassNumber;
+}
+
+QString Topic(int classNumber, Channel channel) {
+    if (!IsClassNumber(classNumber))
+        return {};
+    static const char* const names[] = {"server", "network", "inbox", "programs"};
+    return QStringLiteral("zeko/class/%1/%2")
+        .arg(classNumber, 2, 10, QLatin1Char('0'))
+        .arg(QLatin1String(names[static_cast<int>(channel)]));
+}
+
+bool FitsProgramFile(const QString& text) {
+    QStringEncoder encoder("cp932", QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    return encoder.isValid() && !encoder.hasError();
+}
+
+namespace {
+
+// A line is one program line: no line ends inside, no NUL, and it must be storable.
+bool IsLine(const QString& line) {
+    if (line.size() > MaxLineLength)
+        return false;
+    for (QChar c : line) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+            return false;
+    }
+    return FitsProgramFile(line);
+}
+
+bool IsShortText(const QString& text, int limit) {
+    if (text.size() > limit)
+        return false;
+    for (QChar c : text) {
+        if (c == QChar(0))
+            return false;
+    }
+    return true;
+}
+
+bool Fits(const Program& p) {
+    if (!IsShortText(p.from, MaxNameLength) || !IsShortText(p.comment, MaxCommentLength) ||
+        !IsShortText(p.id, MaxIdLength) || p.lines.size() > MaxLines)
+        return false;
+    for (const QString& line : p.lines) {
+        if (!IsLine(line))
+            return false;
+    }
+    return true;
+}
+
+std::optional<QJsonObject> ReadObject(const QByteArray& payload) {
+    if (payload.isEmpty() || payload.size() > MaxPayloadBytes)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(payload, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+std::optional<int> ReadCode(const QJsonObject& object) {
+    const QJsonValue value = object.value(QStringLiteral("code"));
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!(d > -1e9 && d < 1e9) || d != static_cast<double>(static_cast<int>(d)))
+        return std::nullopt;
+    return static_cast<int>(d);
+}
+
+QByteArray Write(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+QByteArray EncodeProgram(const Program& program) {
+    if (!Fits(program))
+        return {};
+    QJsonObject object{{QStringLiteral("from"), program.from},
+                       {QStringLiteral("comment"), program.comment},
+                       {QStringLiteral("lines"), QJsonArray::fromStringList(program.lines)}};
+    if (!program.id.isEmpty())
+        object.insert(QStringLiteral("id"), program.id);
+    QByteArray payload = Write(object);
+    if (payload.size() > MaxPayloadBytes)
+        return {};
+    return payload;
+}
+
+std::optional<Program> DecodeProgram(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue from = object->value(QStringLiteral("from"));
+    const QJsonValue comment = object->value(QStringLiteral("comment"));
+    const QJsonValue lines = object->value(QStringLiteral("lines"));
+    const QJsonValue id = object->value(QStringLiteral("id"));
+    if (!from.isString() || !comment.isString() || !lines.isArray() ||
+        !(id.isUndefined() || id.isString()))
+        return std::nullopt;
+    const QJsonArray array = lines.toArray();
+    if (array.size() > MaxLines)
+        return std::nullopt;
+    Program program{from.toString(), comment.toString(), {}, id.toString()};
+    program.lines.reserve(array.size());
+    for (const QJsonValue& line : array) {
+        if (!line.isString())
+            return std::nullopt;
+        program.lines.append(line.toString());
+    }
+    if (!Fits(program))
+        return std::nullopt;
+    return program;
+}
+
+QByteArray EncodeServerStatus(int code, const QString& text) {
+    QJsonObject object{{QStringLiteral("code"), code}};
+    if (code == ServerRunning)
+        object.insert(QStringLiteral("text"), text.left(MaxTextLength));
+    return Write(object);
+}
+
+std::optional<ServerStatus> DecodeServerStatus(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const auto code = ReadCode(*object);
+    if (code == ServerEnded)
+        return ServerStatus{ServerEnded, {}};
+    if (code != ServerRunning)
+        return std::nullopt;
+    const QJsonValue text = object->value(QStringLiteral("text"));
+    if (!(text.isUndefined() || text.isString()))
+        return std::nullopt;
+    if (!IsShortText(text.toString(), MaxTextLength))
+        return std::nullopt;
+    return ServerStatus{ServerRunning, text.toString()};
+}
+
+QByteArray EncodeNetworkStatus(bool open) {
+    return Write(QJsonObject{{QStringLiteral("code"), open ? NetworkOpen : NetworkClosed}});
+}
+
+std::optional<int> DecodeNetworkStatus(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const auto code = ReadCode(*object);
+    if (code != NetworkOpen && code != NetworkClosed)
+        return std::nullopt;
+    return code;
+}
+
+} // namespace ClassProtocol

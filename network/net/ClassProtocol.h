@@ -1,0 +1,60 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What travels between the class server, the classroom console and the pupils: one topic
+// per class and purpose, JSON in UTF-8. Everything read from the wire passes the checks
+// here first; a message that breaks one is dropped whole.
+namespace ClassProtocol {
+
+inline constexpr int MaxClassNumber = 15; // "クラスなし" is 0, "１組" to "１５組" are 1 to 15
+inline constexpr int MaxLines = 1000;
+inline constexpr int MaxLineLength = 256;
+inline constexpr int MaxNameLength = 64;
+inline constexpr int MaxCommentLength = 256;
+inline constexpr int MaxTextLength = 256;
+inline constexpr int MaxIdLength = 64;
+inline constexpr qsizetype MaxPayloadBytes = 256 * 1024;
+
+inline constexpr int ServerRunning = 220;
+inline constexpr int ServerEnded = 999;
+inline constexpr int NetworkOpen = 620;
+inline constexpr int NetworkClosed = 621;
+
+enum class Channel { Server, Network, Inbox, Programs };
+
+bool IsClassNumber(int classNumber);
+// "zeko/class/NN/<channel>", NN in two digits; empty for a class number out of range.
+QString Topic(int classNumber, Channel channel);
+
+struct Program {
+    QString from;
+    QString comment;
+    QStringList lines;
+    // The sending client's own token, handed on by the relay so that a pupil does not get
+    // back the program it sent itself. Empty for programs the teacher sends.
+    QString id;
+    bool operator==(const Program&) const = default;
+};
+
+// An empty result when the program breaks a limit; nothing is sent then.
+QByteArray EncodeProgram(const Program& program);
+std::optional<Program> DecodeProgram(const QByteArray& payload);
+
+struct ServerStatus {
+    int code = 0; // ServerRunning or ServerEnded
+    QString text;
+};
+QByteArray EncodeServerStatus(int code, const QString& text = {});
+std::optional<ServerStatus> DecodeServerStatus(const QByteArray& payload);
+
+QByteArray EncodeNetworkStatus(bool open);
+// NetworkOpen or NetworkClosed.
+std::optional<int> DecodeNetworkStatus(const QByteArray& payload);
+
+// True when every character survives code page 932, the encoding of program files.
+bool FitsProgramFile(const QString& text);
+
+} // namespace ClassProtocol

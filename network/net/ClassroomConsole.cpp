@@ -1,0 +1,230 @@
+#include "network/net/ClassroomConsole.h"
+#include "network/net/ClassProtocol.h"
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+
+using namespace ClassProtocol;
+
+ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
+    : QObject(parent), options_(options), archive_(options.folder), relay_(options.relay) {
+    if (options_.description.isEmpty())
+        options_.description = ClassName(options_.classNumber) + QStringLiteral(" クラスサーバ");
+    session_.setServer(options_.host, options_.port);
+    session_.setCredentials(options_.user, options_.password);
+    // Should the console vanish without a word, the broker tells the class for it.
+    session_.setWill(Topic(options_.classNumber, Channel::Server), EncodeServerStatus(ServerEnded),
+                     true);
+    session_.setSubscriptions({Topic(options_.classNumber, Channel::Inbox)});
+
+    connect(&session_, &MqttSession::connected, this, [this] {
+        say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
+        announce();
+    });
+    connect(&session_, &MqttSession::disconnected, this, [this] {
+        if (!ended_)
+            say(QStringLiteral("サーバとの接続が切れました。接続し直しています…"));
+    });
+    connect(&session_, &MqttSession::refused, this, [this](int code) {
+        if (code == 4 || code == 5) {
+            say(QStringLiteral(
+                "サーバがログインを拒否しました（ユーザ名かパスワードが違います）。"));
+            emit loginRefused();
+        } else {
+            say(QStringLiteral("サーバが接続を拒否しました（コード %1）。").arg(code));
+        }
+    });
+    connect(&session_, &MqttSession::messageArrived, this,
+            [this](const QString& topic, const QByteArray& payload, bool retained) {
+                if (topic == Topic(options_.classNumber, Channel::Inbox))
+                    inboxMessage(payload, retained);
+            });
+}
+
+QString ClassroomConsole::ClassName(int classNumber) {
+    if (classNumber <= 0)
+        return QStringLiteral("クラスなし");
+    QString digits = QString::number(classNumber);
+    for (QChar& c : digits)
+        c = QChar(c.unicode() - u'0' + u'０');
+    return digits + QStringLiteral("組");
+}
+
+QString ClassroomConsole::HelpText() {
+    return QStringLiteral(
+        "命令:\n"
+        "  help                     この一覧を表示する\n"
+        "  announce 説明            サーバの説明を変えて生徒に知らせる (220)\n"
+        "  open                     ネットワークを使用可能にする (620)\n"
+        "  close                    ネットワークを使用不可にする (621)\n"
+        "  relay on | relay off     受信したプログラムを他の生徒に中継する／しない\n"
+        "  send ファイル [コメント]  プログラムファイルをクラスに送る\n"
+        "                           （空白を含むファイル名は \"…\" で囲む）\n"
+        "  status                   接続と設定の状態を表示する\n"
+        "  quit                     サーバの終了を知らせて (999) 終わる");
+}
+
+void ClassroomConsole::say(const QString& line) {
+    emit output(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss] ")) + line);
+}
+
+void ClassroomConsole::start() {
+    session_.start();
+}
+
+// Retained, so that a pupil who connects later learns the state at once; sent again on
+// every connection because the broker keeps nothing across its own restart.
+void ClassroomConsole::announce() {
+    if (!session_.isConnected())
+        return;
+    session_.publish(Topic(options_.classNumber, Channel::Server),
+                     EncodeServerStatus(ServerRunning, options_.description), true);
+    session_.publish(Topic(options_.classNumber, Channel::Network),
+                     EncodeNetworkStatus(networkOpen_), true);
+}
+
+bool ClassroomConsole::execute(const QString& typed) {
+    if (ended_)
+        return false;
+    const QString line = typed.trimmed();
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    const QString command = (space < 0 ? line : line.left(space)).toLower();
+    const QString rest = space < 0 ? QString() : line.mid(space + 1).trimmed();
+
+    if (command.isEmpty()) {
+    } else if (command == u"help" || command == u"?") {
+        emit output(HelpText());
+    } else if (command == u"announce") {
+        if (rest.isEmpty()) {
+            say(QStringLiteral("説明を書いてください: announce 説明"));
+        } else {
+            options_.description = rest.left(MaxTextLength);
+            announce();
+            say(QStringLiteral("説明を「%1」にしました。").arg(options_.description));
+        }
+    } else if (command == u"open" || command == u"close") {
+        networkOpen_ = command == u"open";
+        announce();
+        say(networkOpen_ ? QStringLiteral("ネットワークを使用可能にしました。")
+                         : QStringLiteral("ネットワークを使用不可にしました。"));
+    } else if (command == u"relay") {
+        if (rest == u"on" || rest == u"off") {
+            relay_ = rest == u"on";
+            say(relay_ ? QStringLiteral("中継: オン") : QStringLiteral("中継: オフ"));
+        } else {
+            say(QStringLiteral("relay on か relay off と書いてください。"));
+        }
+    } else if (command == u"send") {
+        sendFile(rest);
+    } else if (command == u"status") {
+        say(QStringLiteral(
+                "サーバ %1:%2 %3、%4、ネットワーク %5、中継 %6、保存 %7 件（%8）、中継 %9 件")
+                .arg(options_.host)
+                .arg(options_.port)
+                .arg(session_.isConnected() ? QStringLiteral("接続中") : QStringLiteral("未接続"))
+                .arg(ClassName(options_.classNumber),
+                     networkOpen_ ? QStringLiteral("使用可") : QStringLiteral("使用不可"),
+                     relay_ ? QStringLiteral("オン") : QStringLiteral("オフ"))
+                .arg(saved_)
+                .arg(archive_.folder())
+                .arg(relayed_));
+    } else if (command == u"quit" || command == u"exit") {
+        finish();
+        emit quitRequested();
+        return false;
+    } else {
+        say(QStringLiteral("知らない命令です: %1（help で一覧）").arg(command));
+    }
+    return true;
+}
+
+void ClassroomConsole::sendFile(const QString& arguments) {
+    QString path;
+    QString comment;
+    if (arguments.startsWith(QLatin1Char('"'))) {
+        const qsizetype close = arguments.indexOf(QLatin1Char('"'), 1);
+        if (close < 0) {
+            say(QStringLiteral("ファイル名の \" が閉じていません。"));
+            return;
+        }
+        path = arguments.mid(1, close - 1);
+        comment = arguments.mid(close + 1).trimmed();
+    } else {
+        const qsizetype space = arguments.indexOf(QLatin1Char(' '));
+        path = space < 0 ? arguments : arguments.left(space);
+        comment = space < 0 ? QString() : arguments.mid(space + 1).trimmed();
+    }
+    if (path.isEmpty()) {
+        say(QStringLiteral("ファイルを指定してください: send ファイル [コメント]"));
+        return;
+    }
+    QStringList lines;
+    QString error;
+    if (!ReadProgramLines(path, &lines, &error)) {
+        say(QStringLiteral("%1 を読めません: %2").arg(path, error));
+        return;
+    }
+    const QByteArray payload = EncodeProgram({options_.senderName, comment, lines, QString()});
+    if (payload.isEmpty()) {
+        say(QStringLiteral("%1 は送れません（%2 行・1 行 %3 文字・コメント %4 文字まで）。")
+                .arg(path)
+                .arg(MaxLines)
+                .arg(MaxLineLength)
+                .arg(MaxCommentLength));
+        return;
+    }
+    if (!session_.isConnected()) {
+        say(QStringLiteral("サーバに接続していないので送れません。"));
+        return;
+    }
+    session_.publish(Topic(options_.classNumber, Channel::Programs), payload, false);
+    say(QStringLiteral("%1（%2 行）をクラスに送りました。")
+            .arg(QFileInfo(path).fileName())
+            .arg(lines.size()));
+}
+
+void ClassroomConsole::inboxMessage(const QByteArray& payload, bool retained) {
+    if (retained) {
+        // A retained inbox message would come back on every reconnection: it is cleared
+        // and not taken as a new program.
+        if (!payload.isEmpty())
+            session_.publish(Topic(options_.classNumber, Channel::Inbox), QByteArray(), true);
+        return;
+    }
+    const auto program = DecodeProgram(payload);
+    if (!program) {
+        say(QStringLiteral("形の正しくないメッセージ（%1 バイト）を無視しました。")
+                .arg(payload.size()));
+        return;
+    }
+    QString error;
+    const QString path = archive_.save(*program, QDateTime::currentDateTime(), &error);
+    if (path.isEmpty()) {
+        say(QStringLiteral("%1 さんのプログラムを保存できません: %2").arg(program->from, error));
+    } else {
+        ++saved_;
+        say(QStringLiteral("%1 さんからプログラム（%2 行）を受信しました: %3")
+                .arg(program->from)
+                .arg(program->lines.size())
+                .arg(path));
+    }
+    if (relay_) {
+        session_.publish(Topic(options_.classNumber, Channel::Programs), EncodeProgram(*program),
+                         false);
+        ++relayed_;
+    }
+}
+
+void ClassroomConsole::finish() {
+    if (ended_)
+        return;
+    ended_ = true;
+    if (session_.isConnected()) {
+        session_.publish(Topic(options_.classNumber, Channel::Server),
+                         EncodeServerStatus(ServerEnded), true);
+        // A pupil who connects later starts with the network closed.
+        session_.publish(Topic(options_.classNumber, Channel::Network), QByteArray(), true);
+        say(QStringLiteral("サーバの終了を知らせました。"));
+    }
+    session_.stop(2000);
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "network/net/MqttSession.h"
+#include "network/net/ProgramArchive.h"
+#include <QObject>
+
+// The teacher's classroom console: it runs the class server's side of the protocol on the
+// broker. It announces the server (220, 999 as its will and on a clean end), opens and
+// closes the network (620, 621), relays the pupils' programs to the class, keeps a file of
+// each, and sends program files to the class. Commands come as typed lines.
+class ClassroomConsole : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int classNumber = 0;
+        QString host = QStringLiteral("127.0.0.1");
+        int port = 1883;
+        QString user;
+        QByteArray password;
+        QString folder;      // where received programs are kept
+        QString description; // the 220 text; a default naming the class when empty
+        QString senderName;  // the "from" of programs sent with the send command
+        bool relay = true;
+    };
+
+    explicit ClassroomConsole(const Options& options, QObject* parent = nullptr);
+
+    void start();
+    // Carries out one typed line; false once the console has ended (quit).
+    bool execute(const QString& line);
+    // Tells the class the server has ended and disconnects cleanly.
+    void finish();
+
+    MqttSession& session() { return session_; }
+    bool networkOpen() const { return networkOpen_; }
+    bool relaying() const { return relay_; }
+    int savedCount() const { return saved_; }
+    int relayedCount() const { return relayed_; }
+    static QString HelpText();
+    static QString ClassName(int classNumber);
+
+signals:
+    // Every line the console prints.
+    void output(const QString& line);
+    // The broker refused the teacher's login; retrying cannot help.
+    void loginRefused();
+    void quitRequested();
+
+private:
+    void say(const QString& line);
+    void announce();
+    void inboxMessage(const QByteArray& payload, bool retained);
+    void sendFile(const QString& arguments);
+
+    Options options_;
+    MqttSession session_;
+    ProgramArchive archive_;
+    bool networkOpen_ = false;
+    bool relay_ = true;
+    bool ended_ = false;
+    int saved_ = 0;
+    int relayed_ = 0;
+};

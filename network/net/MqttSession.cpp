@@ -1,0 +1,246 @@
+#include "network/net/MqttSession.h"
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <mosquitto.h>
+#include <poll.h>
+
+namespace {
+
+constexpr int KeepAliveSeconds = 20;
+
+void InitLibrary() {
+    static const int done = mosquitto_lib_init();
+    (void)done;
+}
+
+} // namespace
+
+MqttSession::MqttSession(QObject* parent) : QObject(parent) {
+    InitLibrary();
+    mosq_ = mosquitto_new(nullptr, true, this);
+    mosquitto_connect_callback_set(mosq_, &MqttSession::onConnect);
+    mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
+    mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
+    mosquitto_publish_callback_set(mosq_, &MqttSession::onPublish);
+
+    miscTimer_.setInterval(1000);
+    connect(&miscTimer_, &QTimer::timeout, this, [this] { afterLoop(mosquitto_loop_misc(mosq_)); });
+    retryTimer_.setSingleShot(true);
+    connect(&retryTimer_, &QTimer::timeout, this, &MqttSession::attempt);
+    connectTimer_.setSingleShot(true);
+    connect(&connectTimer_, &QTimer::timeout, this, [this] {
+        if (!connected_)
+            lost();
+    });
+}
+
+MqttSession::~MqttSession() {
+    dropNotifiers();
+    mosquitto_destroy(mosq_);
+    password_.fill('\0');
+}
+
+void MqttSession::setServer(const QString& host, int port) {
+    host_ = host;
+    port_ = port;
+}
+
+void MqttSession::setCredentials(const QString& user, const QByteArray& password) {
+    password_.fill('\0');
+    user_ = user;
+    password_ = password;
+}
+
+void MqttSession::setWill(const QString& topic, const QByteArray& payload, bool retain) {
+    willTopic_ = topic;
+    willPayload_ = payload;
+    willRetain_ = retain;
+}
+
+void MqttSession::setRetryDelays(int firstMs, int longestMs) {
+    firstRetryMs_ = std::max(1, firstMs);
+    longestRetryMs_ = std::max(firstRetryMs_, longestMs);
+    retryMs_ = firstRetryMs_;
+}
+
+void MqttSession::setSubscriptions(const QStringList& topics) {
+    if (connected_) {
+        for (const QString& t : topics_) {
+            if (!topics.contains(t))
+                mosquitto_unsubscribe(mosq_, nullptr, t.toUtf8().constData());
+        }
+        for (const QString& t : topics) {
+            if (!topics_.contains(t))
+                mosquitto_subscribe(mosq_, nullptr, t.toUtf8().constData(), 1);
+        }
+    }
+    topics_ = topics;
+    updateWriteNotifier();
+}
+
+void MqttSession::start() {
+    running_ = true;
+    retryMs_ = firstRetryMs_;
+    retryTimer_.stop();
+    if (connected_) {
+        connected_ = false;
+        later([this] { emit disconnected(); });
+    }
+    attempt();
+}
+
+void MqttSession::attempt() {
+    dropNotifiers();
+    if (!running_)
+        return;
+    const QByteArray user = user_.toUtf8();
+    mosquitto_username_pw_set(mosq_, user_.isEmpty() ? nullptr : user.constData(),
+                              user_.isEmpty() ? nullptr : password_.constData());
+    mosquitto_will_clear(mosq_);
+    if (!willTopic_.isEmpty())
+        mosquitto_will_set(mosq_, willTopic_.toUtf8().constData(), int(willPayload_.size()),
+                           willPayload_.constData(), 1, willRetain_);
+    // The asynchronous connect starts the TCP handshake without waiting for it; the
+    // CONNECT packet goes out once the socket turns writable.
+    const int rc =
+        mosquitto_connect_async(mosq_, host_.toUtf8().constData(), port_, KeepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) < 0) {
+        lost();
+        return;
+    }
+    watchSocket();
+    connectTimer_.start(connectTimeoutMs_);
+}
+
+void MqttSession::watchSocket() {
+    socket_ = mosquitto_socket(mosq_);
+    readNotifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Read);
+    connect(readNotifier_.get(), &QSocketNotifier::activated, this, &MqttSession::readReady);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(socket_, QSocketNotifier::Write);
+    connect(writeNotifier_.get(), &QSocketNotifier::activated, this, &MqttSession::writeReady);
+    updateWriteNotifier();
+    miscTimer_.start();
+}
+
+// The notifiers must let go of the descriptor before the library closes or reuses it; one
+// of them may be the sender of the running slot, so it is only deleted later.
+void MqttSession::dropNotifiers() {
+    for (auto* n : {&readNotifier_, &writeNotifier_}) {
+        if (*n) {
+            (*n)->setEnabled(false);
+            n->release()->deleteLater();
+        }
+    }
+    socket_ = -1;
+    miscTimer_.stop();
+}
+
+void MqttSession::updateWriteNotifier() {
+    if (writeNotifier_)
+        writeNotifier_->setEnabled(mosquitto_want_write(mosq_));
+}
+
+void MqttSession::readReady() {
+    afterLoop(mosquitto_loop_read(mosq_, 1));
+}
+
+void MqttSession::writeReady() {
+    afterLoop(mosquitto_loop_write(mosq_, 1));
+}
+
+void MqttSession::afterLoop(int rc) {
+    if (socket_ < 0)
+        return;
+    if (rc != MOSQ_ERR_SUCCESS || mosquitto_socket(mosq_) != socket_) {
+        lost();
+        return;
+    }
+    updateWriteNotifier();
+}
+
+void MqttSession::lost() {
+    dropNotifiers();
+    connectTimer_.stop();
+    if (connected_) {
+        connected_ = false;
+        later([this] { emit disconnected(); });
+    }
+    if (running_) {
+        retryTimer_.start(retryMs_);
+        retryMs_ = std::min(retryMs_ * 2, longestRetryMs_);
+    }
+}
+
+int MqttSession::publish(const QString& topic, const QByteArray& payload, bool retain) {
+    int mid = -1;
+    const int rc = mosquitto_publish(mosq_, &mid, topic.toUtf8().constData(), int(payload.size()),
+                                     payload.constData(), 1, retain);
+    updateWriteNotifier();
+    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+}
+
+bool MqttSession::flush(int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (socket_ >= 0 && mosquitto_want_write(mosq_)) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            return false;
+        pollfd p{socket_, POLLOUT, 0};
+        if (::poll(&p, 1, left) <= 0)
+            continue;
+        afterLoop(mosquitto_loop_write(mosq_, 1));
+    }
+    return !mosquitto_want_write(mosq_);
+}
+
+void MqttSession::stop(int timeoutMs) {
+    running_ = false;
+    retryTimer_.stop();
+    connectTimer_.stop();
+    if (socket_ >= 0 && connected_) {
+        // Writing the DISCONNECT packet makes the library close the socket.
+        mosquitto_disconnect(mosq_);
+        flush(timeoutMs);
+    }
+    dropNotifiers();
+    if (connected_) {
+        connected_ = false;
+        later([this] { emit disconnected(); });
+    }
+}
+
+void MqttSession::later(std::function<void()> action) {
+    QMetaObject::invokeMethod(this, std::move(action), Qt::QueuedConnection);
+}
+
+void MqttSession::onConnect(mosquitto*, void* self, int rc) {
+    auto* s = static_cast<MqttSession*>(self);
+    if (rc != 0) {
+        s->later([s, rc] { emit s->refused(rc); });
+        return;
+    }
+    s->connected_ = true;
+    s->retryMs_ = s->firstRetryMs_;
+    s->connectTimer_.stop();
+    for (const QString& t : s->topics_)
+        mosquitto_subscribe(s->mosq_, nullptr, t.toUtf8().constData(), 1);
+    s->later([s] { emit s->connected(); });
+}
+
+// A lost connection is noticed after the library call returns (see afterLoop).
+void MqttSession::onDisconnect(mosquitto*, void*, int) {}
+
+void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* message) {
+    auto* s = static_cast<MqttSession*>(self);
+    const QString topic = QString::fromUtf8(message->topic);
+    const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
+    const bool retained = message->retain;
+    s->later([s, topic, payload, retained] { emit s->messageArrived(topic, payload, retained); });
+}
+
+void MqttSession::onPublish(mosquitto*, void* self, int mid) {
+    auto* s = static_cast<MqttSession*>(self);
+    s->later([s, mid] { emit s->published(mid); });
+}

@@ -1,0 +1,3 @@
+#include "network/net/NetworkClient.h"
+
+// The interface has no code of its own; this file gives its signals their home.

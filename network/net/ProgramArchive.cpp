@@ -1,0 +1,86 @@
+#include "network/net/ProgramArchive.h"
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+QString ProgramArchive::SafeName(const QString& name) {
+    QString safe;
+    for (QChar c : name.left(32)) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            safe.append(c);
+        else
+            safe.append(QLatin1Char('_'));
+    }
+    return safe.isEmpty() ? QStringLiteral("noname") : safe;
+}
+
+QString ProgramArchive::save(const ClassProtocol::Program& program, const QDateTime& when,
+                             QString* error) {
+    QString text;
+    for (const QString& line : program.lines)
+        text += line + QStringLiteral("\r\n");
+    QStringEncoder encoder("cp932");
+    const QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError()) {
+        *error = QStringLiteral("コード932で表せない文字があります");
+        return {};
+    }
+    if (!QDir().mkpath(folder_)) {
+        *error = QStringLiteral("フォルダ %1 を作れません").arg(folder_);
+        return {};
+    }
+    const QString base = QDir(folder_).filePath(when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                                QLatin1Char('_') + SafeName(program.from));
+    // NewOnly refuses an existing name, even one made meanwhile by someone else.
+    for (int n = 1; n <= 10000; ++n) {
+        const QString path =
+            base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".zkw");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFile::exists(path))
+                continue;
+            *error = file.errorString();
+            return {};
+        }
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            *error = file.errorString();
+            file.close();
+            file.remove();
+            return {};
+        }
+        file.close();
+        if (file.error() != QFileDevice::NoError) {
+            *error = file.errorString();
+            file.remove();
+            return {};
+        }
+        return path;
+    }
+    *error = QStringLiteral("空いているファイル名がありません");
+    return {};
+}
+
+bool ReadProgramLines(const QString& path, QStringList* lines, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    // A program file is small; anything far beyond the line limits is not one.
+    if (file.size() > ClassProtocol::MaxPayloadBytes) {
+        *error = QStringLiteral("ファイルが大きすぎます");
+        return false;
+    }
+    QStringDecoder decoder("cp932");
+    QString text = decoder.decode(file.readAll());
+    if (decoder.hasError()) {
+        *error = QStringLiteral("コード932のテキストではありません");
+        return false;
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    *lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    return true;
+}

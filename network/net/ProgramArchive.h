@@ -1,0 +1,24 @@
+#pragma once
+#include "network/net/ClassProtocol.h"
+#include <QDateTime>
+#include <QString>
+
+// The console's record of every program it receives: one program file per program, code
+// page 932 with CR LF, under a new name each time, so that nothing is ever overwritten.
+class ProgramArchive {
+public:
+    explicit ProgramArchive(const QString& folder) : folder_(folder) {}
+
+    // The path of the new file, or "" with *error set when it could not be written.
+    QString save(const ClassProtocol::Program& program, const QDateTime& when, QString* error);
+    QString folder() const { return folder_; }
+
+    // The sender's name made safe for a file name: letters, digits, '-' and '_' only.
+    static QString SafeName(const QString& name);
+
+private:
+    QString folder_;
+};
+
+// A program file read as lines: code page 932, CR LF or LF; "" and false when unreadable.
+bool ReadProgramLines(const QString& path, QStringList* lines, QString* error);

@@ -1,0 +1,213 @@
+// zeko-classroom: the teacher's classroom console. Commands are typed on standard input;
+// "help" lists them. End of input, Ctrl+C and "quit" all tell the class that the server has
+// ended before the console goes.
+#include "network/net/ClassProtocol.h"
+#include "network/net/ClassroomConsole.h"
+#include "network/net/SenderName.h"
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+void Print(const QString& text, FILE* stream = stdout) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// The first line of the file; the password never appears in any output.
+bool ReadPasswordFile(const QString& path, QByteArray* password) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *password = file.readLine(4096);
+    while (password->endsWith('\n') || password->endsWith('\r'))
+        password->chop(1);
+    return true;
+}
+
+// Asks on the terminal itself with the echo off, since standard input carries the commands.
+bool PromptPassword(QByteArray* password) {
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (tty < 0)
+        return false;
+    termios saved{};
+    const bool isTerminal = ::tcgetattr(tty, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(tty, TCSAFLUSH, &quiet);
+    }
+    const QByteArray prompt = QStringLiteral("パスワード: ").toUtf8();
+    [[maybe_unused]] auto w = ::write(tty, prompt.constData(), size_t(prompt.size()));
+    char c = 0;
+    while (::read(tty, &c, 1) == 1 && c != '\n' && password->size() < 4096)
+        password->append(c);
+    if (isTerminal)
+        ::tcsetattr(tty, TCSAFLUSH, &saved);
+    w = ::write(tty, "\n", 1);
+    ::close(tty);
+    return isTerminal;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zeko-classroom"));
+
+    QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+    const QString settingsHost = settings.value(QStringLiteral("network/ip_address")).toString();
+    const QString settingsPort = settings.value(QStringLiteral("network/port")).toString();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("ゼコ君のクラスサーバ（教師用コンソール）。命令は標準入力から。"));
+    parser.addHelpOption();
+    const QCommandLineOption classOption({QStringLiteral("c"), QStringLiteral("class")},
+                                         QStringLiteral("クラス番号 0〜15（0 はクラスなし）"),
+                                         QStringLiteral("number"));
+    const QCommandLineOption hostOption(
+        QStringLiteral("host"), QStringLiteral("ブローカのアドレス"), QStringLiteral("address"),
+        settingsHost.isEmpty() ? QStringLiteral("127.0.0.1") : settingsHost);
+    const QCommandLineOption portOption(
+        QStringLiteral("port"), QStringLiteral("ブローカのポート"), QStringLiteral("port"),
+        settingsPort.isEmpty() ? QStringLiteral("1883") : settingsPort);
+    const QCommandLineOption userOption({QStringLiteral("u"), QStringLiteral("user")},
+                                        QStringLiteral("教師のログイン名"), QStringLiteral("name"),
+                                        LoginName());
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password-file"),
+        QStringLiteral("パスワードを 1 行目に書いたファイル（なければ端末で尋ねる）"),
+        QStringLiteral("file"));
+    const QCommandLineOption folderOption({QStringLiteral("d"), QStringLiteral("folder")},
+                                          QStringLiteral("受信したプログラムを保存するフォルダ"),
+                                          QStringLiteral("folder"));
+    const QCommandLineOption descriptionOption(QStringLiteral("description"),
+                                               QStringLiteral("サーバの説明 (220)"),
+                                               QStringLiteral("text"));
+    const QCommandLineOption nameOption(QStringLiteral("name"),
+                                        QStringLiteral("送るプログラムの送り主の名前"),
+                                        QStringLiteral("name"), DefaultSenderName());
+    const QCommandLineOption noRelayOption(QStringLiteral("no-relay"),
+                                           QStringLiteral("受信したプログラムを中継しない"));
+    const QCommandLineOption openOption(QStringLiteral("open"),
+                                        QStringLiteral("始めからネットワークを使用可能にする"));
+    parser.addOptions({classOption, hostOption, portOption, userOption, passwordOption,
+                       folderOption, descriptionOption, nameOption, noRelayOption, openOption});
+    parser.process(app);
+
+    bool ok = false;
+    const int classNumber = parser.value(classOption).toInt(&ok);
+    if (!parser.isSet(classOption) || !ok || !ClassProtocol::IsClassNumber(classNumber)) {
+        Print(QStringLiteral("クラス番号を --class 0〜15 で指定してください。"), stderr);
+        return 2;
+    }
+    const int port = parser.value(portOption).toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        Print(QStringLiteral("ポート番号が正しくありません。"), stderr);
+        return 2;
+    }
+
+    ClassroomConsole::Options options;
+    options.classNumber = classNumber;
+    options.host = parser.value(hostOption);
+    options.port = port;
+    options.user = parser.value(userOption);
+    options.senderName = parser.value(nameOption);
+    options.description = parser.value(descriptionOption);
+    options.relay = !parser.isSet(noRelayOption);
+    options.folder = parser.isSet(folderOption)
+                         ? parser.value(folderOption)
+                         : QDir::current().filePath(
+                               QStringLiteral("received%1").arg(classNumber, 2, 10, QChar('0')));
+    if (parser.isSet(passwordOption)) {
+        if (!ReadPasswordFile(parser.value(passwordOption), &options.password)) {
+            Print(QStringLiteral("パスワードのファイルを読めません。"), stderr);
+            return 2;
+        }
+    } else if (!PromptPassword(&options.password)) {
+        Print(QStringLiteral("端末がないので、パスワードを --password-file で指定してください。"),
+              stderr);
+        return 2;
+    }
+
+    ClassroomConsole console(options);
+    options.password.fill('\0');
+    QObject::connect(&console, &ClassroomConsole::output, [](const QString& s) { Print(s); });
+    int exitCode = 0;
+    QObject::connect(&console, &ClassroomConsole::loginRefused, &app, [&] {
+        console.session().stop(0);
+        exitCode = 1;
+        app.quit();
+    });
+    if (parser.isSet(openOption))
+        console.execute(QStringLiteral("open"));
+
+    // Ctrl+C and a polite kill end the console like "quit".
+    if (::pipe2(signalPipe, O_CLOEXEC) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&] {
+            char byte;
+            [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+            console.finish();
+            app.quit();
+        });
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+    }
+
+    QByteArray pending;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            return;
+        if (n <= 0) {
+            input.setEnabled(false);
+            if (!pending.isEmpty())
+                console.execute(QString::fromUtf8(pending));
+            console.finish();
+            app.quit();
+            return;
+        }
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+            if (!console.execute(line)) {
+                input.setEnabled(false);
+                app.quit();
+                return;
+            }
+        }
+        // A line that never ends is not a command.
+        if (pending.size() > 65536)
+            pending.clear();
+    });
+
+    Print(QStringLiteral("ゼコ君 クラスサーバ: %1（help で命令の一覧）")
+              .arg(ClassroomConsole::ClassName(classNumber)));
+    console.start();
+    const int rc = app.exec();
+    return exitCode ? exitCode : rc;
+}
