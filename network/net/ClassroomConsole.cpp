@@ -19,7 +19,8 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
 
     connect(&session_, &MqttSession::connected, this, [this] {
         say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
-        announce();
+        announceServer();
+        announceNetwork();
     });
     connect(&session_, &MqttSession::disconnected, this, [this] {
         if (!ended_)
@@ -74,13 +75,16 @@ void ClassroomConsole::start() {
 
 // Retained, so that a pupil who connects later learns the state at once; sent again on
 // every connection because the broker keeps nothing across its own restart.
-void ClassroomConsole::announce() {
-    if (!session_.isConnected())
-        return;
-    session_.publish(Topic(options_.classNumber, Channel::Server),
-                     EncodeServerStatus(ServerRunning, options_.description), true);
-    session_.publish(Topic(options_.classNumber, Channel::Network),
-                     EncodeNetworkStatus(networkOpen_), true);
+void ClassroomConsole::announceServer() {
+    if (session_.isConnected())
+        session_.publish(Topic(options_.classNumber, Channel::Server),
+                         EncodeServerStatus(ServerRunning, options_.description), true);
+}
+
+void ClassroomConsole::announceNetwork() {
+    if (session_.isConnected())
+        session_.publish(Topic(options_.classNumber, Channel::Network),
+                         EncodeNetworkStatus(networkOpen_), true);
 }
 
 bool ClassroomConsole::execute(const QString& typed) {
@@ -99,12 +103,12 @@ bool ClassroomConsole::execute(const QString& typed) {
             say(QStringLiteral("説明を書いてください: announce 説明"));
         } else {
             options_.description = rest.left(MaxTextLength);
-            announce();
+            announceServer();
             say(QStringLiteral("説明を「%1」にしました。").arg(options_.description));
         }
     } else if (command == u"open" || command == u"close") {
         networkOpen_ = command == u"open";
-        announce();
+        announceNetwork();
         say(networkOpen_ ? QStringLiteral("ネットワークを使用可能にしました。")
                          : QStringLiteral("ネットワークを使用不可にしました。"));
     } else if (command == u"relay") {

@@ -47,7 +47,8 @@ signals:
 
 private:
     void say(const QString& line);
-    void announce();
+    void announceServer();
+    void announceNetwork();
     void inboxMessage(const QByteArray& payload, bool retained);
     void sendFile(const QString& arguments);
 

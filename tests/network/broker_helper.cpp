@@ -1,0 +1,121 @@
+#include "broker_helper.h"
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#ifndef ZEKO_SOURCE_DIR
+#error "ZEKO_SOURCE_DIR must name the source tree"
+#endif
+
+// The broker's log goes to a file: an unread pipe would fill up and stop the broker.
+TestBroker::TestBroker() {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(dir_.filePath(QStringLiteral("broker.log")), QIODevice::Append);
+}
+
+TestBroker::~TestBroker() {
+    stop();
+}
+
+bool TestBroker::runScript(const QStringList& arguments, QByteArray* output) {
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEKO_BROKER_DIR"), dir_.filePath(QStringLiteral("state")));
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"),
+                 QStringList{QStringLiteral(ZEKO_SOURCE_DIR "/config/broker/zeko-broker.sh")} +
+                     arguments);
+    if (!script.waitForFinished(20000) || script.exitStatus() != QProcess::NormalExit ||
+        script.exitCode() != 0) {
+        error_ =
+            QStringLiteral("zeko-broker.sh %1 failed: %2")
+                .arg(arguments.value(0), QString::fromLocal8Bit(script.readAllStandardError()));
+        return false;
+    }
+    if (output)
+        *output = script.readAllStandardOutput();
+    return true;
+}
+
+bool TestBroker::prepare() {
+    if (!dir_.isValid()) {
+        error_ = QStringLiteral("no temporary folder");
+        return false;
+    }
+    password_ = QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ":pw " +
+                QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    QFile file(passwordFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(password_ + '\n') < 0)
+        return false;
+    file.close();
+    if (!runScript({QStringLiteral("passwd"), QStringLiteral("--user"), teacher(),
+                    QStringLiteral("--password-file"), passwordFile()},
+                   nullptr))
+        return false;
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        error_ = QStringLiteral("no free port");
+        return false;
+    }
+    port_ = probe.serverPort();
+    probe.close();
+    QByteArray output;
+    if (!runScript({QStringLiteral("config"), QStringLiteral("--port"), QString::number(port_),
+                    QStringLiteral("--address"), host()},
+                   &output))
+        return false;
+    config_ = QString::fromLocal8Bit(output).trimmed();
+    return true;
+}
+
+bool TestBroker::start() {
+    if (process_.state() != QProcess::NotRunning)
+        return true;
+    if (config_.isEmpty() && !prepare())
+        return false;
+    process_.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config_});
+    if (!process_.waitForStarted(5000)) {
+        error_ = QStringLiteral("mosquitto did not start: %1").arg(process_.errorString());
+        return false;
+    }
+    // The port may still be held for a moment by the broker that ran before.
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (process_.state() == QProcess::NotRunning)
+            break;
+        QTcpSocket socket;
+        socket.connectToHost(host(), quint16(port_));
+        if (socket.waitForConnected(200))
+            return true;
+        QThread::msleep(50);
+    }
+    error_ = QStringLiteral("mosquitto does not answer on port %1: %2").arg(port_).arg(log());
+    stop();
+    return false;
+}
+
+QString TestBroker::log() const {
+    QFile file(dir_.filePath(QStringLiteral("broker.log")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+void TestBroker::stop() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.kill();
+    process_.waitForFinished(5000);
+}
+
+long ResidentKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A real Mosquitto broker on a free loopback port for the tests and the benchmark. It is
+// set up like a classroom's, through config/broker/zeko-broker.sh: the shipped
+// configuration and access list, a teacher login with a fresh random password, everything
+// inside a temporary folder. The broker is killed with the fixture.
+class TestBroker {
+public:
+    TestBroker();
+    ~TestBroker();
+    TestBroker(const TestBroker&) = delete;
+    TestBroker& operator=(const TestBroker&) = delete;
+
+    // Starts the broker and waits until its port answers; a restart keeps the port.
+    bool start();
+    void stop();
+
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    int port() const { return port_; }
+    qint64 pid() const { return process_.processId(); }
+    QString teacher() const { return QStringLiteral("teacher"); }
+    QByteArray password() const { return password_; }
+    QString passwordFile() const { return dir_.filePath(QStringLiteral("teacher.pw")); }
+    QString folder() const { return dir_.path(); }
+    // What went wrong in start, with the broker's own output.
+    QString error() const { return error_; }
+    QString log() const;
+
+private:
+    bool prepare();
+    bool runScript(const QStringList& arguments, QByteArray* output);
+
+    QTemporaryDir dir_;
+    QProcess process_;
+    QByteArray password_;
+    QString config_;
+    int port_ = 0;
+    QString error_;
+};
+
+// Resident memory of a process in KiB, from /proc; -1 when it cannot be read.
+long ResidentKiB(qint64 pid);

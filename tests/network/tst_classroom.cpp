@@ -1,0 +1,367 @@
+// The classroom network end to end against a real Mosquitto broker set up with the shipped
+// configuration: pupils' clients, the classroom console, and clients that break the rules.
+// Every test uses its own class, so retained states do not leak between tests.
+#include "broker_helper.h"
+#include "network/net/ClassProtocol.h"
+#include "network/net/ClassroomConsole.h"
+#include "network/net/MqttNetworkClient.h"
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+using namespace ClassProtocol;
+
+namespace {
+
+struct Pupil {
+    std::unique_ptr<MqttNetworkClient> client;
+    std::unique_ptr<QSignalSpy> messages;
+    std::unique_ptr<QSignalSpy> programs;
+
+    // The messages as "220 text", "620"…, in order.
+    QStringList codes() const {
+        QStringList list;
+        for (const QList<QVariant>& m : *messages) {
+            const QString text = m.at(1).toString();
+            list.append(QString::number(m.at(0).toInt()) + (text.isEmpty() ? "" : " " + text));
+        }
+        return list;
+    }
+};
+
+} // namespace
+
+class tst_classroom : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void serverStateReachesPupils();
+    void consoleVanishingEndsTheServer();
+    void relayReachesTheOtherPupils();
+    void consoleKeepsEveryProgram();
+    void pupilCannotSpeakForTheServer();
+    void malformedMessagesAreIgnored_data();
+    void malformedMessagesAreIgnored();
+    void consoleProgram();
+    void consoleProgramRefusesWrongPassword();
+    void reconnectAfterBrokerRestart();
+
+private:
+    Pupil pupil(int classNumber, const QString& name = QStringLiteral("pupil"));
+    std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description = {});
+    std::unique_ptr<MqttSession> rawSession(bool asTeacher);
+    void publishAndWait(MqttSession& session, const QString& topic, const QByteArray& payload);
+
+    TestBroker broker_;
+    QTemporaryDir dir_;
+};
+
+void tst_classroom::initTestCase() {
+    QVERIFY2(broker_.start(), qPrintable(broker_.error()));
+}
+
+Pupil tst_classroom::pupil(int classNumber, const QString& name) {
+    Pupil p;
+    p.client = std::make_unique<MqttNetworkClient>();
+    p.client->setClassNumber(classNumber);
+    p.client->setServer(broker_.host(), broker_.port());
+    p.client->setUserName(name);
+    p.client->session().setRetryDelays(100, 1000);
+    p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
+    p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
+    QSignalSpy connected(&p.client->session(), &MqttSession::connected);
+    p.client->Connect();
+    if (!connected.wait(5000))
+        qWarning("pupil did not connect");
+    return p;
+}
+
+std::unique_ptr<ClassroomConsole> tst_classroom::console(int classNumber,
+                                                         const QString& description) {
+    ClassroomConsole::Options o;
+    o.classNumber = classNumber;
+    o.host = broker_.host();
+    o.port = broker_.port();
+    o.user = broker_.teacher();
+    o.password = broker_.password();
+    o.folder = dir_.filePath(QStringLiteral("received%1").arg(classNumber));
+    o.description = description;
+    o.senderName = QStringLiteral("先生");
+    auto c = std::make_unique<ClassroomConsole>(o);
+    c->session().setRetryDelays(100, 1000);
+    QSignalSpy connected(&c->session(), &MqttSession::connected);
+    c->start();
+    if (!connected.wait(5000))
+        qWarning("console did not connect");
+    return c;
+}
+
+std::unique_ptr<MqttSession> tst_classroom::rawSession(bool asTeacher) {
+    auto s = std::make_unique<MqttSession>();
+    s->setServer(broker_.host(), broker_.port());
+    if (asTeacher)
+        s->setCredentials(broker_.teacher(), broker_.password());
+    QSignalSpy connected(s.get(), &MqttSession::connected);
+    s->start();
+    if (!connected.wait(5000))
+        qWarning("raw session did not connect");
+    return s;
+}
+
+// Returns once the broker has taken the message (its acknowledgement came back), so that
+// whatever the broker does with it is done before the next message of another client.
+void tst_classroom::publishAndWait(MqttSession& session, const QString& topic,
+                                   const QByteArray& payload) {
+    QSignalSpy published(&session, &MqttSession::published);
+    const int id = session.publish(topic, payload, false);
+    QVERIFY(id >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(published.begin(), published.end(),
+                    [id](const QList<QVariant>& args) { return args.at(0).toInt() == id; }),
+        5000);
+}
+
+void tst_classroom::serverStateReachesPupils() {
+    Pupil early = pupil(1);
+    auto teacher = console(1, QStringLiteral("理科室のサーバ"));
+    QTRY_COMPARE(early.codes(), QStringList({"220 理科室のサーバ", "621"}));
+    teacher->execute(QStringLiteral("open"));
+    QTRY_COMPARE(early.codes().size(), 3);
+    QCOMPARE(early.codes().last(), QStringLiteral("620"));
+
+    // A pupil who comes later learns the state from the retained messages.
+    Pupil late = pupil(1);
+    QTRY_COMPARE(late.codes(), QStringList({"220 理科室のサーバ", "620"}));
+
+    teacher->execute(QStringLiteral("announce 音楽室"));
+    teacher->execute(QStringLiteral("close"));
+    QTRY_COMPARE(early.codes(),
+                 QStringList({"220 理科室のサーバ", "621", "620", "220 音楽室", "621"}));
+
+    QVERIFY(!teacher->execute(QStringLiteral("quit")));
+    QTRY_COMPARE(early.codes().last(), QStringLiteral("999"));
+    QTRY_COMPARE(late.codes().last(), QStringLiteral("999"));
+
+    // After the end a newcomer hears nothing: no running server, no open network.
+    Pupil after = pupil(1);
+    QTest::qWait(300);
+    QCOMPARE(after.codes(), QStringList());
+    QCOMPARE(early.programs->size() + late.programs->size(), 0);
+}
+
+void tst_classroom::consoleVanishingEndsTheServer() {
+    Pupil p = pupil(2);
+    auto teacher = console(2, QStringLiteral("A"));
+    QTRY_COMPARE(p.codes(), QStringList({"220 A", "621"}));
+    teacher.reset(); // gone without a word: the broker publishes the console's will
+    QTRY_COMPARE(p.codes(), QStringList({"220 A", "621", "999"}));
+}
+
+void tst_classroom::relayReachesTheOtherPupils() {
+    auto teacher = console(3);
+    Pupil taro = pupil(3, QStringLiteral("たろう"));
+    Pupil hanako = pupil(3, QStringLiteral("はなこ"));
+    Pupil otherClass = pupil(4);
+    const QStringList lines{QStringLiteral("出力  3  ON"), QStringLiteral("時間  1 秒"),
+                            QStringLiteral("終了")};
+
+    taro.client->SendProgram(lines);
+    QTRY_COMPARE(hanako.programs->size(), 1);
+    QCOMPARE(hanako.programs->at(0).at(0).toString(), QStringLiteral("たろう"));
+    QCOMPARE(hanako.programs->at(0).at(1).toString(), QString());
+    QCOMPARE(hanako.programs->at(0).at(2).toStringList(), lines);
+    QTRY_COMPARE(teacher->savedCount(), 1);
+
+    // With the relay off the console still keeps the program but hands it to nobody; the
+    // teacher's own program sent afterwards is the first to arrive.
+    teacher->execute(QStringLiteral("relay off"));
+    hanako.client->SendProgram({QStringLiteral("出力  1  ON")});
+    QTRY_COMPARE(teacher->savedCount(), 2);
+    const QString file = dir_.filePath(QStringLiteral("teacher.zkw"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QStringEncoder cp932("cp932");
+        f.write(cp932.encode(QStringLiteral("出力  8  ON\r\n終了\r\n")));
+    }
+    teacher->execute(QStringLiteral("send %1 よく見てね").arg(file));
+    QTRY_COMPARE(taro.programs->size(), 1);
+    QTRY_COMPARE(hanako.programs->size(), 2);
+    for (const QList<QVariant>& got : {taro.programs->at(0), hanako.programs->at(1)}) {
+        QCOMPARE(got.at(0).toString(), QStringLiteral("先生"));
+        QCOMPARE(got.at(1).toString(), QStringLiteral("よく見てね"));
+        QCOMPARE(got.at(2).toStringList(),
+                 QStringList({QStringLiteral("出力  8  ON"), QStringLiteral("終了")}));
+    }
+    // Nobody got their own program back, and the other class heard nothing.
+    QCOMPARE(taro.programs->size(), 1);
+    QCOMPARE(otherClass.programs->size(), 0);
+    QCOMPARE(teacher->relayedCount(), 1);
+}
+
+void tst_classroom::consoleKeepsEveryProgram() {
+    auto teacher = console(5);
+    std::vector<Pupil> pupils;
+    for (int i = 0; i < 3; ++i)
+        pupils.push_back(pupil(5, QStringLiteral("同じ名前")));
+    // A malformed hand-in among the programs costs nothing.
+    auto rogue = rawSession(false);
+    publishAndWait(*rogue, Topic(5, Channel::Inbox), "{\"from\":");
+    QSet<QString> expected;
+    for (int round = 0; round < 10; ++round) {
+        for (int i = 0; i < 3; ++i) {
+            const QString line = QStringLiteral("出力  %1  ON ; %2").arg(i + 1).arg(round);
+            pupils[size_t(i)].client->SendProgram({line});
+            expected.insert(line + "\r\n");
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->savedCount(), 30, 10000);
+    const QDir folder(dir_.filePath(QStringLiteral("received5")));
+    const QStringList files = folder.entryList({QStringLiteral("*.zkw")}, QDir::Files);
+    QCOMPARE(files.size(), 30);
+    QSet<QString> contents;
+    for (const QString& name : files) {
+        QVERIFY(name.contains(QStringLiteral("同じ名前")));
+        QFile f(folder.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QStringDecoder cp932("cp932");
+        contents.insert(cp932.decode(f.readAll()));
+    }
+    QCOMPARE(contents, expected);
+}
+
+void tst_classroom::pupilCannotSpeakForTheServer() {
+    auto teacher = console(6, QStringLiteral("本物"));
+    Pupil victim = pupil(6);
+    QTRY_COMPARE(victim.codes(), QStringList({"220 本物", "621"}));
+    auto rogue = rawSession(false);
+    publishAndWait(*rogue, Topic(6, Channel::Network), EncodeNetworkStatus(true));
+    publishAndWait(*rogue, Topic(6, Channel::Server), EncodeServerStatus(ServerEnded));
+    publishAndWait(
+        *rogue, Topic(6, Channel::Programs),
+        EncodeProgram({QStringLiteral("先生"), QString(), {QStringLiteral("終了")}, {}}));
+    // The teacher's word that follows is the only one that arrives.
+    teacher->execute(QStringLiteral("announce 本物2"));
+    QTRY_COMPARE(victim.codes(), QStringList({"220 本物", "621", "220 本物2"}));
+    QCOMPARE(victim.programs->size(), 0);
+    // Nor can a pupil read what others hand in.
+    Pupil spy = pupil(6);
+    QSignalSpy spied(&spy.client->session(), &MqttSession::messageArrived);
+    spy.client->session().setSubscriptions({Topic(6, Channel::Inbox)});
+    victim.client->SendProgram({QStringLiteral("終了")});
+    QTRY_COMPARE(teacher->savedCount(), 1);
+    QTest::qWait(200);
+    for (const QList<QVariant>& m : spied)
+        QVERIFY(m.at(0).toString() != Topic(6, Channel::Inbox));
+}
+
+void tst_classroom::malformedMessagesAreIgnored_data() {
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QByteArray>("payload");
+    const int server = int(Channel::Server), network = int(Channel::Network),
+              programs = int(Channel::Programs);
+    QTest::newRow("server: not JSON") << server << QByteArray("{\"code\":999");
+    QTest::newRow("server: code as text") << server << QByteArray(R"({"code":"999"})");
+    QTest::newRow("server: network code") << server << QByteArray(R"({"code":621})");
+    QTest::newRow("network: server code") << network << QByteArray(R"({"code":999})");
+    QTest::newRow("network: array") << network << QByteArray(R"([620])");
+    QTest::newRow("network: binary") << network << QByteArray("\x00\xff\xfe{", 4);
+    QTest::newRow("programs: lines missing")
+        << programs << QByteArray(R"({"from":"a","comment":""})");
+    QTest::newRow("programs: line a number")
+        << programs << QByteArray(R"({"from":"a","comment":"","lines":[1]})");
+    QTest::newRow("programs: deep nesting") << programs << QByteArray(5000, '[');
+    QTest::newRow("programs: oversize")
+        << programs
+        << "{\"from\":\"a\",\"comment\":\"\",\"lines\":[\"" + QByteArray(270000, 'x') + "\"]}";
+}
+
+void tst_classroom::malformedMessagesAreIgnored() {
+    QFETCH(int, channel);
+    QFETCH(QByteArray, payload);
+    static int classNumber = 7;
+    const int n = classNumber++ % 16; // a fresh class for every row, as far as they go
+    Pupil p = pupil(n);
+    auto teacher = rawSession(true);
+    publishAndWait(*teacher, Topic(n, Channel::Network), EncodeNetworkStatus(false));
+    QTRY_COMPARE(p.codes().size(), 1);
+    publishAndWait(*teacher, Topic(n, static_cast<Channel>(channel)), payload);
+    publishAndWait(*teacher, Topic(n, Channel::Network), EncodeNetworkStatus(true));
+    QTRY_COMPARE(p.codes(), QStringList({"621", "620"}));
+    QCOMPARE(p.programs->size(), 0);
+    QVERIFY(p.client->isConnected());
+    QVERIFY(teacher->isConnected());
+}
+
+void tst_classroom::consoleProgram() {
+    Pupil p = pupil(0);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+                  {"--class", "0", "--host", broker_.host(), "--port",
+                   QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
+                   broker_.passwordFile(), "--folder", dir_.filePath("received0"), "--description",
+                   "コンソール"});
+    QVERIFY(process.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(p.codes(), QStringList({"220 コンソール", "621"}), 5000);
+    process.write("help\nopen\n");
+    QTRY_COMPARE(p.codes().size(), 3);
+    QCOMPARE(p.codes().last(), QStringLiteral("620"));
+    process.write("quit\n");
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    QTRY_COMPARE(p.codes().last(), QStringLiteral("999"));
+    const QByteArray output = process.readAll();
+    QVERIFY(output.contains("relay on"));
+    QVERIFY(!output.contains(broker_.password()));
+}
+
+void tst_classroom::consoleProgramRefusesWrongPassword() {
+    const QString wrong = dir_.filePath(QStringLiteral("wrong.pw"));
+    QFile f(wrong);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not the password\n");
+    f.close();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+                  {"--class", "1", "--host", broker_.host(), "--port",
+                   QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
+                   wrong});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!process.readAll().contains("not the password"));
+}
+
+void tst_classroom::reconnectAfterBrokerRestart() {
+    auto teacher = console(15, QStringLiteral("再起動"));
+    teacher->execute(QStringLiteral("open"));
+    Pupil a = pupil(15, QStringLiteral("a"));
+    Pupil b = pupil(15, QStringLiteral("b"));
+    QTRY_COMPARE(b.codes(), QStringList({"220 再起動", "620"}));
+    QSignalSpy lost(&a.client->session(), &MqttSession::disconnected);
+    broker_.stop();
+    QTRY_COMPARE(lost.size(), 1);
+    QVERIFY(!teacher->session().isConnected());
+    // Retrying against no broker keeps the event loop free.
+    QElapsedTimer timer;
+    timer.start();
+    QTest::qWait(1500);
+    QVERIFY2(broker_.start(), qPrintable(broker_.error()));
+    QTRY_VERIFY_WITH_TIMEOUT(a.client->isConnected() && b.client->isConnected() &&
+                                 teacher->session().isConnected(),
+                             10000);
+    a.client->SendProgram({QStringLiteral("出力  2  ON")});
+    QTRY_COMPARE(b.programs->size(), 1);
+    QCOMPARE(b.programs->at(0).at(2).toStringList(), QStringList{QStringLiteral("出力  2  ON")});
+    // The broker forgot everything; the console said it all again.
+    Pupil late = pupil(15);
+    QTRY_COMPARE(late.codes(), QStringList({"220 再起動", "620"}));
+}
+
+QTEST_GUILESS_MAIN(tst_classroom)
+#include "tst_classroom.moc"

@@ -1,0 +1,214 @@
+// The wire format and the console's archive, without a broker: what is accepted, what is
+// dropped, and how received programs land on disk.
+#include "network/net/ClassProtocol.h"
+#include "network/net/ProgramArchive.h"
+#include <QDir>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ClassProtocol;
+
+class tst_protocol : public QObject {
+    Q_OBJECT
+private slots:
+    void topics();
+    void decodeProgram_data();
+    void decodeProgram();
+    void encodeKeepsToTheLimits();
+    void statusMessages_data();
+    void statusMessages();
+    void archiveKeepsEveryProgram();
+    void archiveNamesStayInsideTheFolder_data();
+    void archiveNamesStayInsideTheFolder();
+    void readProgramLines();
+};
+
+void tst_protocol::topics() {
+    QCOMPARE(Topic(0, Channel::Server), QStringLiteral("zeko/class/00/server"));
+    QCOMPARE(Topic(3, Channel::Network), QStringLiteral("zeko/class/03/network"));
+    QCOMPARE(Topic(12, Channel::Inbox), QStringLiteral("zeko/class/12/inbox"));
+    QCOMPARE(Topic(15, Channel::Programs), QStringLiteral("zeko/class/15/programs"));
+    QVERIFY(Topic(16, Channel::Server).isEmpty());
+    QVERIFY(Topic(-1, Channel::Inbox).isEmpty());
+}
+
+static QByteArray Lines(int count, int length) {
+    QByteArray lines = "[";
+    for (int i = 0; i < count; ++i)
+        lines += (i ? ",\"" : "\"") + QByteArray(length, 'a') + "\"";
+    return lines + "]";
+}
+
+void tst_protocol::decodeProgram_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray good = R"({"from":"たろう","comment":"","lines":["出力  3  ON","終了"]})";
+    QTest::newRow("program") << good << true;
+    QTest::newRow("with id") << QByteArray(R"({"from":"a","comment":"c","lines":[],"id":"x"})")
+                             << true;
+    QTest::newRow("1000 lines of 256")
+        << "{\"from\":\"a\",\"comment\":\"\",\"lines\":" + Lines(1000, 256) + "}" << true;
+    QTest::newRow("not JSON") << QByteArray("{\"from\":\"a\",") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("array") << QByteArray(R"(["a","b"])") << false;
+    QTest::newRow("no lines") << QByteArray(R"({"from":"a","comment":""})") << false;
+    QTest::newRow("no from") << QByteArray(R"({"comment":"","lines":[]})") << false;
+    QTest::newRow("from a number") << QByteArray(R"({"from":7,"comment":"","lines":[]})") << false;
+    QTest::newRow("lines a string")
+        << QByteArray(R"({"from":"a","comment":"","lines":"x"})") << false;
+    QTest::newRow("a line a number")
+        << QByteArray(R"({"from":"a","comment":"","lines":["x",3]})") << false;
+    QTest::newRow("id a number") << QByteArray(R"({"from":"a","comment":"","lines":[],"id":1})")
+                                 << false;
+    QTest::newRow("1001 lines") << "{\"from\":\"a\",\"comment\":\"\",\"lines\":" + Lines(1001, 1) +
+                                       "}"
+                                << false;
+    QTest::newRow("line of 257") << "{\"from\":\"a\",\"comment\":\"\",\"lines\":" + Lines(1, 257) +
+                                        "}"
+                                 << false;
+    QTest::newRow("line end inside a line")
+        << QByteArray(R"({"from":"a","comment":"","lines":["x\r\ny"]})") << false;
+    QTest::newRow("not code page 932")
+        << QByteArray(R"({"from":"a","comment":"","lines":["😀"]})") << false;
+    QTest::newRow("name of 65") << "{\"from\":\"" + QByteArray(65, 'n') +
+                                       "\",\"comment\":\"\",\"lines\":[]}"
+                                << false;
+    QTest::newRow("over 256 KiB") << "{\"from\":\"a\",\"comment\":\"\",\"lines\":[]," +
+                                         QByteArray("\"pad\":\"") + QByteArray(256 * 1024, 'p') +
+                                         "\"}"
+                                  << false;
+}
+
+void tst_protocol::decodeProgram() {
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, accepted);
+    const auto program = DecodeProgram(payload);
+    QCOMPARE(program.has_value(), accepted);
+    if (program && QByteArray(QTest::currentDataTag()) == "program") {
+        QCOMPARE(program->from, QStringLiteral("たろう"));
+        QCOMPARE(program->lines,
+                 QStringList({QStringLiteral("出力  3  ON"), QStringLiteral("終了")}));
+    }
+}
+
+void tst_protocol::encodeKeepsToTheLimits() {
+    const Program program{
+        QStringLiteral("はなこ"),
+        QStringLiteral("見てね"),
+        {QStringLiteral("出力  1  ON"), QString(), QStringLiteral("時間  1.5 秒")},
+        QStringLiteral("token")};
+    const auto back = DecodeProgram(EncodeProgram(program));
+    QVERIFY(back);
+    QCOMPARE(*back, program);
+
+    Program big{QStringLiteral("a"), QString(), QStringList(1000, QString(256, u'a')), {}};
+    QVERIFY(!EncodeProgram(big).isEmpty());
+    big.lines.append(QStringLiteral("one too many"));
+    QVERIFY(EncodeProgram(big).isEmpty());
+    // 1,000 full lines of Japanese text would pass 256 KiB in UTF-8: refused as a whole.
+    const Program wide{QStringLiteral("a"), QString(), QStringList(1000, QString(256, u'出')), {}};
+    QVERIFY(EncodeProgram(wide).isEmpty());
+    QVERIFY(
+        EncodeProgram({QStringLiteral("a"), QString(), {QStringLiteral("a\nb")}, {}}).isEmpty());
+}
+
+void tst_protocol::statusMessages_data() {
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("serverCode"); // 0: not a server message
+    QTest::addColumn<QString>("serverText");
+    QTest::addColumn<int>("networkCode"); // 0: not a network message
+    QTest::newRow("220") << QByteArray(R"({"code":220,"text":"３組 サーバ"})") << 220
+                         << QStringLiteral("３組 サーバ") << 0;
+    QTest::newRow("220 without text") << QByteArray(R"({"code":220})") << 220 << QString() << 0;
+    QTest::newRow("999") << QByteArray(R"({"code":999})") << 999 << QString() << 0;
+    QTest::newRow("620") << QByteArray(R"({"code":620})") << 0 << QString() << 620;
+    QTest::newRow("621") << QByteArray(R"({"code":621})") << 0 << QString() << 621;
+    QTest::newRow("other code") << QByteArray(R"({"code":500})") << 0 << QString() << 0;
+    QTest::newRow("code as text") << QByteArray(R"({"code":"620"})") << 0 << QString() << 0;
+    QTest::newRow("code with fraction") << QByteArray(R"({"code":620.5})") << 0 << QString() << 0;
+    QTest::newRow("huge code") << QByteArray(R"({"code":1e300})") << 0 << QString() << 0;
+    QTest::newRow("text a number") << QByteArray(R"({"code":220,"text":5})") << 0 << QString() << 0;
+    QTest::newRow("not JSON") << QByteArray("code=620") << 0 << QString() << 0;
+    QTest::newRow("cleared") << QByteArray() << 0 << QString() << 0;
+}
+
+void tst_protocol::statusMessages() {
+    QFETCH(QByteArray, payload);
+    QFETCH(int, serverCode);
+    QFETCH(QString, serverText);
+    QFETCH(int, networkCode);
+    const auto server = DecodeServerStatus(payload);
+    QCOMPARE(server ? server->code : 0, serverCode);
+    QCOMPARE(server ? server->text : QString(), serverText);
+    QCOMPARE(DecodeNetworkStatus(payload).value_or(0), networkCode);
+    if (serverCode)
+        QCOMPARE(DecodeServerStatus(EncodeServerStatus(serverCode, serverText))->text, serverText);
+}
+
+void tst_protocol::archiveKeepsEveryProgram() {
+    QTemporaryDir dir;
+    ProgramArchive archive(dir.filePath(QStringLiteral("received")));
+    const QDateTime when(QDate(2026, 4, 1), QTime(10, 20, 30));
+    const Program program{QStringLiteral("たろう"),
+                          QString(),
+                          {QStringLiteral("出力  3  ON"), QStringLiteral("終了")},
+                          {}};
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        QString error;
+        const QString path = archive.save(program, when, &error);
+        QVERIFY2(!path.isEmpty(), qPrintable(error));
+        paths.append(path);
+    }
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
+    QCOMPARE(QFileInfo(paths[0]).fileName(), QStringLiteral("20260401-102030_たろう.zkw"));
+    QCOMPARE(QFileInfo(paths[2]).fileName(), QStringLiteral("20260401-102030_たろう-3.zkw"));
+    QFile file(paths[1]);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringEncoder cp932("cp932");
+    const QByteArray expected = cp932.encode(QStringLiteral("出力  3  ON\r\n終了\r\n"));
+    QCOMPARE(file.readAll(), expected);
+}
+
+void tst_protocol::archiveNamesStayInsideTheFolder_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("stem");
+    QTest::newRow("climbing out") << QStringLiteral("../../etc/passwd")
+                                  << QStringLiteral("______etc_passwd");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/x") << QStringLiteral("_tmp_x");
+    QTest::newRow("empty") << QString() << QStringLiteral("noname");
+    QTest::newRow("spaces and dots") << QStringLiteral("a b.c") << QStringLiteral("a_b_c");
+}
+
+void tst_protocol::archiveNamesStayInsideTheFolder() {
+    QFETCH(QString, from);
+    QFETCH(QString, stem);
+    QTemporaryDir dir;
+    ProgramArchive archive(dir.path());
+    QString error;
+    const QString path = archive.save({from, QString(), {QStringLiteral("終了")}, {}},
+                                      QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), &error);
+    QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260102-030405_") + stem + ".zkw");
+}
+
+void tst_protocol::readProgramLines() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("p.zkw"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QStringEncoder cp932("cp932");
+    file.write(cp932.encode(QStringLiteral("出力  1  ON\r\n\r\n時間  2 秒\r\n")));
+    file.close();
+    QStringList lines;
+    QString error;
+    QVERIFY(ReadProgramLines(path, &lines, &error));
+    QCOMPARE(lines,
+             QStringList({QStringLiteral("出力  1  ON"), QString(), QStringLiteral("時間  2 秒")}));
+    QVERIFY(!ReadProgramLines(dir.filePath(QStringLiteral("none.zkw")), &lines, &error));
+}
+
+QTEST_GUILESS_MAIN(tst_protocol)
+#include "tst_protocol.moc"
