@@ -79,9 +79,15 @@ void SoundPlayer::setClock(Clock* clock) {
 }
 
 bool SoundPlayer::isPlaying() const {
-    if (sink_ && sink_->state() == QAudio::ActiveState)
+    if (!timed_)
+        return false;
+    const qint32 left = Clock::diff(playingUntil_, now());
+    if (left > 0)
         return true;
-    return timed_ && Clock::diff(playingUntil_, now()) > 0;
+    // The device may lag behind the samples' own time; it is waited for, but only so long, so
+    // that a device that never reports the end cannot silence every later sound.
+    constexpr qint32 deviceGraceMs = 1000;
+    return sink_ && sink_->state() == QAudio::ActiveState && left > -deviceGraceMs;
 }
 
 bool SoundPlayer::play(const QByteArray& wave) {
