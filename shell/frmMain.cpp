@@ -2,6 +2,7 @@
 #include "editor/Dispatcher.h"
 #include "files/FileOperations.h"
 #include "interpreter/Interpreter.h"
+#include "interpreter/SystemClock.h"
 #include "layout/BoardPicture.h"
 #include "layout/Fonts.h"
 #include "model/ChangListBox.h"
@@ -12,14 +13,19 @@
 #include "platform/ColourValue.h"
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
+#include "platform/WidgetMessages.h"
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
+#include "platform/core/OpenBoard.h"
+#include "platform/core/SimulatedBoard.h"
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 
 namespace {
 const QString HeadingProgram = QStringLiteral("プログラム");
@@ -261,14 +267,25 @@ void frmMain::ChangListBox() {
 }
 
 frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
-    : QMainWindow(parent), messages_(messages), board_(board) {
+    : QMainWindow(parent), ownClock_(std::make_unique<SystemClock>()),
+      ownPump_(std::make_unique<ApplicationEventPump>()), messages_(messages), board_(board),
+      clock_(ownClock_.get()), pump_(ownPump_.get()) {
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     twipsX_ = twipsY_ = ScreenTwipsPerPixel(logicalDpiX());
+    if (!messages_) {
+        ownMessages_ = std::make_unique<WidgetMessages>(this);
+        messages_ = ownMessages_.get();
+    }
+    if (!board_) {
+        ownBoard_ = OpenBoard(BoardChoice(), *messages_);
+        board_ = ownBoard_.get();
+    }
     createControls();
     editor = std::make_unique<Dispatcher>(*this);
     files = std::make_unique<FileOperations>(*this);
     network = std::make_unique<NetworkLink>(*this);
     createMenus();
+    makeInterpreter();
 
     SetMainFormControls640();
     setWindowTitle(QStringLiteral("ゼコ君 Version %1.%2 ").arg(MajorVersion).arg(MinorVersion));
@@ -278,17 +295,53 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     mnuFile->actions()[3]->setText(QStringLiteral("DEL（ファイルの削除）...\tShift+F10"));
     mnuRun->actions()[0]->setText(QStringLiteral("入・出力ボード\tF7"));
 
+    interpreter_->ClearOutputs();
     store.setEntries(PresetProgram());
     ChangListBox();
+    for (int i = 0; i < 10; ++i) {
+        cmdFunction[i]->setText(LoadResString(101 + i));
+        setButtonColour(i, i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
+    }
     editor->ResetPanel(false);
     showInputLamp(false);
     for (int i = 0; i < 8; ++i)
         paintOutputLamp(i, false);
-    for (int i = 0; i < 10; ++i)
-        setButtonColour(i, i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
-    for (int i = 0; i < 10; ++i)
-        cmdFunction[i]->setText(LoadResString(101 + i));
     showRunMenu(true);
+
+    // On the simulated board the pupil switches the input by clicking the input lamp or the
+    // board picture while a run shows the input.
+    lblInput->installEventFilter(this);
+    imgIO->installEventFilter(this);
+}
+
+QString frmMain::BoardChoice() {
+    const QString fromArguments = BoardChoiceFromArguments(QCoreApplication::arguments());
+    if (!fromArguments.isEmpty())
+        return fromArguments;
+    return QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
+        .value(QStringLiteral("board/device"))
+        .toString();
+}
+
+void frmMain::makeInterpreter() {
+    interpreter_ = std::make_unique<Interpreter>(session, store, *lstMain, *this, *board_, *clock_,
+                                                 *pump_, *messages_);
+}
+
+void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {
+    clock_ = clock;
+    pump_ = pump;
+    makeInterpreter();
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && (watched == lblInput || watched == imgIO) &&
+        lblInput->isVisible()) {
+        if (auto* sim = dynamic_cast<SimulatedBoard*>(board_))
+            sim->setInput(!sim->input());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 // The demonstration program: every output on in turn, then off, then a wait for the input.

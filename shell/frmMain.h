@@ -146,6 +146,9 @@ private:
     void createControls();
     void createMenus();
     void applyLayout(int index);
+    void makeInterpreter();
+    static QString BoardChoice();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintLabel(QLabel* label, int colour);
 
     int sizeIndex_ = 0;

@@ -1,0 +1,88 @@
+#include "interpreter/Interpreter.h"
+#include "interpreter/VirtualClock.h"
+#include "model/ProgramView.h"
+#include "platform/LineControl.h"
+#include "platform/ListBoxEx.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include "shell/frmMain.h"
+#include <QLabel>
+#include <QtTest>
+
+// A whole run through the real main window, in virtual time.
+class tst_runwindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void runShowsHighlightLampsAndTakesTheClickedInput() {
+        RecordingMessages messages;
+        SimulatedBoard board;
+        frmMain w(&messages, &board);
+        VirtualClock clock;
+        ScriptedPump pump(clock);
+        w.setTimeSeams(&clock, &pump);
+        w.show();
+
+        // Output 1 on, wait on line 2 until the input comes on, then output 2 on.
+        w.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("入力 OFF 飛べ  2 行へ"),
+                            QStringLiteral("出力  2  ON")});
+        w.ChangListBox();
+
+        QList<int> outputs;
+        board.onOutput = [&outputs](quint16, quint16 value) { outputs << value; };
+        bool sawRunning = false;
+        pump.at(400, [&] {
+            // Waiting on line 2: red highlight, lamp 1 and its wires lit, input lamp shown off.
+            QCOMPARE(w.lstMain->highlight(), Colour::HighlightRun);
+            QCOMPARE(w.lstMain->currentIndex(), 1);
+            QCOMPARE(w.lampColour(0), Colour::LampOn);
+            QCOMPARE(w.linOutput1[0]->colourValue(), Colour::LampOn);
+            QCOMPARE(w.linOutput2[0]->colourValue(), Colour::LampOn);
+            QCOMPARE(w.lampColour(1), Colour::LampOff);
+            QVERIFY(w.lblInput->isVisible());
+            QCOMPARE(w.inputLampColour(), Colour::LampOff);
+            QTest::mouseClick(w.lblInput, Qt::LeftButton);
+            QVERIFY(board.input());
+            sawRunning = true;
+        });
+        bool sawInputOn = false;
+        pump.onPass = [&] {
+            if (w.inputLampColour() == Colour::LampOn && w.lampColour(1) == Colour::LampOn)
+                sawInputOn = true;
+        };
+
+        w.session.RunActive = true;
+        w.session.StopRequested = false;
+        w.interpreter().ClearOutputs();
+        w.lstMain->setHighlight(Colour::HighlightRun);
+        w.interpreter().RunProgram(0);
+
+        QVERIFY(sawRunning);
+        QVERIFY(sawInputOn);
+        QCOMPARE(outputs, (QList<int>{0, 1, 3, 0}));
+        // Back to idle: blue highlight, lamps off, input lamp hidden, program rows restored.
+        QCOMPARE(w.lstMain->highlight(), Colour::HighlightIdle);
+        for (int i = 0; i < 8; ++i)
+            QCOMPARE(w.lampColour(i), Colour::LampOff);
+        QVERIFY(!w.lblInput->isVisible());
+        QVERIFY(!w.session.RunActive);
+        QCOMPARE(w.lstMain->rowCount(), 4);
+    }
+
+    void clickOnTheBoardOnlyCountsWhileTheInputIsShown() {
+        RecordingMessages messages;
+        SimulatedBoard board;
+        frmMain w(&messages, &board);
+        w.show();
+        QTest::mouseClick(w.imgIO, Qt::LeftButton);
+        QVERIFY(!board.input());
+        w.showInputLamp(true);
+        QTest::mouseClick(w.imgIO, Qt::LeftButton);
+        QVERIFY(board.input());
+        QTest::mouseClick(w.imgIO, Qt::LeftButton);
+        QVERIFY(!board.input());
+    }
+};
+
+QTEST_MAIN(tst_runwindow)
+#include "tst_runwindow.moc"
