@@ -27,7 +27,7 @@ bool FitsProgramFile(const QString& text) {
 
 namespace {
 
-// A line is one program line: no line ends inside, no NUL, and it must be storable.
+// A line is one program line: no line ends inside and no NUL.
 bool IsLine(const QString& line) {
     if (line.size() > MaxLineLength)
         return false;
@@ -35,7 +35,7 @@ bool IsLine(const QString& line) {
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
             return false;
     }
-    return FitsProgramFile(line);
+    return true;
 }
 
 bool IsShortText(const QString& text, int limit) {
@@ -56,7 +56,8 @@ bool Fits(const Program& p) {
         if (!IsLine(line))
             return false;
     }
-    return true;
+    // The lines must be storable as a program file; one converter checks them all.
+    return FitsProgramFile(p.lines.join(QLatin1Char('\n')));
 }
 
 std::optional<QJsonObject> ReadObject(const QByteArray& payload) {

@@ -19,6 +19,8 @@ void InitLibrary() {
 MqttSession::MqttSession(QObject* parent) : QObject(parent) {
     InitLibrary();
     mosq_ = mosquitto_new(nullptr, true, this);
+    // Programs and states are small single messages: waiting to fill packets only delays them.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(mosq_, &MqttSession::onConnect);
     mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
     mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
