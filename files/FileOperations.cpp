@@ -1,12 +1,116 @@
 #include "files/FileOperations.h"
-#include "shell/frmMain.h"
+#include "files/FileHost.h"
+#include "files/ToolHandOff.h"
+#include "interpreter/Session.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "platform/FileWindow.h"
+#include "platform/core/Messages.h"
+#include <QFile>
 
-// Placeholder until the file operations land.
-FileOperations::FileOperations(frmMain& main) : main_(main) {}
-void FileOperations::LoadFromFile() {}
-void FileOperations::SaveToFile() {}
-void FileOperations::DeleteProgramFile() {}
-QString FileOperations::PickMyCommandFile() { return {}; }
-void FileOperations::TransferProgram() {}
-void FileOperations::RunMachineTool() {}
-void FileOperations::RunSimulationTool() {}
+namespace {
+const QString kErrorTitle = QStringLiteral("エラー");
+constexpr int kLoadButton = 8;
+constexpr int kSaveButton = 9; // F10: "保存" on the first page, "DEL" on the second
+} // namespace
+
+FileOperations::FileOperations(FileHost& host)
+    : host_(host), tools_(std::make_unique<ToolHandOff>(host)) {}
+
+FileOperations::~FileOperations() = default;
+
+std::unique_ptr<FileWindow> FileOperations::OpenFileWindow() {
+    auto window = std::make_unique<FileWindow>(host_.messages(), host_.window());
+    host_.fileWindow() = window.get();
+    host_.session().FileWindowOpen = true;
+    window->setFolder(host_.session().DataFolder);
+    return window;
+}
+
+void FileOperations::ReleaseFileWindow(std::unique_ptr<FileWindow> window) {
+    // A received program may have closed this window and opened its own; leave that one alone.
+    if (host_.fileWindow() == window.get()) {
+        host_.fileWindow() = nullptr;
+        host_.session().FileWindowOpen = false;
+    }
+}
+
+bool FileOperations::refusedWhileOpen() {
+    if (!host_.session().FileWindowOpen)
+        return false;
+    host_.messages().show(Messages::Icon::Error, QString(),
+                          QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
+    return true;
+}
+
+void FileOperations::LoadFromFile() {
+    if (!refusedWhileOpen()) {
+        auto window = OpenFileWindow();
+        window->ShowOpen();
+        const QString name = window->FileName();
+        if (!name.isEmpty()) {
+            host_.session().CurrentFileName = name;
+            host_.setFileNameLabel(name);
+            // A file that cannot be read shows its own message; the editor keeps what was read.
+            LoadProgramFile(window->Folder() + name, host_.store(), host_.messages());
+            host_.changListBox();
+        }
+        ReleaseFileWindow(std::move(window));
+    }
+    host_.setButtonIdle(kLoadButton);
+}
+
+void FileOperations::SaveToFile() {
+    if (!refusedWhileOpen()) {
+        auto window = OpenFileWindow();
+        window->setFileName(host_.session().CurrentFileName);
+        window->ShowSave();
+        const QString name = window->FileName();
+        if (!name.isEmpty()) {
+            host_.session().CurrentFileName = name;
+            host_.setFileNameLabel(name);
+            // The write goes through a temporary file, so a failure leaves the old file whole.
+            if (!SaveProgramFile(window->Folder() + name, host_.store()))
+                host_.messages().show(
+                    Messages::Icon::Error, kErrorTitle,
+                    window->Folder() + name +
+                        QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
+        }
+        ReleaseFileWindow(std::move(window));
+    }
+    host_.setButtonIdle(kSaveButton);
+}
+
+void FileOperations::DeleteProgramFile() {
+    if (!refusedWhileOpen()) {
+        auto window = OpenFileWindow();
+        window->ShowDelete();
+        const QString name = window->FileName();
+        if (!name.isEmpty() && !QFile::remove(window->Folder() + name))
+            host_.messages().show(Messages::Icon::Error, kErrorTitle,
+                                  window->Folder() + name +
+                                      QStringLiteral("\r\n\r\nファイルを削除できませんでした。"));
+        ReleaseFileWindow(std::move(window));
+    }
+    host_.setButtonIdle(kSaveButton);
+}
+
+QString FileOperations::PickMyCommandFile() {
+    if (refusedWhileOpen())
+        return {};
+    auto window = OpenFileWindow();
+    window->ShowMyCommand();
+    const QString name = window->FileName();
+    ReleaseFileWindow(std::move(window));
+    return name;
+}
+
+void FileOperations::TransferProgram() {
+    tools_->TransferProgram();
+}
+void FileOperations::RunMachineTool() {
+    tools_->RunMachineTool();
+}
+void FileOperations::RunSimulationTool() {
+    tools_->RunSimulationTool();
+}

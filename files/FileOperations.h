@@ -1,8 +1,12 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class frmMain;
+class FileHost;
+class FileWindow;
+class ToolHandOff;
 
 // Loading, saving and deleting program files, my-command picks and the hand-off to the
 // sibling tools; each runs inside the dispatcher's frame.
@@ -10,15 +14,28 @@ class FileOperations : public QObject {
     Q_OBJECT
 public:
     explicit FileOperations(frmMain& main);
+    explicit FileOperations(FileHost& host);
+    ~FileOperations() override;
 
     void LoadFromFile();
     void SaveToFile();
     void DeleteProgramFile();
+    // The chosen file name, "" when nothing was chosen or a file window is already open.
     QString PickMyCommandFile();
     void TransferProgram();
     void RunMachineTool();
     void RunSimulationTool();
 
+    // A fresh file window on DataFolder, registered with the main window (FileWindowOpen).
+    // Also used by the save of a received program.
+    std::unique_ptr<FileWindow> OpenFileWindow();
+    // Drops the main window's reference, unless another window has taken its place meanwhile.
+    void ReleaseFileWindow(std::unique_ptr<FileWindow> window);
+
 private:
-    frmMain& main_;
+    bool refusedWhileOpen();
+
+    std::unique_ptr<FileHost> ownHost_;
+    FileHost& host_;
+    std::unique_ptr<ToolHandOff> tools_;
 };

@@ -1,0 +1,132 @@
+#include "files/ToolHandOff.h"
+#include "files/FileHost.h"
+#include "interpreter/Session.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "platform/ProcessRunner.h"
+#include "platform/core/Messages.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+const QString kErrorTitle = QStringLiteral("エラー");
+const QString kMyCommand = QStringLiteral("マイ命令");
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+ToolHandOff::ToolHandOff(FileHost& host) : host_(host) {}
+
+QStringList ToolHandOff::MyCommandNames(const ProgramStore& store) {
+    QStringList names;
+    for (const QString& entry : store.entries())
+        if (entry.contains(kMyCommand))
+            names.append(entry.mid(6));
+    return names;
+}
+
+bool ToolHandOff::IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(u':') && !name.contains(QStringLiteral("..")) &&
+           !QDir::isAbsolutePath(name);
+}
+
+void ToolHandOff::failTransfer(const QString& path, const QString& reason) {
+    host_.messages().show(Messages::Icon::Error, QString(),
+                          QStringLiteral("マイ命令ファイル") + kCrLf + path + kCrLf + reason +
+                              kCrLf + kCrLf + QStringLiteral("転送を中止します。"));
+}
+
+bool ToolHandOff::InlineMyCommands(QString& text, const QStringList& names) {
+    const QString folder = QDir::toNativeSeparators(host_.session().DataFolder);
+    for (const QString& name : names) {
+        const QString path = folder + QDir::separator() + name;
+        // Only a bare name in the class folder is read: a line naming another folder, a drive
+        // or nothing at all is treated as a missing file, so no other file leaves the machine.
+        if (!IsPlainFileName(name) || !QFileInfo(path).isFile()) {
+            failTransfer(path, QStringLiteral("が見つかりません。"));
+            return false;
+        }
+        QString body = ReadWholeFile(path);
+        // Only the final line end goes; a file ended by a bare CR or LF loses that one character.
+        if (body.endsWith(kCrLf))
+            body.chop(2);
+        else if (body.endsWith(u'\r') || body.endsWith(u'\n'))
+            body.chop(1);
+        if (body.contains(kMyCommand)) {
+            failTransfer(path, QStringLiteral("の中に、マイ命令があります。"));
+            return false;
+        }
+        text = ReplaceText(text, kMyCommand + QStringLiteral("  ") + name, body);
+    }
+    return true;
+}
+
+void ToolHandOff::TransferProgram() {
+    const ProgramStore& store = host_.store();
+    if (store.isEmpty()) {
+        host_.messages().show(Messages::Icon::Error, QString(),
+                              QStringLiteral("プログラムを記入してください。"));
+        host_.resetPanel(true);
+        return;
+    }
+    QString text = ProgramText(store);
+    const QStringList names = MyCommandNames(store);
+    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkotra.tmp");
+    bool written = false;
+    if (!names.isEmpty()) {
+        if (!InlineMyCommands(text, names)) {
+            host_.resetPanel(true);
+            return;
+        }
+        WriteWholeFile(tempPath, text);
+        // The whole-text write reports nothing; reading it back tells whether the tool gets it.
+        written = QFileInfo(tempPath).isFile() && ReadWholeFile(tempPath) == text;
+    } else {
+        written = SaveProgramFile(tempPath, store);
+    }
+    runTool(QStringLiteral("zekotrans.exe"), tempPath, written);
+}
+
+void ToolHandOff::RunMachineTool() {
+    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkomech.tmp");
+    runTool(QStringLiteral("zekomech.exe"), tempPath, SaveProgramFile(tempPath, host_.store()));
+}
+
+void ToolHandOff::RunSimulationTool() {
+    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkosig.tmp");
+    runTool(QStringLiteral("zekosim.exe"), tempPath, SaveProgramFile(tempPath, host_.store()));
+}
+
+void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool written) {
+    QWidget* window = host_.window();
+    QString failure;
+    if (!written) {
+        failure = QDir::toNativeSeparators(tempPath) +
+                  QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。");
+    } else {
+        const QString program = ProcessRunner::FindTool(host_.session().AppFolder, exeName);
+        if (program.isEmpty()) {
+            failure = exeName + QStringLiteral("\r\n\r\nツールが見つかりません。") + kCrLf +
+                      QDir::toNativeSeparators(host_.session().AppFolder) +
+                      QStringLiteral(" に置いてください。");
+        } else {
+            window->setEnabled(false);
+            // The path is one argument of its own, so spaces in AppFolder cannot split it.
+            if (!ProcessRunner::RunAndWait(program, {QDir::toNativeSeparators(tempPath)}, window,
+                                           [this] { host_.processPending(); }))
+                failure = QDir::toNativeSeparators(program) +
+                          QStringLiteral("\r\n\r\nツールを起動できませんでした。");
+        }
+    }
+    // From here on each step runs whatever the one before did.
+    QFile::remove(tempPath);
+    window->setEnabled(true);
+    window->activateWindow();
+    window->setFocus();
+    // Shown only now: a message box on the disabled window would take no input.
+    if (!failure.isEmpty())
+        host_.messages().show(Messages::Icon::Error, kErrorTitle, failure);
+    host_.resetPanel(true);
+}

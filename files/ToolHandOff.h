@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class FileHost;
+class ProgramStore;
+
+// Hands the program to a sibling tool: a temporary file in AppFolder, the tool started on it,
+// the main window disabled and kept behind until the tool ends, the file removed afterwards.
+class ToolHandOff {
+public:
+    explicit ToolHandOff(FileHost& host);
+
+    void TransferProgram();
+    void RunMachineTool();
+    void RunSimulationTool();
+
+    // The names of the my-command lines, one per line in line order: each line less its first
+    // six characters "マイ命令  ".
+    static QStringList MyCommandNames(const ProgramStore& store);
+    // Replaces every my-command line of text by the lines of its file in DataFolder. false,
+    // with the message shown, when a file is missing or itself calls a my-command.
+    bool InlineMyCommands(QString& text, const QStringList& names);
+    // A my-command name is a bare file name inside DataFolder.
+    static bool IsPlainFileName(const QString& name);
+
+private:
+    // Writes the temporary file (already done when written is set), runs the tool, cleans up.
+    void runTool(const QString& exeName, const QString& tempPath, bool written);
+    void failTransfer(const QString& path, const QString& reason);
+
+    FileHost& host_;
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+// Starting a sibling tool and waiting for it while the main window stays alive behind it.
+namespace ProcessRunner {
+
+// The tool's executable: first in appFolder, then on PATH. Outside Windows the name without
+// ".exe" is tried as well. "" when there is none.
+QString FindTool(const QString& appFolder, const QString& exeName);
+
+// Starts program with its arguments (each one argument, whatever spaces it holds) and returns
+// when the process has ended. Every pass of about 10 ms it puts window behind the others and
+// lets pending events run through pump. false when the process could not be started.
+bool RunAndWait(const QString& program, const QStringList& arguments, QWidget* window,
+                const std::function<void()>& pump);
+
+} // namespace ProcessRunner
