@@ -3,20 +3,9 @@
 #include "files/ToolHandOff.h"
 #include "model/ProgramView.h"
 #include "shell/frmMain.h"
-#include <QPushButton>
+#include <QCoreApplication>
 
 namespace {
-
-// Colours a function button with a colour value (red + 256 * green + 65536 * blue).
-void paintButton(QPushButton* button, int colour) {
-    if (!button)
-        return;
-    const QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, c);
-    button->setPalette(palette);
-    button->setAutoFillBackground(true);
-}
 
 // The file operations' view of the main window.
 class MainFileHost : public FileHost {
@@ -30,11 +19,11 @@ public:
     void changListBox() override { main_.ChangListBox(); }
     void setFileNameLabel(const QString& text) override { main_.setFileNameLabel(text); }
     void setButtonIdle(int index) override {
-        paintButton(main_.cmdFunction[index],
-                    index < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
+        main_.setButtonColour(index, index < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
     }
     void resetPanel(bool reloadCaptions) override { main_.resetPanel(reloadCaptions); }
-    void processPending() override { main_.pump().processPending(); }
+    // A tool runs in real time, so its wait lets the real window and network events run.
+    void processPending() override { QCoreApplication::processEvents(); }
 
 private:
     frmMain& main_;

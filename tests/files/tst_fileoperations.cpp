@@ -1,0 +1,341 @@
+#include "files_helper.h"
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString kWindowOpen = QStringLiteral("ファイル操作ウィンドウを閉じてください。");
+
+// A class folder with two programs.
+struct Folder : FilesFixture {
+    Folder() {
+        WriteBytes(dataPath("a.zkw"), Cp932("出力  1  ON\r\n"));
+        WriteBytes(dataPath("b.zkw"), Cp932("出力  2  ON\r\n時間  1  秒\r\n"));
+        host.store_.setEntries({QStringLiteral("出力  8  ON")});
+    }
+    QStringList texts() const {
+        QStringList t;
+        for (const auto& s : host.messages_.shown)
+            t << s.text;
+        return t;
+    }
+};
+
+void Type(FileWindow* w, const QString& text) {
+    w->nameEdit()->setFocus();
+    w->nameEdit()->clear();
+    QTest::keyClicks(w->nameEdit(), text);
+}
+
+} // namespace
+
+class tst_fileoperations : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Arrows pick a file in the list, Enter loads it.
+    void loadWithArrowsAndEnter() {
+        Folder f;
+        bool nonModal = false;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            nonModal = !w->isModal() && w->windowModality() == Qt::NonModal &&
+                       !QApplication::activeModalWidget();
+            QCOMPARE(w->fileList()->count(), 2);
+            QTest::keyClick(w->fileList(), Qt::Key_Down);
+            QTest::keyClick(w->fileList(), Qt::Key_Return);
+        });
+        f.files->LoadFromFile();
+
+        QVERIFY(nonModal);
+        QCOMPARE(f.host.store_.entries(), (QStringList{"出力  2  ON", "時間  1  秒"}));
+        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("b.zkw"));
+        QCOMPARE(f.host.fileNameLabel, QStringLiteral("b.zkw"));
+        QCOMPARE(f.host.rebuilds, 1);
+        QVERIFY(f.host.buttonIdle[8]);
+        QVERIFY(!f.host.session_.FileWindowOpen);
+        QVERIFY(!f.host.fileWindow_);
+    }
+
+    // A typed name gets ".zkw"; Up and Down in the name field walk the list.
+    void typedNamesAndArrowsInTheField() {
+        Folder f;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            Type(w, "a");
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+        });
+        f.files->LoadFromFile();
+        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.host.store_.entries(), QStringList{"出力  1  ON"});
+
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            Type(w, "x");
+            QTest::keyClick(w->nameEdit(), Qt::Key_Down); // first row: a.zkw
+            QTest::keyClick(w->nameEdit(), Qt::Key_Down); // b.zkw
+            QCOMPARE(w->nameEdit()->text(), QStringLiteral("b.zkw"));
+            QTest::keyClick(w->nameEdit(), Qt::Key_Enter);
+        });
+        QCOMPARE(f.files->PickMyCommandFile(), QStringLiteral("b.zkw"));
+    }
+
+    // Names that leave the folder or cannot be file names are refused; the window stays.
+    void refusedNames_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("parent") << "../a";
+        QTest::newRow("parent inside") << "x/../a";
+        QTest::newRow("sub-folder") << "sub/a";
+        QTest::newRow("backslash") << "sub\\a";
+        QTest::newRow("drive") << "C:a";
+        QTest::newRow("absolute") << "/tmp/a";
+        QTest::newRow("wildcard") << "a*";
+    }
+    void refusedNames() {
+        QFETCH(QString, name);
+        Folder f;
+        bool stillOpen = false;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            Type(w, name);
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+            stillOpen = w->isShowing() && w->isVisible();
+            QTest::keyClick(w->nameEdit(), Qt::Key_Escape);
+        });
+        f.files->SaveToFile();
+
+        QVERIFY(stillOpen);
+        QCOMPARE(f.host.messages_.shown.size(), 1);
+        QCOMPARE(f.host.messages_.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.host.messages_.shown.first().title, QStringLiteral("エラー"));
+        QVERIFY(!FileWindow::refusalFor(name).isEmpty());
+        QCOMPARE(QDir(f.host.session_.DataFolder).entryList(QDir::Files).size(), 2);
+        QVERIFY(!QFile::exists(QDir(f.root.path()).filePath("a.zkw")));
+    }
+
+    // The save proposes the current name, asks before overwriting, and writes the store.
+    void saveProposesAndAsks() {
+        Folder f;
+        f.host.session_.CurrentFileName = QStringLiteral("a.zkw");
+        f.host.messages_.answers = {Messages::Answer::No, Messages::Answer::Yes};
+        QString proposed;
+        bool openAfterNo = false;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            proposed = w->nameEdit()->text();
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return); // asks; No keeps the window
+            openAfterNo =
+                w->isShowing() && ReadBytes(f.dataPath("a.zkw")) == Cp932("出力  1  ON\r\n");
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return); // Yes
+        });
+        f.files->SaveToFile();
+
+        QCOMPARE(proposed, QStringLiteral("a.zkw"));
+        QVERIFY(openAfterNo);
+        QCOMPARE(f.texts().size(), 2);
+        QCOMPARE(f.host.messages_.shown[0].icon, Messages::Icon::Question);
+        QCOMPARE(ReadBytes(f.dataPath("a.zkw")), Cp932("出力  8  ON\r\n"));
+        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("a.zkw"));
+        QVERIFY(f.host.buttonIdle[9]);
+        QVERIFY(!f.host.session_.FileWindowOpen);
+    }
+
+    // After the erase there is no current name: the window proposes nothing; a new name
+    // becomes the current one.
+    void saveWithoutName() {
+        Folder f;
+        f.host.store_.clear();
+        QString proposed = "unset";
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            proposed = w->nameEdit()->text();
+            Type(w, "new");
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+        });
+        f.files->SaveToFile();
+        QCOMPARE(proposed, QString());
+        QVERIFY(QFile::exists(f.dataPath("new.zkw")));
+        QCOMPARE(ReadBytes(f.dataPath("new.zkw")).size(), 0);
+        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("new.zkw"));
+        QCOMPARE(f.host.fileNameLabel, QStringLiteral("new.zkw"));
+        QVERIFY(f.host.messages_.shown.isEmpty());
+    }
+
+    // A save that cannot be written says so, with the file name, and keeps the old file.
+    void saveFailureIsReported() {
+        Folder f;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            Type(w, "gone");
+            QVERIFY(QDir(f.host.session_.DataFolder).removeRecursively());
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+        });
+        f.files->SaveToFile();
+        QCOMPARE(f.host.messages_.shown.size(), 1);
+        const auto& shown = f.host.messages_.shown.first();
+        QCOMPARE(shown.icon, Messages::Icon::Error);
+        QCOMPARE(shown.title, QStringLiteral("エラー"));
+        QVERIFY(shown.text.contains(QStringLiteral("gone.zkw")));
+        QVERIFY(shown.text.endsWith(QStringLiteral("ファイルに保存できませんでした。")));
+        QVERIFY(f.host.buttonIdle[9]);
+        QVERIFY(!f.host.session_.FileWindowOpen);
+    }
+
+    // Deleting the current file asks first and leaves the editor as it was.
+    void deleteCurrentFile() {
+        Folder f;
+        f.host.session_.CurrentFileName = QStringLiteral("a.zkw");
+        f.host.fileNameLabel = QStringLiteral("a.zkw");
+        f.host.messages_.answers = {Messages::Answer::No, Messages::Answer::Yes};
+        bool keptAfterNo = false;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            QCOMPARE(w->nameEdit()->text(), QStringLiteral("a.zkw"));
+            QTest::keyClick(w->fileList(), Qt::Key_Return);
+            keptAfterNo = QFile::exists(f.dataPath("a.zkw")) && w->isShowing();
+            QTest::keyClick(w->fileList(), Qt::Key_Return);
+        });
+        f.files->DeleteProgramFile();
+
+        QVERIFY(keptAfterNo);
+        QVERIFY(!QFile::exists(f.dataPath("a.zkw")));
+        QVERIFY(QFile::exists(f.dataPath("b.zkw")));
+        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.host.fileNameLabel, QStringLiteral("a.zkw"));
+        QCOMPARE(f.host.rebuilds, 0);
+        QVERIFY(f.host.buttonIdle[9]);
+    }
+
+    // The same my-command picked twice gives the same bare name twice.
+    void myCommandPickedTwice() {
+        Folder f;
+        QStringList names;
+        for (int i = 0; i < 2; ++i) {
+            WhileFileWindowShows(f.host, [&](FileWindow* w) {
+                QTest::keyClick(w->fileList(), Qt::Key_Down);
+                QTest::keyClick(w->fileList(), Qt::Key_Return);
+            });
+            names << f.files->PickMyCommandFile();
+        }
+        QCOMPARE(names, (QStringList{"b.zkw", "b.zkw"}));
+        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
+        QVERIFY(!f.host.session_.FileWindowOpen);
+    }
+
+    // Esc or a close from outside (a received program being saved) changes nothing.
+    void cancelChangesNothing_data() {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<bool>("fromOutside");
+        for (int op = 0; op < 4; ++op) {
+            QTest::addRow("operation %d, Esc", op) << op << false;
+            QTest::addRow("operation %d, CloseWindow", op) << op << true;
+        }
+    }
+    void cancelChangesNothing() {
+        QFETCH(int, operation);
+        QFETCH(bool, fromOutside);
+        Folder f;
+        f.host.session_.CurrentFileName = QStringLiteral("b.zkw");
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            if (fromOutside) {
+                // What the receive-save does before opening its own window.
+                w->CloseWindow();
+                f.host.fileWindow_ = nullptr;
+                f.host.session_.FileWindowOpen = false;
+            } else {
+                QTest::keyClick(w->fileList(), Qt::Key_Escape);
+            }
+        });
+        QString picked = "unset";
+        switch (operation) {
+        case 0:
+            f.files->LoadFromFile();
+            break;
+        case 1:
+            f.files->SaveToFile();
+            break;
+        case 2:
+            f.files->DeleteProgramFile();
+            break;
+        case 3:
+            picked = f.files->PickMyCommandFile();
+            break;
+        }
+        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("b.zkw"));
+        QCOMPARE(QDir(f.host.session_.DataFolder).entryList(QDir::Files),
+                 (QStringList{"a.zkw", "b.zkw"}));
+        QCOMPARE(ReadBytes(f.dataPath("b.zkw")), Cp932("出力  2  ON\r\n時間  1  秒\r\n"));
+        QVERIFY(f.host.messages_.shown.isEmpty());
+        QVERIFY(!f.host.session_.FileWindowOpen);
+        if (operation == 3)
+            QCOMPARE(picked, QString());
+    }
+
+    // While a file window is open every file operation only says so.
+    void refusedWhileAWindowIsOpen_data() {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("button");
+        QTest::newRow("load") << 0 << 8;
+        QTest::newRow("save") << 1 << 9;
+        QTest::newRow("delete") << 2 << 9;
+        QTest::newRow("my-command") << 3 << -1;
+    }
+    void refusedWhileAWindowIsOpen() {
+        QFETCH(int, operation);
+        QFETCH(int, button);
+        Folder f;
+        QString picked = "unset";
+        bool sameWindow = false;
+        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            switch (operation) {
+            case 0:
+                f.files->LoadFromFile();
+                break;
+            case 1:
+                f.files->SaveToFile();
+                break;
+            case 2:
+                f.files->DeleteProgramFile();
+                break;
+            case 3:
+                picked = f.files->PickMyCommandFile();
+                break;
+            }
+            sameWindow = f.host.fileWindow_ == w && f.host.session_.FileWindowOpen;
+            QTest::keyClick(w->fileList(), Qt::Key_Escape);
+        });
+        f.host.buttonIdle = {};
+        f.files->LoadFromFile();
+
+        QVERIFY(sameWindow);
+        QCOMPARE(f.host.messages_.shown.size(), 1);
+        QCOMPARE(f.host.messages_.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.host.messages_.shown.first().text, kWindowOpen);
+        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(QDir(f.host.session_.DataFolder).entryList(QDir::Files).size(), 2);
+        if (button >= 0)
+            QVERIFY(f.host.buttonIdle[button]);
+        if (operation == 3)
+            QCOMPARE(picked, QString());
+    }
+
+    // Folder() ends with a separator; a missing name is refused in the window itself.
+    void folderAndMissingFile() {
+        Folder f;
+        FileWindow w(f.host.messages_);
+        w.setFolder(f.host.session_.DataFolder);
+        QCOMPARE(w.Folder(),
+                 QDir::toNativeSeparators(f.host.session_.DataFolder) + QDir::separator());
+        QTimer::singleShot(0, [&] {
+            Type(&w, "nofile");
+            QTest::keyClick(w.nameEdit(), Qt::Key_Return);
+            QVERIFY(w.isShowing());
+            QTest::keyClick(w.nameEdit(), Qt::Key_Escape);
+        });
+        w.ShowOpen();
+        QCOMPARE(w.FileName(), QString());
+        QCOMPARE(f.texts(), QStringList{"nofile.zkw\r\n\r\nファイルが見つかりません。"});
+    }
+};
+
+QTEST_MAIN(tst_fileoperations)
+#include "tst_fileoperations.moc"

@@ -1,0 +1,302 @@
+#include "files/ToolHandOff.h"
+#include "files_helper.h"
+#include "platform/ProcessRunner.h"
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+using Files = QList<QPair<QString, QByteArray>>;
+
+const QString kMissing = QStringLiteral("が見つかりません。");
+const QString kNested = QStringLiteral("の中に、マイ命令があります。");
+
+// The three tools as copies of the stand-in: the transfer and the simulator under their
+// bare names, the machine tool under its ".exe" name, so both forms are looked up.
+void InstallTools(const QString& folder) {
+    for (const QString& name :
+         {QStringLiteral("zekotrans"), QStringLiteral("zekomech.exe"), QStringLiteral("zekosim")}) {
+        const QString target = QDir(folder).filePath(name);
+        QVERIFY(QFile::copy(QStringLiteral(ZEKO_FAKE_TOOL), target));
+        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+
+struct HandOff : FilesFixture {
+    HandOff(bool withTools = true) {
+        QDir(root.path()).mkpath(QStringLiteral("log"));
+        log = QDir(root.path()).filePath(QStringLiteral("log"));
+        qputenv("ZEKO_FAKE_TOOL_LOG", QFile::encodeName(log));
+        qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
+        qunsetenv("ZEKO_FAKE_TOOL_DELETE");
+        if (withTools)
+            InstallTools(host.session_.AppFolder);
+    }
+    // What the tool saw: its arguments, and the bytes of the file it was given.
+    QStringList args(const QString& tool) const {
+        const QByteArray raw = ReadBytes(QDir(log).filePath(tool + QStringLiteral(".args")));
+        if (raw.isNull())
+            return {QStringLiteral("<not run>")};
+        return QString::fromLocal8Bit(raw).split(u'\n', Qt::SkipEmptyParts);
+    }
+    QByteArray copy(const QString& tool) const {
+        const QString path = QDir(log).filePath(tool + QStringLiteral(".copy"));
+        return QFile::exists(path) ? ReadBytes(path) : QByteArray("<no file given>");
+    }
+    bool ran(const QString& tool) const {
+        return QFile::exists(QDir(log).filePath(tool + QStringLiteral(".args")));
+    }
+    QString log;
+};
+
+QString InlineFailure(const QString& path, const QString& reason) {
+    return QStringLiteral("マイ命令ファイル\r\n") + path + QStringLiteral("\r\n") + reason +
+           QStringLiteral("\r\n\r\n転送を中止します。");
+}
+
+} // namespace
+
+class tst_handoff : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The transfer file: my-command lines replaced by their files' lines, nothing else changed.
+    void transfer_data() {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QString>("expected");
+        const QStringList twoLines{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  a.zkw"),
+                                   QStringLiteral("出力  1  OFF")};
+        QTest::newRow("line 2 calls a two-line file")
+            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\r\n時間  1  秒\r\n")}}
+            << QStringLiteral("出力  1  ON\r\n出力  2  ON\r\n時間  1  秒\r\n出力  1  OFF\r\n");
+        QTest::newRow("one my-command on two lines")
+            << QStringList{"マイ命令  a.zkw", "出力  1  ON", "マイ命令  a.zkw"}
+            << Files{{"a.zkw", Cp932("出力  2  ON\r\n")}}
+            << QStringLiteral("出力  2  ON\r\n出力  1  ON\r\n出力  2  ON\r\n");
+        QTest::newRow("two different my-commands")
+            << QStringList{"マイ命令  a.zkw", "マイ命令  b.zkw"}
+            << Files{{"a.zkw", Cp932("出力  2  ON\r\n")}, {"b.zkw", Cp932("出力  3  ON\r\n")}}
+            << QStringLiteral("出力  2  ON\r\n出力  3  ON\r\n");
+        QTest::newRow("body without a final line end is inserted whole")
+            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\r\n出力  3  ON")}}
+            << QStringLiteral("出力  1  ON\r\n出力  2  ON\r\n出力  3  ON\r\n出力  1  OFF\r\n");
+        QTest::newRow("';' lines go into the transfer")
+            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\r\n;メモ\r\n")}}
+            << QStringLiteral("出力  1  ON\r\n出力  2  ON\r\n;メモ\r\n出力  1  OFF\r\n");
+        QTest::newRow("a bare LF at the end costs only itself")
+            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\n出力  3  ON\n")}}
+            << QStringLiteral("出力  1  ON\r\n出力  2  ON\n出力  3  ON\r\n出力  1  OFF\r\n");
+        QTest::newRow("an empty my-command file leaves an empty line")
+            << twoLines << Files{{"a.zkw", QByteArray()}}
+            << QStringLiteral("出力  1  ON\r\n\r\n出力  1  OFF\r\n");
+        QTest::newRow("no my-command: the store as it stands")
+            << QStringList{"出力  1  ON", "", "飛べ  1 行へ"} << Files{}
+            << QStringLiteral("出力  1  ON\r\n\r\n飛べ  1 行へ\r\n");
+    }
+    void transfer() {
+        QFETCH(QStringList, program);
+        QFETCH(Files, files);
+        QFETCH(QString, expected);
+        HandOff f;
+        for (const auto& [name, bytes] : files)
+            WriteBytes(f.dataPath(name), bytes);
+        f.host.store_.setEntries(program);
+
+        f.files->TransferProgram();
+
+        QCOMPARE(f.args(QStringLiteral("zekotrans")),
+                 QStringList{QDir::toNativeSeparators(f.appPath(QStringLiteral("~zkotra.tmp")))});
+        QCOMPARE(f.copy(QStringLiteral("zekotrans")), Cp932(expected));
+        QVERIFY(f.host.messages_.shown.isEmpty());
+        QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
+        QVERIFY(f.host.window_.isEnabled());
+        QCOMPARE(f.host.resets, 1);
+        QVERIFY(f.host.lastResetReload);
+        QCOMPARE(f.host.store_.entries(), program); // the editor's program is not touched
+    }
+
+    // A refused transfer: exactly one message, no file, no tool, the panel reset.
+    void transferRefused_data() {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<Files>("files");
+        QTest::addColumn<QString>("failingName");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << QStringList{"出力  1  ON", "マイ命令  nofile.zkw"}
+                                      << Files{} << "nofile.zkw" << kMissing;
+        QTest::newRow("second name missing, first fine")
+            << QStringList{"マイ命令  a.zkw", "マイ命令  b.zkw"}
+            << Files{{"a.zkw", Cp932("出力  2  ON\r\n")}} << "b.zkw" << kMissing;
+        QTest::newRow("my-command inside, even in a ';' line")
+            << QStringList{"マイ命令  a.zkw"}
+            << Files{{"a.zkw", Cp932("出力  2  ON\r\n;マイ命令  b.zkw\r\n")}} << "a.zkw" << kNested;
+        QTest::newRow("nested found before a later missing name")
+            << QStringList{"マイ命令  a.zkw", "マイ命令  nofile.zkw"}
+            << Files{{"a.zkw", Cp932("マイ命令  c.zkw\r\n")}} << "a.zkw" << kNested;
+        // Names that reach outside the class folder are refused even when the file exists.
+        QTest::newRow("parent folder")
+            << QStringList{"マイ命令  ../outside.zkw"} << Files{} << "../outside.zkw" << kMissing;
+        QTest::newRow("sub-folder")
+            << QStringList{"マイ命令  sub/inner.zkw"} << Files{} << "sub/inner.zkw" << kMissing;
+        QTest::newRow("nothing after the word")
+            << QStringList{"マイ命令  "} << Files{} << "" << kMissing;
+    }
+    void transferRefused() {
+        QFETCH(QStringList, program);
+        QFETCH(Files, files);
+        QFETCH(QString, failingName);
+        QFETCH(QString, reason);
+        HandOff f;
+        for (const auto& [name, bytes] : files)
+            WriteBytes(f.dataPath(name), bytes);
+        // Real files behind the names that leave the folder.
+        WriteBytes(QDir(f.host.session_.AppFolder).filePath("outside.zkw"),
+                   Cp932("出力  1  ON\r\n"));
+        QDir(f.host.session_.DataFolder).mkpath("sub");
+        WriteBytes(f.dataPath("sub/inner.zkw"), Cp932("出力  1  ON\r\n"));
+        f.host.store_.setEntries(program);
+
+        f.files->TransferProgram();
+
+        QCOMPARE(f.host.messages_.shown.size(), 1);
+        const auto& shown = f.host.messages_.shown.first();
+        QCOMPARE(shown.icon, Messages::Icon::Error);
+        QCOMPARE(shown.text, InlineFailure(QDir::toNativeSeparators(f.host.session_.DataFolder) +
+                                               QDir::separator() + failingName,
+                                           reason));
+        QVERIFY(!f.ran(QStringLiteral("zekotrans")));
+        QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
+        QCOMPARE(f.host.resets, 1);
+        QVERIFY(f.host.window_.isEnabled());
+    }
+
+    void transferOfEmptyProgram() {
+        HandOff f;
+        f.files->TransferProgram();
+        QCOMPARE(f.host.messages_.shown.size(), 1);
+        QCOMPARE(f.host.messages_.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.host.messages_.shown.first().text,
+                 QStringLiteral("プログラムを記入してください。"));
+        QVERIFY(!f.ran(QStringLiteral("zekotrans")));
+        QCOMPARE(f.host.resets, 1);
+    }
+
+    // The machine tool and the simulator get the store as it stands, an empty one as 0 bytes.
+    void machineAndSimulator_data() {
+        QTest::addColumn<bool>("machine");
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<QByteArray>("expected");
+        const QStringList withCall{"出力  1  ON", "マイ命令  a.zkw"};
+        const QByteArray withCallBytes = Cp932("出力  1  ON\r\nマイ命令  a.zkw\r\n");
+        QTest::newRow("machine, my-command unchanged") << true << withCall << withCallBytes;
+        QTest::newRow("machine, empty program") << true << QStringList{} << QByteArray("");
+        QTest::newRow("simulator, my-command unchanged") << false << withCall << withCallBytes;
+        QTest::newRow("simulator, empty program") << false << QStringList{} << QByteArray("");
+    }
+    void machineAndSimulator() {
+        QFETCH(bool, machine);
+        QFETCH(QStringList, program);
+        QFETCH(QByteArray, expected);
+        HandOff f;
+        f.host.store_.setEntries(program);
+        const QString tool = machine ? QStringLiteral("zekomech") : QStringLiteral("zekosim");
+        const QString temp =
+            f.appPath(machine ? QStringLiteral("~zkomech.tmp") : QStringLiteral("~zkosig.tmp"));
+        machine ? f.files->RunMachineTool() : f.files->RunSimulationTool();
+
+        QCOMPARE(f.args(tool), QStringList{QDir::toNativeSeparators(temp)});
+        QCOMPARE(f.copy(tool), expected);
+        QVERIFY(f.host.messages_.shown.isEmpty());
+        QVERIFY(!QFile::exists(temp));
+        QVERIFY(f.host.window_.isEnabled());
+        QCOMPARE(f.host.resets, 1);
+    }
+
+    // While the tool runs: the window is disabled, events still run, the file is there.
+    // Afterwards the window is enabled and the file gone, also when the tool deleted it.
+    void windowDuringAndAfterTheTool_data() {
+        QTest::addColumn<bool>("toolDeletesFile");
+        QTest::newRow("tool leaves the file") << false;
+        QTest::newRow("tool deletes the file") << true;
+    }
+    void windowDuringAndAfterTheTool() {
+        QFETCH(bool, toolDeletesFile);
+        HandOff f;
+        qputenv("ZEKO_FAKE_TOOL_SLEEP_MS", "300");
+        if (toolDeletesFile)
+            qputenv("ZEKO_FAKE_TOOL_DELETE", "1");
+        f.host.store_.setEntries({QStringLiteral("出力  1  ON")});
+        const QString temp = f.appPath(QStringLiteral("~zkosig.tmp"));
+        bool timerRan = false, enabledMeanwhile = true, fileMeanwhile = false;
+        QTimer::singleShot(100, [&] {
+            timerRan = true;
+            enabledMeanwhile = f.host.window_.isEnabled();
+            fileMeanwhile = QFile::exists(temp);
+        });
+        int pumps = 0;
+        f.host.duringPump = [&] { ++pumps; };
+
+        f.files->RunSimulationTool();
+        qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
+        qunsetenv("ZEKO_FAKE_TOOL_DELETE");
+
+        QVERIFY(timerRan);
+        QVERIFY(!enabledMeanwhile);
+        QVERIFY(fileMeanwhile);
+        QVERIFY2(pumps >= 3, qPrintable(QString::number(pumps))); // passes, not one long wait
+        QVERIFY(f.host.window_.isEnabled());
+        QVERIFY(!QFile::exists(temp));
+        QVERIFY(f.host.messages_.shown.isEmpty());
+        QCOMPARE(f.host.resets, 1);
+    }
+
+    void missingTool() {
+        HandOff f(false);
+        const QString savedPath = qEnvironmentVariable("PATH");
+        qputenv("PATH", QFile::encodeName(f.root.path())); // no tool on PATH either
+        f.host.store_.setEntries({QStringLiteral("出力  1  ON")});
+        f.files->RunMachineTool();
+        qputenv("PATH", savedPath.toLocal8Bit());
+
+        QCOMPARE(f.host.messages_.shown.size(), 1);
+        const auto& shown = f.host.messages_.shown.first();
+        QCOMPARE(shown.icon, Messages::Icon::Error);
+        QCOMPARE(shown.title, QStringLiteral("エラー"));
+        QVERIFY(
+            shown.text.startsWith(QStringLiteral("zekomech.exe\r\n\r\nツールが見つかりません。")));
+        QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
+        QVERIFY(f.host.window_.isEnabled());
+        QCOMPARE(f.host.resets, 1);
+    }
+
+    // AppFolder first, then PATH; both the ".exe" name and the bare one.
+    void findTool() {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath("app");
+        QDir(dir.path()).mkpath("bin");
+        const QString app = dir.filePath("app") + QDir::separator();
+        const QString bin = dir.filePath("bin");
+        const QString savedPath = qEnvironmentVariable("PATH");
+        qputenv("PATH", QFile::encodeName(bin));
+        auto install = [](const QString& path) {
+            QVERIFY(QFile::copy(QStringLiteral(ZEKO_FAKE_TOOL), path));
+            QFile(path).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        };
+        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), QString());
+        install(bin + "/zekosim");
+        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), bin + "/zekosim");
+        install(app + "zekosim");
+        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), app + "zekosim");
+        install(app + "zekosim.exe");
+        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), app + "zekosim.exe");
+        // A file that cannot be run is passed over.
+        WriteBytes(app + "zekomech.exe", "MZ");
+        QCOMPARE(ProcessRunner::FindTool(app, "zekomech.exe"), QString());
+        qputenv("PATH", savedPath.toLocal8Bit());
+    }
+};
+
+QTEST_MAIN(tst_handoff)
+#include "tst_handoff.moc"
