@@ -5,6 +5,7 @@
 #include "interpreter/Interpreter.h"
 #include "model/StringTable.h"
 #include "network/NetworkLink.h"
+#include "platform/ChoiceWindow.h"
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
 #include "shell/frmMain.h"

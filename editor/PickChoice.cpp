@@ -19,9 +19,11 @@ int LineNumberOf(const QString& entry) {
     return entry.left(3).trimmed().toInt();
 }
 
-QString CurrentEntry(const QListWidget* list) {
+// The selected entry of a choice list. A list that takes the focus without a selection shows
+// a current entry that is not selected; that is no pick.
+QString SelectedEntry(const QListWidget* list) {
     const QListWidgetItem* item = list->currentItem();
-    return item ? item->text() : QString();
+    return item && item->isSelected() ? item->text() : QString();
 }
 } // namespace
 
@@ -43,7 +45,7 @@ void Dispatcher::PickChoice(int window) {
     }
 
     if (window == 1) {
-        const QString picked = CurrentEntry(main_.lstOder[1]);
+        const QString picked = SelectedEntry(main_.lstOder[1]);
         // The list can take the focus without a selection (Tab); a pick then picks nothing
         // and the windows stay as they are.
         if (picked.isEmpty())
@@ -66,14 +68,17 @@ void Dispatcher::PickChoice(int window) {
             }
         } else if (title == TitleJump) {
             // The counter or input half that window 0 holds, one blank, and the jump.
-            PlaceLine(CurrentEntry(main_.lstOder[0]) + QLatin1Char(' ') + picked);
+            const QString first = SelectedEntry(main_.lstOder[0]);
+            if (first.isEmpty())
+                return;
+            PlaceLine(first + QLatin1Char(' ') + picked);
             main_.ChangListBox();
         }
         ResetPanel(true);
         return;
     }
 
-    QString text = CurrentEntry(main_.lstOder[0]);
+    QString text = SelectedEntry(main_.lstOder[0]);
     if (text.isEmpty())
         return;
     if (choiceWindowOpen(1)) {

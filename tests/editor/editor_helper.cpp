@@ -1,0 +1,60 @@
+#include "tests/editor/editor_helper.h"
+#include "shell/frmMain.h"
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+
+int RecordingBoard::risesOfOutput1() const {
+    int rises = 0;
+    bool on = false;
+    for (quint16 word : words) {
+        const bool now = word & 1;
+        if (now && !on)
+            ++rises;
+        on = now;
+    }
+    return rises;
+}
+
+void ScriptedPump::processPending() {
+    if (onPass)
+        onPass();
+    // An action may send keys that run nested passes; each action runs once.
+    for (int i = 0; i < actions.size();) {
+        if (Clock::diff(clock.now(), actions[i].first) >= 0) {
+            auto action = actions.takeAt(i).second;
+            action();
+            i = 0;
+        } else {
+            ++i;
+        }
+    }
+}
+
+bool ShowActive(frmMain& w) {
+    w.show();
+    QApplication::setActiveWindow(&w);
+    return QTest::qWaitForWindowActive(&w);
+}
+
+void Press(frmMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyPress(w.windowHandle(), key, modifiers);
+}
+
+void Release(frmMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyRelease(w.windowHandle(), key, modifiers);
+}
+
+void Tap(frmMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers, int times) {
+    for (int i = 0; i < times; ++i) {
+        Press(w, key, modifiers);
+        Release(w, key, modifiers);
+    }
+}
+
+QStringList Captions(const frmMain& w) {
+    QStringList captions;
+    for (const QPushButton* button : w.cmdFunction)
+        captions.append(button->text());
+    return captions;
+}
