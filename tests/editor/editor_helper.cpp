@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-int RecordingBoard::risesOfOutput1() const {
+int RisesOfOutput1(const QList<quint16>& words) {
     int rises = 0;
     bool on = false;
     for (quint16 word : words) {
@@ -14,21 +14,6 @@ int RecordingBoard::risesOfOutput1() const {
         on = now;
     }
     return rises;
-}
-
-void ScriptedPump::processPending() {
-    if (onPass)
-        onPass();
-    // An action may send keys that run nested passes; each action runs once.
-    for (int i = 0; i < actions.size();) {
-        if (Clock::diff(clock.now(), actions[i].first) >= 0) {
-            auto action = actions.takeAt(i).second;
-            action();
-            i = 0;
-        } else {
-            ++i;
-        }
-    }
 }
 
 bool ShowActive(frmMain& w) {

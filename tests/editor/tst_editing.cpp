@@ -5,6 +5,7 @@
 #include "platform/ChoiceWindow.h"
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
 #include "tests/editor/editor_helper.h"
 #include <QApplication>
@@ -35,7 +36,7 @@ QString Current(const QListWidget* list) {
 class tst_editing : public QObject {
     Q_OBJECT
     RecordingMessages messages;
-    RecordingBoard board;
+    SimulatedBoard board;
     std::unique_ptr<frmMain> w;
 
     bool open(int window) const { return !w->ctlWindow[window]->isHidden(); }

@@ -1,0 +1,313 @@
+// The key, button and menu map of the main window, and runs started and stopped from it, on
+// the simulated board in virtual time.
+#include "editor/Dispatcher.h"
+#include "interpreter/VirtualClock.h"
+#include "model/ProgramView.h"
+#include "platform/ChoiceWindow.h"
+#include "platform/ListBoxEx.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include "shell/frmMain.h"
+#include "tests/editor/editor_helper.h"
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+namespace {
+const QString EndRow = QStringLiteral(" -- 終了 --");
+const QStringList FirstPage = {"出力", "時間", "ｶｳﾝﾀ", "飛べ", "入力",
+                               "消去", "実行", "修正", "呼出", "保存"};
+const QStringList SecondPage = {"マイ", "転送", "ﾈｯﾄﾜｰｸ", "ﾏｼｰﾝ", " ",
+                                "削除", "挿入", "ｸﾘｯﾌﾟBD", "ｼｭﾐﾚ", "DEL"};
+
+// Each item as its caption and shortcut, "-" for a separator.
+QStringList Items(const QMenu* menu) {
+    QStringList items;
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            items.append(QStringLiteral("-"));
+        else
+            items.append(a->text() + QLatin1Char('|') + a->shortcut().toString());
+    }
+    return items;
+}
+} // namespace
+
+class tst_keys : public QObject {
+    Q_OBJECT
+    std::unique_ptr<RecordingMessages> messages;
+    std::unique_ptr<SimulatedBoard> board;
+    std::unique_ptr<VirtualClock> clock;
+    std::unique_ptr<ScriptedPump> pump;
+    std::unique_ptr<frmMain> w;
+    QList<quint16> words;
+
+    bool open(int window) const { return !w->ctlWindow[window]->isHidden(); }
+    void setProgram(const QStringList& lines) {
+        w->store.setEntries(lines);
+        w->ChangListBox();
+    }
+    void checkIdleAfterRun() {
+        QVERIFY(!w->session.RunActive);
+        QCOMPARE(Captions(*w), FirstPage);
+        QCOMPARE(w->buttonColour(6), Colour::ButtonIdleYellow);
+        QVERIFY(w->mnuRunAction->isVisible());
+        QVERIFY(!w->mnuCancel->isVisible());
+        QCOMPARE(w->lstMain->highlight(), Colour::HighlightIdle);
+        QCOMPARE(board->outputWord(), quint16(0));
+        QCOMPARE(w->lampColour(0), Colour::LampOff);
+    }
+
+private slots:
+    void init() {
+        messages = std::make_unique<RecordingMessages>();
+        board = std::make_unique<SimulatedBoard>();
+        words.clear();
+        board->onOutput = [this](quint16, quint16 value) { words.append(value); };
+        clock = std::make_unique<VirtualClock>();
+        pump = std::make_unique<ScriptedPump>(*clock);
+        w = std::make_unique<frmMain>(messages.get(), board.get());
+        w->setTimeSeams(clock.get(), pump.get());
+        QVERIFY(ShowActive(*w));
+    }
+    void cleanup() {
+        w.reset();
+        pump.reset();
+        clock.reset();
+        board.reset();
+        messages.reset();
+    }
+
+    void shiftShowsSecondPageWhileHeld() {
+        QCOMPARE(Captions(*w), FirstPage);
+        Press(*w, Qt::Key_Shift);
+        QCOMPARE(Captions(*w), SecondPage);
+        Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
+        QCOMPARE(Captions(*w), FirstPage);
+        // Shift held down with the counter windows open: window 1 is open, so page 2 stays.
+        Tap(*w, Qt::Key_F3);
+        Press(*w, Qt::Key_Shift);
+        Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
+        QCOMPARE(Captions(*w), SecondPage);
+        Tap(*w, Qt::Key_Escape);
+        QCOMPARE(Captions(*w), FirstPage);
+    }
+
+    // While the window's key preview is off its own key handling sees nothing.
+    void keyPreviewOffIgnoresKeys() {
+        Tap(*w, Qt::Key_F1);
+        w->setKeyPreview(false);
+        Press(*w, Qt::Key_Shift);
+        QCOMPARE(Captions(*w), FirstPage);
+        Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
+        Tap(*w, Qt::Key_Escape);
+        QVERIFY(open(0));
+        Tap(*w, Qt::Key_F7);
+        QVERIFY(!w->session.RunActive);
+        QVERIFY(words.isEmpty());
+        w->setKeyPreview(true);
+        Tap(*w, Qt::Key_Escape);
+        QVERIFY(!open(0));
+    }
+
+    // Esc with nothing open and no run only brings back the idle panel.
+    void escapeResetsPanel() {
+        w->paintOutputLamp(2, true);
+        w->setButtonColour(8, Colour::ButtonBusy);
+        w->cmdFunction[0]->setText(QStringLiteral("マイ"));
+        w->session.StopRequested = false;
+        Tap(*w, Qt::Key_Escape);
+        QCOMPARE(w->lampColour(2), Colour::LampOff);
+        QCOMPARE(w->buttonColour(8), Colour::ButtonIdleYellow);
+        QCOMPARE(Captions(*w), FirstPage);
+        QVERIFY(w->session.StopRequested);
+        QVERIFY(!w->session.RunActive);
+        QVERIFY(words.isEmpty());
+    }
+
+    // A button dispatches by the caption it shows: page 2 while Shift is held.
+    void buttonsDispatchByCaption_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QString>("title0");
+        QTest::addColumn<QString>("title1");
+        QTest::newRow("output") << 0 << false << "出力" << "";
+        QTest::newRow("time") << 1 << false << "時間" << "";
+        QTest::newRow("counter") << 2 << false << "ｶｳﾝﾀ" << "飛べ";
+        QTest::newRow("jump") << 3 << false << "飛べ" << "";
+        QTest::newRow("input") << 4 << false << "入力" << "飛べ";
+        QTest::newRow("modify") << 7 << false << "" << "修正";
+        QTest::newRow("delete") << 5 << true << "" << "削除";
+        QTest::newRow("insert") << 6 << true << "" << "挿入";
+        QTest::newRow("blank button does nothing") << 4 << true << "" << "";
+    }
+    void buttonsDispatchByCaption() {
+        QFETCH(int, button);
+        QFETCH(bool, shift);
+        QFETCH(QString, title0);
+        QFETCH(QString, title1);
+        setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+        w->lstMain->setFocus();
+        if (shift)
+            Press(*w, Qt::Key_Shift);
+        QTest::mouseClick(w->cmdFunction[button], Qt::LeftButton);
+        if (shift)
+            Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
+        QCOMPARE(w->ctlWindow[0]->title(), title0);
+        QCOMPARE(w->ctlWindow[1]->title(), title1);
+        QCOMPARE(open(0), !title0.isEmpty());
+        QCOMPARE(open(1), !title1.isEmpty());
+        const bool any = !title0.isEmpty() || !title1.isEmpty();
+        QCOMPARE(w->buttonColour(button), any ? Colour::ButtonBusy
+                                              : (button < 5 ? Colour::ButtonIdleCyan
+                                                            : Colour::ButtonIdleYellow));
+        // The button never keeps the focus: it goes to the open window's list, or stays on
+        // the focus holder.
+        QWidget* expected = w->lstDummy;
+        if (open(0))
+            expected = w->lstOder[0];
+        else if (open(1))
+            expected = w->lstOder[1];
+        QCOMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(messages->beeps, 0);
+        QVERIFY(words.isEmpty());
+    }
+
+    void menuCaptions() {
+        QStringList bar;
+        for (const QAction* a : w->menuBar()->actions())
+            bar.append(a->text());
+        QCOMPARE(bar, QStringList({"ファイル(&F)", "編集(&E)", "実行(&R)", "停止(&C)",
+                                   "オプション(&O)", "ヘルプ(&H)"}));
+        QCOMPARE(Items(w->mnuFile),
+                 QStringList({"呼び出し...|F9", "保存...\tF10|", "-",
+                              "DEL（ファイルの削除）...\tShift+F10|", "-", "ゼコ君の終了(&X)|"}));
+        QCOMPARE(Items(w->mnuEdit),
+                 QStringList({"出力|F1", "時間|F2", "カウンタ|F3", "飛べ|F4", "入力|F5",
+                              "マイ命令|Shift+F1", "-", "修正|F8", "削除|Shift+F6",
+                              "挿入|Shift+F7", "-", "消去|F6", "-",
+                              "クリップボードにコピー|Shift+F8"}));
+        QCOMPARE(Items(w->mnuRun),
+                 QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機|Shift+F9",
+                              "-", "転送|Shift+F2", "ネットワーク|Shift+F3",
+                              "ゼコマシーン君|Shift+F4"}));
+        QVERIFY(!w->mnuRun->actions()[2]->isEnabled());
+        QVERIFY(w->mnuRunAction->isVisible());
+        QVERIFY(!w->mnuCancel->isVisible());
+        QVERIFY(w->mnuTimeOperation[0]->isChecked());
+        QVERIFY(!w->mnuTimeOperation[1]->isChecked());
+    }
+
+    // F7, F7: the first starts the run, the second stops it; during the run every other
+    // code beeps and Shift flips the page with "停止" kept on button 6.
+    void f7StartsAndStops() {
+        setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+        QStringList during, shifted, unshifted;
+        int busy = 0, beeps = -1;
+        bool cancelShown = false, runMenuShown = true;
+        pump->at(1000, [&] {
+            during = Captions(*w);
+            busy = w->buttonColour(6);
+            cancelShown = w->mnuCancel->isVisible();
+            runMenuShown = w->mnuRunAction->isVisible();
+            Tap(*w, Qt::Key_F1);
+            beeps = messages->beeps;
+            Press(*w, Qt::Key_Shift);
+            shifted = Captions(*w);
+            Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
+            unshifted = Captions(*w);
+            Tap(*w, Qt::Key_F7);
+        });
+        Tap(*w, Qt::Key_F7);
+        QCOMPARE(pump->pendingActions(), 0);
+        QCOMPARE(during[6], QStringLiteral("停止"));
+        QCOMPARE(busy, Colour::ButtonBusy);
+        QVERIFY(cancelShown);
+        QVERIFY(!runMenuShown);
+        QCOMPARE(beeps, 1);
+        QVERIFY(!open(0));
+        QCOMPARE(shifted[0], QStringLiteral("マイ"));
+        QCOMPARE(unshifted[6], QStringLiteral("停止"));
+        QVERIFY(RisesOfOutput1(words) >= 1);
+        checkIdleAfterRun();
+    }
+
+    // The button reads "実行" to start and "停止" to stop.
+    void runButtonStartsAndStops() {
+        setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+        QString caption;
+        pump->at(700, [&] {
+            caption = w->cmdFunction[6]->text();
+            QTest::mouseClick(w->cmdFunction[6], Qt::LeftButton);
+        });
+        QTest::mouseClick(w->cmdFunction[6], Qt::LeftButton);
+        QCOMPARE(pump->pendingActions(), 0);
+        QCOMPARE(caption, QStringLiteral("停止"));
+        QCOMPARE(QApplication::focusWidget(), w->lstDummy);
+        checkIdleAfterRun();
+    }
+
+    // A start asked for while a stopped run still winds down starts no second run inside it.
+    void noRunInsideStoppingRun() {
+        setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("時間  1  秒")});
+        pump->at(500, [&] {
+            Tap(*w, Qt::Key_F7);
+            Tap(*w, Qt::Key_F7);
+        });
+        Tap(*w, Qt::Key_F7);
+        QCOMPARE(RisesOfOutput1(words), 1);
+        QCOMPARE(messages->beeps, 1);
+        checkIdleAfterRun();
+    }
+
+    // With the keyboard alone, from the window's start: erase, four lines, F7; lamp 1 lights
+    // three times, then the end row shows.
+    void pupilEntersAndRunsProgram() {
+        int lampLit = 0;
+        bool lampOn = false;
+        int risesAtEndRow = -1;
+        pump->onPass = [&] {
+            const bool on = w->lampColour(0) == Colour::LampOn;
+            lampLit += on && !lampOn;
+            lampOn = on;
+            const int last = w->lstMain->rowCount() - 1;
+            if (last >= 0 && w->lstMain->rowText(last) == EndRow && risesAtEndRow < 0)
+                risesAtEndRow = RisesOfOutput1(words);
+        };
+        Tap(*w, Qt::Key_F6);
+        QVERIFY(w->store.isEmpty());
+        Tap(*w, Qt::Key_F1);
+        Tap(*w, Qt::Key_Return);
+        Tap(*w, Qt::Key_F2);
+        Tap(*w, Qt::Key_Down);
+        Tap(*w, Qt::Key_Return);
+        Tap(*w, Qt::Key_F1);
+        Tap(*w, Qt::Key_Down, {}, 8);
+        Tap(*w, Qt::Key_Return);
+        Tap(*w, Qt::Key_F3);
+        Tap(*w, Qt::Key_Down);
+        Tap(*w, Qt::Key_Return);
+        Tap(*w, Qt::Key_Return);
+        QCOMPARE(w->store.entries(),
+                 QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF",
+                              "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
+        QCOMPARE(w->lblList->text(), QStringLiteral("4"));
+
+        Tap(*w, Qt::Key_F7);
+        QCOMPARE(RisesOfOutput1(words), 3);
+        QCOMPARE(risesAtEndRow, 3);
+        QCOMPARE(lampLit, 3);
+        QVERIFY(clock->now() >= 3000);
+        QCOMPARE(messages->beeps, 0);
+        checkIdleAfterRun();
+    }
+};
+
+QTEST_MAIN(tst_keys)
+#include "tst_keys.moc"
