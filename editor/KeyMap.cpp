@@ -46,6 +46,19 @@ bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyRelease:
         return main_.keyPreview() && keyUp(static_cast<const QKeyEvent&>(*event));
+    case QEvent::ShortcutOverride:
+        // Alt alone would arm the menu bar, which takes the focus on its release: the window
+        // keeps Alt and F10 for itself.
+        if (main_.keyPreview() && keepsFromMenuBar(static_cast<const QKeyEvent&>(*event))) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::Show:
+        // The menu bar watches the window too; the window's own keys come first.
+        if (watched == &main_)
+            main_.installEventFilter(this);
+        return false;
     case QEvent::FocusIn:
         if (watched == main_.lstDummy)
             lstDummy_GotFocus();
@@ -58,6 +71,12 @@ bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+bool KeyMap::keepsFromMenuBar(const QKeyEvent& event) const {
+    if (event.key() == Qt::Key_Alt)
+        return (event.modifiers() & ~Qt::AltModifier) == 0;
+    return event.key() == Qt::Key_F10;
 }
 
 // A key that a control passes up reaches the window a second time; everything done here

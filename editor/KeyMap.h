@@ -29,6 +29,7 @@ protected:
 
 private:
     int choiceListIndex(const QObject* watched) const;
+    bool keepsFromMenuBar(const QKeyEvent& event) const;
     void restoreFirstPage();
 
     frmMain& main_;

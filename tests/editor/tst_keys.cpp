@@ -11,6 +11,7 @@
 #include "tests/editor/editor_helper.h"
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,7 +24,7 @@ namespace {
 const QString EndRow = QStringLiteral(" -- 終了 --");
 const QStringList FirstPage = {"出力", "時間", "ｶｳﾝﾀ", "飛べ", "入力",
                                "消去", "実行", "修正", "呼出", "保存"};
-const QStringList SecondPage = {"マイ", "転送", "ﾈｯﾄﾜｰｸ", "ﾏｼｰﾝ", " ",
+const QStringList SecondPage = {"マイ", "転送", "ﾈｯﾄﾜｰｸ",  "ﾏｼｰﾝ", " ",
                                 "削除", "挿入", "ｸﾘｯﾌﾟBD", "ｼｭﾐﾚ", "DEL"};
 
 // Each item as its caption and shortcut, "-" for a separator.
@@ -137,15 +138,24 @@ private slots:
         QTest::addColumn<bool>("shift");
         QTest::addColumn<QString>("title0");
         QTest::addColumn<QString>("title1");
-        QTest::newRow("output") << 0 << false << "出力" << "";
-        QTest::newRow("time") << 1 << false << "時間" << "";
-        QTest::newRow("counter") << 2 << false << "ｶｳﾝﾀ" << "飛べ";
-        QTest::newRow("jump") << 3 << false << "飛べ" << "";
-        QTest::newRow("input") << 4 << false << "入力" << "飛べ";
-        QTest::newRow("modify") << 7 << false << "" << "修正";
-        QTest::newRow("delete") << 5 << true << "" << "削除";
-        QTest::newRow("insert") << 6 << true << "" << "挿入";
-        QTest::newRow("blank button does nothing") << 4 << true << "" << "";
+        QTest::newRow("output") << 0 << false << "出力"
+                                << "";
+        QTest::newRow("time") << 1 << false << "時間"
+                              << "";
+        QTest::newRow("counter") << 2 << false << "ｶｳﾝﾀ"
+                                 << "飛べ";
+        QTest::newRow("jump") << 3 << false << "飛べ"
+                              << "";
+        QTest::newRow("input") << 4 << false << "入力"
+                               << "飛べ";
+        QTest::newRow("modify") << 7 << false << ""
+                                << "修正";
+        QTest::newRow("delete") << 5 << true << ""
+                                << "削除";
+        QTest::newRow("insert") << 6 << true << ""
+                                << "挿入";
+        QTest::newRow("blank button does nothing") << 4 << true << ""
+                                                   << "";
     }
     void buttonsDispatchByCaption() {
         QFETCH(int, button);
@@ -164,9 +174,9 @@ private slots:
         QCOMPARE(open(0), !title0.isEmpty());
         QCOMPARE(open(1), !title1.isEmpty());
         const bool any = !title0.isEmpty() || !title1.isEmpty();
-        QCOMPARE(w->buttonColour(button), any ? Colour::ButtonBusy
-                                              : (button < 5 ? Colour::ButtonIdleCyan
-                                                            : Colour::ButtonIdleYellow));
+        QCOMPARE(w->buttonColour(button),
+                 any ? Colour::ButtonBusy
+                     : (button < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow));
         // The button never keeps the focus: it goes to the open window's list, or stays on
         // the focus holder.
         QWidget* expected = w->lstDummy;
@@ -177,6 +187,17 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), expected);
         QCOMPARE(messages->beeps, 0);
         QVERIFY(words.isEmpty());
+    }
+
+    // Alt pressed and released alone leaves the focus where it was, off the menu bar.
+    void altLeavesFocus() {
+        Tap(*w, Qt::Key_F1);
+        Press(*w, Qt::Key_Alt);
+        Release(*w, Qt::Key_Alt, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), w->lstOder[0]);
+        QVERIFY(!w->menuBar()->activeAction());
+        Tap(*w, Qt::Key_Down);
+        QCOMPARE(w->lstOder[0]->currentRow(), 1);
     }
 
     void menuCaptions() {
@@ -190,13 +211,12 @@ private slots:
                               "DEL（ファイルの削除）...\tShift+F10|", "-", "ゼコ君の終了(&X)|"}));
         QCOMPARE(Items(w->mnuEdit),
                  QStringList({"出力|F1", "時間|F2", "カウンタ|F3", "飛べ|F4", "入力|F5",
-                              "マイ命令|Shift+F1", "-", "修正|F8", "削除|Shift+F6",
-                              "挿入|Shift+F7", "-", "消去|F6", "-",
-                              "クリップボードにコピー|Shift+F8"}));
-        QCOMPARE(Items(w->mnuRun),
-                 QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機|Shift+F9",
-                              "-", "転送|Shift+F2", "ネットワーク|Shift+F3",
-                              "ゼコマシーン君|Shift+F4"}));
+                              "マイ命令|Shift+F1", "-", "修正|F8", "削除|Shift+F6", "挿入|Shift+F7",
+                              "-", "消去|F6", "-", "クリップボードにコピー|Shift+F8"}));
+        QCOMPARE(
+            Items(w->mnuRun),
+            QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機|Shift+F9", "-",
+                         "転送|Shift+F2", "ネットワーク|Shift+F3", "ゼコマシーン君|Shift+F4"}));
         QVERIFY(!w->mnuRun->actions()[2]->isEnabled());
         QVERIFY(w->mnuRunAction->isVisible());
         QVERIFY(!w->mnuCancel->isVisible());
@@ -294,9 +314,8 @@ private slots:
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(),
-                 QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF",
-                              "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
+        QCOMPARE(w->store.entries(), QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF",
+                                                  "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
         QCOMPARE(w->lblList->text(), QStringLiteral("4"));
 
         Tap(*w, Qt::Key_F7);
