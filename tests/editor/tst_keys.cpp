@@ -76,6 +76,7 @@ private slots:
         w = std::make_unique<frmMain>(messages.get(), board.get());
         w->setTimeSeams(clock.get(), pump.get());
         QVERIFY(ShowActive(*w));
+        words.clear(); // the outputs switched off at load
     }
     void cleanup() {
         w.reset();
