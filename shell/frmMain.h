@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QCloseEvent;
 class QFrame;
 class QLabel;
 class QListWidget;
@@ -141,6 +142,10 @@ public:
 
     // ---- start-up and shell (shell/) ----
     bool shortStartUp = false; // the executable runs under the name "ZEKOWIN"
+
+protected:
+    // The quit question and the unload (shell/frmMainClose.cpp).
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void createControls();

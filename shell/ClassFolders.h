@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class QSettings;
+
+// The sixteen entries of the class list, "クラスなし" then "１組" to "１５組".
+QStringList ClassNames();
+// The folder suffix of a class entry: "" for "クラスなし" (and for no selection, index < 0),
+// "/data01" to "/data15" (with the platform's separator) for the classes.
+QString ClassSuffix(int index);
+
+// Copies every file of the pattern's folder matching its name pattern ("REI*.zkw", case
+// ignored as the classroom machines do) into destination. Returns the number copied.
+int CopyFiles(const QString& sourcePattern, const QString& destination);
+
+struct ClassFolderResult {
+    QString dataFolder; // AppFolder & "data" & suffix, no separator at the end
+    bool ok = true;     // false when a folder could not be created
+    int copied = 0;     // samples put into a new class folder
+};
+// The folder steps of the class choice: DataFolder, the shared folder created when missing,
+// a new class folder created and seeded with the shared folder's REI*.zkw. An existing class
+// folder is never seeded again, even when it is empty.
+ClassFolderResult ChooseClassFolder(const QString& appFolder, int index);
+
+// Moves the network settings from the misspelt section "netwoek" to "network": a value there
+// never overwrites one in "network"; the old section goes once it held a port.
+void MoveNetworkSettings(QSettings& settings);
+// True when "network" holds both an address and a port, so the client may connect.
+bool NetworkSettingsComplete(QSettings& settings);

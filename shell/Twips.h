@@ -1,0 +1,31 @@
+#pragma once
+#include <QWidget>
+#include <QtMath>
+
+// The small dialogs lay themselves out in pixels with fonts scaled by the screen's twips per
+// pixel (15 at 96 dots per inch, 12 at 120).
+inline int ScreenTwipsPerPixel(const QWidget* w) {
+    const int dpi = w ? w->logicalDpiX() : 96;
+    return dpi > 0 ? qRound(1440.0 / dpi) : 15;
+}
+
+// Int(tx × f / 15) points.
+inline int ScaledFontPoints(int twipsPerPixel, int f) { return twipsPerPixel * f / 15; }
+
+// Sets the point size of w's font, leaving the face alone; sizes below 1 keep 1.
+inline void SetFontPoints(QWidget* w, int points) {
+    QFont font = w->font();
+    font.setPointSize(points > 0 ? points : 1);
+    w->setFont(font);
+}
+
+// Centres the window on its screen: (screen − window) \ 2 in each direction.
+inline void CentreOnScreen(QWidget* w) {
+    const QScreen* screen = w->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = w->frameGeometry().size();
+    w->move(area.x() + (area.width() - outer.width()) / 2,
+            area.y() + (area.height() - outer.height()) / 2);
+}
