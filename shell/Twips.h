@@ -1,16 +1,13 @@
 #pragma once
+#include "layout/Fonts.h"
+#include <QScreen>
 #include <QWidget>
-#include <QtMath>
 
 // The small dialogs lay themselves out in pixels with fonts scaled by the screen's twips per
 // pixel (15 at 96 dots per inch, 12 at 120).
-inline int ScreenTwipsPerPixel(const QWidget* w) {
-    const int dpi = w ? w->logicalDpiX() : 96;
-    return dpi > 0 ? qRound(1440.0 / dpi) : 15;
+inline int WidgetTwipsPerPixel(const QWidget* w) {
+    return ScreenTwipsPerPixel(double(w->logicalDpiX()));
 }
-
-// Int(tx × f / 15) points.
-inline int ScaledFontPoints(int twipsPerPixel, int f) { return twipsPerPixel * f / 15; }
 
 // Sets the point size of w's font, leaving the face alone; sizes below 1 keep 1.
 inline void SetFontPoints(QWidget* w, int points) {

@@ -18,7 +18,7 @@ frmMenu::frmMenu(const QString& appFolder, ClassChoiceHost& host, QSettings* set
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
-    tx_ = twipsPerPixel > 0 ? twipsPerPixel : ScreenTwipsPerPixel(this);
+    tx_ = twipsPerPixel > 0 ? twipsPerPixel : WidgetTwipsPerPixel(this);
 
     // Load: layout, the sixteen classes, the first one selected.
     SetMenuFormControls();
@@ -35,7 +35,7 @@ frmMenu::~frmMenu() = default;
 void frmMenu::SetMenuFormControls() {
     // The window has no title bar, so its client area is the whole widget.
     setFixedSize(260, 300);
-    const int points = ScaledFontPoints(tx_, 9);
+    const int points = LayoutFontPoints(tx_, 9);
     for (QWidget* w : {static_cast<QWidget*>(lblMsg), static_cast<QWidget*>(lstClass),
                        static_cast<QWidget*>(cmdOK)})
         SetFontPoints(w, points);

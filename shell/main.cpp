@@ -1,4 +1,4 @@
-int Main(int argc, char** argv);
+#include "shell/Main.h"
 
 int main(int argc, char** argv) {
     return Main(argc, argv);

@@ -13,6 +13,9 @@ public:
     // Connects to the server named by the settings; the outcome is reported through Message.
     virtual void Connect() = 0;
     virtual void SendProgram(const QStringList& lines) = 0;
+    // The class the pupil chose (0: none, 1 to 15), told before Connect; a client that has no
+    // use for it ignores it.
+    virtual void setClassNumber(int) {}
 
 signals:
     void Message(int number, const QString& description);

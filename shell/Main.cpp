@@ -1,0 +1,148 @@
+#include "shell/Main.h"
+#include "interpreter/Interpreter.h"
+#include "network/net/NetworkClient.h"
+#include "platform/InstanceGuard.h"
+#include "shell/AppIcon.h"
+#include "shell/HelpViewer.h"
+#include "shell/StartUp.h"
+#include "shell/frmMain.h"
+#include "shell/frmMenu.h"
+#include "shell/frmSplash.h"
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+const QString PreviousInstanceTitle = QStringLiteral("ゼコ君 for Windows 95/98");
+
+// The class dialog's way to the main window: loaded here at once in the normal start-up, on
+// the dialog's OK in the short one.
+class MainWindowHost : public ClassChoiceHost {
+public:
+    MainWindowHost(const QString& appFolder, bool shortStartUp)
+        : appFolder_(appFolder), shortStartUp_(shortStartUp) {}
+
+    frmMain* load() {
+        if (main_)
+            return main_;
+        main_ = new frmMain();
+        main_->session.AppFolder = appFolder_;
+        main_->shortStartUp = shortStartUp_;
+        main_->onQuit = [] { EndProcess(0); };
+        QObject::connect(main_, &frmMain::helpRequested, main_, [this] {
+            ShowHelp(main_->session.AppFolder + QStringLiteral("zeko.hlp"), main_);
+        });
+        QObject::connect(main_, &frmMain::aboutRequested, main_,
+                         [this] { ShowAboutBox(main_); });
+        return main_;
+    }
+    frmMain* main() const { return main_; }
+
+    void showMainWindow(const QString& dataFolder, int classIndex) override {
+        frmMain* m = load();
+        m->session.DataFolder = dataFolder;
+        if (m->zekonet)
+            m->zekonet->setClassNumber(classIndex);
+        m->show();
+    }
+    void connectNetwork() override {
+        if (main_ && main_->zekonet)
+            main_->zekonet->Connect();
+    }
+
+private:
+    QString appFolder_;
+    bool shortStartUp_;
+    frmMain* main_ = nullptr;
+};
+
+// ZEKO_EXIT_WHEN_SHOWN=menu|main ends the process once that window shows (for timing the
+// start-up); "main" confirms the class dialog by itself.
+class ExitWhenShown : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            QTimer::singleShot(0, [] { EndProcess(0); });
+        return false;
+    }
+};
+
+QString exitWhenShown() {
+    return qEnvironmentVariable("ZEKO_EXIT_WHEN_SHOWN");
+}
+
+void watchClassDialog(frmMenu* menu, MainWindowHost& host) {
+    const QString when = exitWhenShown();
+    if (when == QLatin1String("menu")) {
+        menu->installEventFilter(new ExitWhenShown(menu));
+    } else if (when == QLatin1String("main")) {
+        // The main window exists by the time the confirmed dialog reaches it.
+        QTimer::singleShot(0, menu, [menu, &host] {
+            if (frmMain* m = host.load())
+                m->installEventFilter(new ExitWhenShown(m));
+            menu->OK();
+        });
+    }
+}
+} // namespace
+
+int Main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("zeko"));
+    QCoreApplication::setApplicationName(QStringLiteral("zeko"));
+    QApplication::setWindowIcon(AppIcon());
+    // Only the main window's unload ends the program.
+    app.setQuitOnLastWindowClosed(false);
+
+    // Lives until the process ends; EndProcess releases it.
+    auto* guard = new InstanceGuard();
+    if (!guard->tryAcquire()) {
+        // A second copy: the first comes forward if its title says so; this one ends quietly.
+        guard->askFirstCopyToActivate(PreviousInstanceTitle);
+        delete guard;
+        return 0;
+    }
+    guard->onActivationRequest = [](const QString& text) { ActivatePreviousInstance(text); };
+    SetEndProcessHandler([guard](int code) {
+        guard->release();
+        std::fflush(nullptr);
+        // At once: other windows are discarded without their own unload steps.
+        std::_Exit(code);
+    });
+
+    const QString appFolder = FindAppFolder();
+    QDir::setCurrent(appFolder);
+    const bool shortStartUp = RunsUnderProjectName();
+    MainWindowHost host(appFolder, shortStartUp);
+
+    if (shortStartUp) {
+        frmMenu menu(appFolder, host);
+        watchClassDialog(&menu, host);
+        menu.exec();
+        // Whatever class was chosen, this start-up works in the shared folder.
+        if (frmMain* m = host.main()) {
+            m->session.DataFolder = appFolder + QStringLiteral("data");
+            m->show();
+        }
+        return app.exec();
+    }
+
+    auto splash = std::make_unique<frmSplash>();
+    splash->cmdOK->hide();
+    splash->show();
+    QCoreApplication::processEvents();
+    frmMain* m = host.load();
+    auto* menu = new frmMenu(appFolder, host);
+    QObject::connect(menu, &QDialog::finished, menu, &QObject::deleteLater);
+    m->session.StopRequested = false;
+    m->interpreter().WaitMs(2000);
+    splash.reset();
+    watchClassDialog(menu, host);
+    menu->show();
+    return app.exec();
+}
