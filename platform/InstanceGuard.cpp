@@ -16,7 +16,9 @@ InstanceGuard::~InstanceGuard() { release(); }
 QString InstanceGuard::lockFilePath() const {
     // The runtime folder is per user already; the temporary folder is shared, so the user id
     // goes into the name there.
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QString dir;
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (dir.isEmpty())
         dir = QDir::tempPath();
     return QDir(dir).filePath(serverName() + QStringLiteral(".lock"));

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
