@@ -8,10 +8,11 @@
 #include <QWidget>
 #include <unistd.h>
 
-InstanceGuard::InstanceGuard(const QString& name, QObject* parent)
-    : QObject(parent), name_(name) {}
+InstanceGuard::InstanceGuard(const QString& name, QObject* parent) : QObject(parent), name_(name) {}
 
-InstanceGuard::~InstanceGuard() { release(); }
+InstanceGuard::~InstanceGuard() {
+    release();
+}
 
 QString InstanceGuard::lockFilePath() const {
     // The runtime folder is per user already; the temporary folder is shared, so the user id

@@ -49,8 +49,8 @@ ClassFolderResult ChooseClassFolder(const QString& appFolder, int index) {
         if (!QDir().mkdir(r.dataFolder))
             r.ok = false;
         else
-            r.copied = CopyFiles(shared + QDir::separator() + QStringLiteral("REI*.zkw"),
-                                 r.dataFolder);
+            r.copied =
+                CopyFiles(shared + QDir::separator() + QStringLiteral("REI*.zkw"), r.dataFolder);
     }
     return r;
 }

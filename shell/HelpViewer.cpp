@@ -39,8 +39,8 @@ void HelpViewer::open(const QString& path) {
 }
 
 HelpViewer* ShowHelp(const QString& path, QWidget* owner) {
-    HelpViewer* viewer = owner ? owner->findChild<HelpViewer*>(QString(), Qt::FindDirectChildrenOnly)
-                               : nullptr;
+    HelpViewer* viewer =
+        owner ? owner->findChild<HelpViewer*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!viewer) {
         viewer = new HelpViewer(owner);
         if (!owner)

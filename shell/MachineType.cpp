@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 int MachineTypeFor(int keyboardSubtype, int functionKeys) {
-    return DetectMachineType([&](int index) { return index == 1 ? keyboardSubtype : functionKeys; });
+    return DetectMachineType(
+        [&](int index) { return index == 1 ? keyboardSubtype : functionKeys; });
 }
 
 int DetectMachineType(const std::function<int(int)>& keyboardType) {

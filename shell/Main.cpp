@@ -37,8 +37,7 @@ public:
         QObject::connect(main_, &frmMain::helpRequested, main_, [this] {
             ShowHelp(main_->session.AppFolder + QStringLiteral("zeko.hlp"), main_);
         });
-        QObject::connect(main_, &frmMain::aboutRequested, main_,
-                         [this] { ShowAboutBox(main_); });
+        QObject::connect(main_, &frmMain::aboutRequested, main_, [this] { ShowAboutBox(main_); });
         return main_;
     }
     frmMain* main() const { return main_; }

@@ -50,8 +50,7 @@ void SeedAppFolder(const QString& from, const QString& to) {
         QFile::copy(srcData.filePath(name), QDir(dst.filePath(data)).filePath(name));
 }
 
-QString ResolveAppFolder(const QString& exeFolder, const QString& fallback,
-                         const QString& seedFrom,
+QString ResolveAppFolder(const QString& exeFolder, const QString& fallback, const QString& seedFrom,
                          const std::function<bool(const QString&)>& writable) {
     // An executable installed apart from its data (bin beside share/zeko) is not an
     // application folder either: nothing of the program lies beside it.

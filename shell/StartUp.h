@@ -17,8 +17,7 @@ QString WithTrailingSeparator(const QString& folder);
 // there (seedFrom empty or exeFolder itself); otherwise fallback, which is then
 // seeded from seedFrom (the shared data folder's REI*.zkw samples and zeko.hlp) where they
 // are missing. Both results end in the separator.
-QString ResolveAppFolder(const QString& exeFolder, const QString& fallback,
-                         const QString& seedFrom,
+QString ResolveAppFolder(const QString& exeFolder, const QString& fallback, const QString& seedFrom,
                          const std::function<bool(const QString&)>& writable);
 // True when a file can be created in folder.
 bool FolderIsWritable(const QString& folder);

@@ -94,8 +94,8 @@ void tst_dialogs::newClassFolderIsSeededOnce() {
     AppFolderFixture f;
     const ClassFolderResult first = ChooseClassFolder(f.app, 3);
     QVERIFY(first.ok);
-    QCOMPARE(first.dataFolder, f.app + QStringLiteral("data") + QDir::separator() +
-                                   QStringLiteral("data03"));
+    QCOMPARE(first.dataFolder,
+             f.app + QStringLiteral("data") + QDir::separator() + QStringLiteral("data03"));
     QVERIFY(!first.dataFolder.endsWith(QDir::separator()));
     // Only the samples, whatever the case of their names.
     QCOMPARE(files(first.dataFolder), QStringList({"REI1.zkw", "rei2.ZKW"}));
@@ -150,17 +150,15 @@ void tst_dialogs::networkSettings_data() {
     QTest::addColumn<bool>("connects");
     QTest::newRow("only the old address")
         << QStringList{"-", "-", "10.0.0.5", "-"} << QStringList{"10.0.0.5", ""} << true << false;
-    QTest::newRow("old address, network has one")
-        << QStringList{"10.0.0.1", "-", "10.0.0.5", "-"} << QStringList{"10.0.0.1", ""} << true
-        << false;
-    QTest::newRow("both old values move")
-        << QStringList{"-", "-", "10.0.0.5", "1883"} << QStringList{"10.0.0.5", "1883"} << false
-        << true;
+    QTest::newRow("old address, network has one") << QStringList{"10.0.0.1", "-", "10.0.0.5", "-"}
+                                                  << QStringList{"10.0.0.1", ""} << true << false;
+    QTest::newRow("both old values move") << QStringList{"-", "-", "10.0.0.5", "1883"}
+                                          << QStringList{"10.0.0.5", "1883"} << false << true;
     QTest::newRow("both sections set: network wins")
-        << QStringList{"10.0.0.1", "8883", "10.0.0.5", "1883"}
-        << QStringList{"10.0.0.1", "8883"} << false << true;
-    QTest::newRow("old port only") << QStringList{"-", "-", "-", "1883"}
-                                   << QStringList{"", "1883"} << false << false;
+        << QStringList{"10.0.0.1", "8883", "10.0.0.5", "1883"} << QStringList{"10.0.0.1", "8883"}
+        << false << true;
+    QTest::newRow("old port only")
+        << QStringList{"-", "-", "-", "1883"} << QStringList{"", "1883"} << false << false;
     QTest::newRow("nothing anywhere")
         << QStringList{"-", "-", "-", "-"} << QStringList{"", ""} << false << false;
 }
@@ -230,8 +228,8 @@ void tst_dialogs::confirmByButtonEnterOrDoubleClick() {
     // One OK step, for "５組".
     QCOMPARE(host.calls, QStringList({"show"}));
     QCOMPARE(host.classIndex, 5);
-    QCOMPARE(host.dataFolder, f.app + QStringLiteral("data") + QDir::separator() +
-                                  QStringLiteral("data05"));
+    QCOMPARE(host.dataFolder,
+             f.app + QStringLiteral("data") + QDir::separator() + QStringLiteral("data05"));
     QCOMPARE(menu.dataFolder(), host.dataFolder);
     QCOMPARE(files(host.dataFolder), QStringList({"REI1.zkw", "rei2.ZKW"}));
 }
@@ -365,8 +363,8 @@ void tst_dialogs::samplesAreVocabularyLines() {
         jumps << LoadResString(id);
     for (const QString& j : jumps)
         plain.insert(j);
-    for (int id : {501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511, 512, 513, 514, 515, 516,
-                   517, 518, 519, 520, 801, 802})
+    for (int id : {501, 502, 503, 504, 505, 506, 507, 508, 509, 510, 511,
+                   512, 513, 514, 515, 516, 517, 518, 519, 520, 801, 802})
         for (const QString& j : jumps)
             plain.insert(LoadResString(id) + QLatin1Char(' ') + j);
     QVERIFY(plain.contains(QStringLiteral("出力  1  ON")));

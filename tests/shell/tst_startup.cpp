@@ -197,12 +197,12 @@ void tst_startup::quitQuestion_data() {
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<int>("stops");
-    QTest::newRow("No keeps a run") << false << true << int(Messages::Answer::No) << false << true
-                                    << 0;
-    QTest::newRow("Yes stops a run") << false << true << int(Messages::Answer::Yes) << true << true
-                                     << 1;
-    QTest::newRow("Yes when idle") << false << false << int(Messages::Answer::Yes) << true << true
-                                   << 0;
+    QTest::newRow("No keeps a run")
+        << false << true << int(Messages::Answer::No) << false << true << 0;
+    QTest::newRow("Yes stops a run")
+        << false << true << int(Messages::Answer::Yes) << true << true << 1;
+    QTest::newRow("Yes when idle")
+        << false << false << int(Messages::Answer::Yes) << true << true << 0;
     QTest::newRow("short start-up asks nothing")
         << true << true << int(Messages::Answer::No) << true << false << 0;
 }
@@ -270,7 +270,8 @@ void tst_startup::secondCopyEndsAndRaisesOnlyOnMatchingTitle() {
 }
 
 void tst_startup::guardIsFreeAgainAfterRelease() {
-    const QString name = QStringLiteral("ZekoTestRelease-%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("ZekoTestRelease-%1").arg(QCoreApplication::applicationPid());
     InstanceGuard a(name);
     QVERIFY(a.tryAcquire());
     InstanceGuard b(name);
