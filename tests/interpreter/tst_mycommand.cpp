@@ -46,6 +46,7 @@ private slots:
     void linkOutOfClassFolderIsRefused();
     void stopDuringMyCommand();
     void finishMarkInMyCommand();
+    void quitDuringMyCommand();
 };
 
 void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
@@ -246,6 +247,23 @@ void TestMyCommand::finishMarkInMyCommand() {
     // Output 4 never came on; the caller went on with its line 2.
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{2, 0, 0, 4, 0}));
     QCOMPARE(endRows(rig.view), 1);
+}
+
+void TestMyCommand::quitDuringMyCommand() {
+    ClassRig rig;
+    rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(5)});
+    rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
+    rig.pump.at(1500, [&] {
+        rig.session.QuitRequested = true;
+        if (rig.session.RunActive)
+            rig.interp.StopProgram();
+        rig.session.StopRequested = true;
+    });
+    rig.run();
+    // The application is ended once, from the my-command's step; the caller runs no more.
+    QCOMPARE(rig.panel.quits, 1);
+    QCOMPARE(timesSelected(rig.view, 2), 0);
+    QVERIFY(rig.elapsed() < 2000);
 }
 
 QTEST_GUILESS_MAIN(TestMyCommand)
