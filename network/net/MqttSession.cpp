@@ -169,8 +169,10 @@ void MqttSession::lost() {
         later([this] { emit disconnected(); });
     }
     if (running_) {
-        retryTimer_.start(retryMs_);
+        const int delay = retryMs_;
+        retryTimer_.start(delay);
         retryMs_ = std::min(retryMs_ * 2, longestRetryMs_);
+        later([this, delay] { emit retryScheduled(delay); });
     }
 }
 

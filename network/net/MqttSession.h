@@ -57,6 +57,8 @@ signals:
     void messageArrived(const QString& topic, const QByteArray& payload, bool retained);
     // The broker has taken the message with this id.
     void published(int messageId);
+    // No connection now; the next attempt follows after this many milliseconds.
+    void retryScheduled(int delayMs);
 
 private:
     static void onConnect(mosquitto*, void* self, int rc);

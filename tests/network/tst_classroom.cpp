@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStringEncoder>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -48,6 +49,8 @@ private slots:
     void malformedMessagesAreIgnored();
     void consoleProgram();
     void consoleProgramRefusesWrongPassword();
+    void retriesWithGrowingDelay_data();
+    void retriesWithGrowingDelay();
     void reconnectAfterBrokerRestart();
 
 private:
@@ -337,6 +340,34 @@ void tst_classroom::consoleProgramRefusesWrongPassword() {
     QVERIFY(!process.readAll().contains("not the password"));
 }
 
+void tst_classroom::retriesWithGrowingDelay_data() {
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("nobody listens") << false;
+    QTest::newRow("a server that never answers") << true;
+}
+
+void tst_classroom::retriesWithGrowingDelay() {
+    QFETCH(bool, silent);
+    // A silent server takes the connection and never answers the login.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const int port = server.serverPort();
+    if (!silent)
+        server.close();
+    MqttNetworkClient client;
+    client.setServer(broker_.host(), port);
+    client.session().setRetryDelays(20, 160);
+    client.session().setConnectTimeout(100);
+    QSignalSpy retries(&client.session(), &MqttSession::retryScheduled);
+    client.Connect();
+    QTRY_VERIFY_WITH_TIMEOUT(retries.size() >= 6, 10000);
+    QList<int> delays;
+    for (int i = 0; i < 6; ++i)
+        delays.append(retries.at(i).at(0).toInt());
+    QCOMPARE(delays, QList<int>({20, 40, 80, 160, 160, 160}));
+    QVERIFY(!client.isConnected());
+}
+
 void tst_classroom::reconnectAfterBrokerRestart() {
     auto teacher = console(15, QStringLiteral("再起動"));
     teacher->execute(QStringLiteral("open"));
@@ -347,10 +378,9 @@ void tst_classroom::reconnectAfterBrokerRestart() {
     broker_.stop();
     QTRY_COMPARE(lost.size(), 1);
     QVERIFY(!teacher->session().isConnected());
-    // Retrying against no broker keeps the event loop free.
-    QElapsedTimer timer;
-    timer.start();
-    QTest::qWait(1500);
+    // Retrying against no broker goes on in the background, with the event loop free.
+    QSignalSpy retries(&a.client->session(), &MqttSession::retryScheduled);
+    QTRY_VERIFY(retries.size() >= 2);
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
     QTRY_VERIFY_WITH_TIMEOUT(a.client->isConnected() && b.client->isConnected() &&
                                  teacher->session().isConnected(),
