@@ -8,9 +8,11 @@
 #include "shell/StartUp.h"
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -37,6 +39,7 @@ private slots:
     void quitQuestion();
     void secondCopyEndsAndRaisesOnlyOnMatchingTitle();
     void guardIsFreeAgainAfterRelease();
+    void realSecondCopyEndsQuietly();
 };
 
 void tst_startup::shortStartUpByName_data() {
@@ -284,6 +287,37 @@ void tst_startup::guardIsFreeAgainAfterRelease() {
     b.onActivationRequest = [&](const QString& text) { got = text; };
     QVERIFY(a.askFirstCopyToActivate(QStringLiteral("x")));
     QTRY_COMPARE(got, QStringLiteral("x"));
+}
+
+void tst_startup::realSecondCopyEndsQuietly() {
+    // The program itself: a first copy waits at its class dialog, a second one ends at once.
+    const QString bin = QStringLiteral(ZEKO_BINARY_DIR);
+    if (!QFileInfo::exists(bin + QStringLiteral("/zekowin")))
+        QSKIP("the program is not built");
+    QTemporaryDir sandbox;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), sandbox.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox.path());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.remove(QStringLiteral("ZEKO_EXIT_WHEN_SHOWN"));
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(bin + QStringLiteral("/zekowin"), {});
+    QVERIFY(first.waitForStarted());
+    const QString lock = sandbox.filePath(QStringLiteral("Zeko_Object-%1.lock").arg(::getuid()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(lock), 20000);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(bin + QStringLiteral("/zeko"), {});
+    QVERIFY(second.waitForFinished(20000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    QCOMPARE(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
 }
 
 QTEST_MAIN(tst_startup)
