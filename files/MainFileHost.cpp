@@ -3,7 +3,6 @@
 #include "files/ToolHandOff.h"
 #include "model/ProgramView.h"
 #include "shell/frmMain.h"
-#include <QCoreApplication>
 
 namespace {
 
@@ -22,8 +21,7 @@ public:
         main_.setButtonColour(index, index < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
     }
     void resetPanel(bool reloadCaptions) override { main_.resetPanel(reloadCaptions); }
-    // A tool runs in real time, so its wait lets the real window and network events run.
-    void processPending() override { QCoreApplication::processEvents(); }
+    void processPending() override { main_.pump().processPending(); }
 
 private:
     frmMain& main_;

@@ -1,4 +1,6 @@
 #include "files_helper.h"
+#include "model/ProgramView.h"
+#include "platform/ListBoxEx.h"
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -21,28 +23,39 @@ QByteArray ReadBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-FilesFixture::FilesFixture() {
+FilesFixture::FilesFixture() : main(&messages, &board) {
     QDir dir(root.path());
-    dir.mkpath(QStringLiteral("app folder"));
     dir.mkpath(QStringLiteral("app folder/data01"));
-    host.session_.AppFolder = dir.filePath(QStringLiteral("app folder")) + QDir::separator();
-    host.session_.DataFolder = dir.filePath(QStringLiteral("app folder/data01"));
-    files = std::make_unique<FileOperations>(host);
+    main.session.AppFolder = dir.filePath(QStringLiteral("app folder")) + QDir::separator();
+    main.session.DataFolder = dir.filePath(QStringLiteral("app folder/data01"));
+    main.setTimeSeams(&main.clock(), &pump);
+    main.show();
 }
 
 QString FilesFixture::dataPath(const QString& name) const {
-    return host.session_.DataFolder + QDir::separator() + name;
+    return main.session.DataFolder + QDir::separator() + name;
 }
 
 QString FilesFixture::appPath(const QString& name) const {
-    return host.session_.AppFolder + name;
+    return main.session.AppFolder + name;
 }
 
-void WhileFileWindowShows(TestHost& host, std::function<void(FileWindow*)> action) {
+QStringList FilesFixture::viewRows() const {
+    QStringList rows;
+    for (int i = 0; i + 1 < main.lstMain->rowCount(); ++i)
+        rows << main.lstMain->rowText(i);
+    return rows;
+}
+
+bool FilesFixture::buttonIdle(int i) const {
+    return main.buttonColour(i) == (i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
+}
+
+void WhileFileWindowShows(frmMain& main, std::function<void(FileWindow*)> action) {
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [&host, action, timer] {
-        FileWindow* w = host.fileWindow_;
+    QObject::connect(timer, &QTimer::timeout, [&main, action, timer] {
+        FileWindow* w = main.fileWindow;
         if (!w || !w->isShowing() || !w->isVisible())
             return;
         timer->stop();

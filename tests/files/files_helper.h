@@ -1,70 +1,46 @@
 #pragma once
-#include "files/FileHost.h"
-#include "files/FileOperations.h"
-#include "interpreter/Session.h"
-#include "model/ProgramStore.h"
+#include "interpreter/Clock.h"
 #include "platform/FileWindow.h"
 #include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include "shell/frmMain.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QWidget>
-#include <array>
 #include <functional>
-#include <memory>
 
 // Program files are code page 932 with CR LF.
 QByteArray Cp932(const QString& text);
 void WriteBytes(const QString& path, const QByteArray& bytes);
 QByteArray ReadBytes(const QString& path);
 
-// The main window as the file operations see it: a plain widget, the store, the flags, the
-// labels and button colours, and messages that are recorded and answered from a queue.
-class TestHost : public FileHost {
-public:
-    Session& session() override { return session_; }
-    ProgramStore& store() override { return store_; }
-    Messages& messages() override { return messages_; }
-    QWidget* window() override { return &window_; }
-    FileWindow*& fileWindow() override { return fileWindow_; }
-    void changListBox() override { ++rebuilds; }
-    void setFileNameLabel(const QString& text) override { fileNameLabel = text; }
-    void setButtonIdle(int index) override { buttonIdle[index] = true; }
-    void resetPanel(bool reloadCaptions) override {
-        ++resets;
-        lastResetReload = reloadCaptions;
-    }
+// Lets the real events run and counts the passes.
+struct CountingPump : EventPump {
     void processPending() override {
-        if (duringPump)
-            duringPump();
+        ++passes;
         QCoreApplication::processEvents();
     }
-
-    Session session_;
-    ProgramStore store_;
-    RecordingMessages messages_;
-    QWidget window_;
-    FileWindow* fileWindow_ = nullptr;
-    QString fileNameLabel;
-    std::array<bool, 10> buttonIdle{};
-    int rebuilds = 0;
-    int resets = 0;
-    bool lastResetReload = false;
-    std::function<void()> duringPump;
+    int passes = 0;
 };
 
-// A class folder and an application folder (with a space in its path) in a temporary
-// directory, and the file operations on a test host.
+// The main window on a class folder and an application folder (with a space in its path) in a
+// temporary directory; its messages are recorded and answered from a queue.
 struct FilesFixture {
     FilesFixture();
     QString dataPath(const QString& name) const;
     QString appPath(const QString& name) const;
+    // The rows of the program view without the blank last row.
+    QStringList viewRows() const;
+    bool buttonIdle(int i) const;
 
     QTemporaryDir root;
-    TestHost host;
-    std::unique_ptr<FileOperations> files;
+    RecordingMessages messages;
+    SimulatedBoard board;
+    frmMain main;
+    CountingPump pump;
 };
 
 // Runs action on the file window as soon as a Show has put it up (from inside its loop).
-void WhileFileWindowShows(TestHost& host, std::function<void(FileWindow*)> action);
+void WhileFileWindowShows(frmMain& main, std::function<void(FileWindow*)> action);

@@ -1,7 +1,11 @@
+#include "files/FileOperations.h"
 #include "files_helper.h"
+#include "model/ProgramView.h"
+#include "platform/ListBoxEx.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
@@ -16,11 +20,15 @@ struct Folder : FilesFixture {
     Folder() {
         WriteBytes(dataPath("a.zkw"), Cp932("出力  1  ON\r\n"));
         WriteBytes(dataPath("b.zkw"), Cp932("出力  2  ON\r\n時間  1  秒\r\n"));
-        host.store_.setEntries({QStringLiteral("出力  8  ON")});
+        main.store.setEntries({QStringLiteral("出力  8  ON")});
+        main.ChangListBox();
+        // The dispatcher has coloured the pressed button busy.
+        main.setButtonColour(8, Colour::ButtonBusy);
+        main.setButtonColour(9, Colour::ButtonBusy);
     }
     QStringList texts() const {
         QStringList t;
-        for (const auto& s : host.messages_.shown)
+        for (const auto& s : messages.shown)
             t << s.text;
         return t;
     }
@@ -42,44 +50,71 @@ private slots:
     void loadWithArrowsAndEnter() {
         Folder f;
         bool nonModal = false;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             nonModal = !w->isModal() && w->windowModality() == Qt::NonModal &&
                        !QApplication::activeModalWidget();
             QCOMPARE(w->fileList()->count(), 2);
             QTest::keyClick(w->fileList(), Qt::Key_Down);
             QTest::keyClick(w->fileList(), Qt::Key_Return);
         });
-        f.files->LoadFromFile();
+        f.main.files->LoadFromFile();
 
         QVERIFY(nonModal);
-        QCOMPARE(f.host.store_.entries(), (QStringList{"出力  2  ON", "時間  1  秒"}));
-        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("b.zkw"));
-        QCOMPARE(f.host.fileNameLabel, QStringLiteral("b.zkw"));
-        QCOMPARE(f.host.rebuilds, 1);
-        QVERIFY(f.host.buttonIdle[8]);
-        QVERIFY(!f.host.session_.FileWindowOpen);
-        QVERIFY(!f.host.fileWindow_);
+        QCOMPARE(f.main.store.entries(), (QStringList{"出力  2  ON", "時間  1  秒"}));
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("b.zkw"));
+        QCOMPARE(f.main.lblFileName->text(), QStringLiteral("b.zkw"));
+        QCOMPARE(f.main.lstMain->rowCount(), 3); // rebuilt: two lines and the blank row
+        QCOMPARE(f.main.lblList->text(), QStringLiteral("2"));
+        QVERIFY(f.buttonIdle(8));
+        QVERIFY(!f.main.session.FileWindowOpen);
+        QVERIFY(!f.main.fileWindow);
+    }
+
+    // The main window goes on taking keys from the system while the file window is up.
+    void mainWindowKeepsItsKeys() {
+        Folder f;
+        struct KeyCounter : QObject {
+            QWidget* main = nullptr;
+            int keys = 0;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                auto* w = qobject_cast<QWidget*>(o);
+                if (e->type() == QEvent::KeyPress && w && w->window() == main)
+                    ++keys;
+                return false;
+            }
+        } counter;
+        counter.main = &f.main;
+        qApp->installEventFilter(&counter);
+        int keysWhileShown = -1;
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
+            QTest::keyClick(f.main.windowHandle(), Qt::Key_A);
+            keysWhileShown = counter.keys;
+            QTest::keyClick(w->fileList(), Qt::Key_Escape);
+        });
+        f.main.files->LoadFromFile();
+        qApp->removeEventFilter(&counter);
+        QVERIFY(keysWhileShown > 0);
     }
 
     // A typed name gets ".zkw"; Up and Down in the name field walk the list.
     void typedNamesAndArrowsInTheField() {
         Folder f;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "a");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.files->LoadFromFile();
-        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("a.zkw"));
-        QCOMPARE(f.host.store_.entries(), QStringList{"出力  1  ON"});
+        f.main.files->LoadFromFile();
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.main.store.entries(), QStringList{"出力  1  ON"});
 
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "x");
             QTest::keyClick(w->nameEdit(), Qt::Key_Down); // first row: a.zkw
             QTest::keyClick(w->nameEdit(), Qt::Key_Down); // b.zkw
             QCOMPARE(w->nameEdit()->text(), QStringLiteral("b.zkw"));
             QTest::keyClick(w->nameEdit(), Qt::Key_Enter);
         });
-        QCOMPARE(f.files->PickMyCommandFile(), QStringLiteral("b.zkw"));
+        QCOMPARE(f.main.files->PickMyCommandFile(), QStringLiteral("b.zkw"));
     }
 
     // Names that leave the folder or cannot be file names are refused; the window stays.
@@ -97,111 +132,112 @@ private slots:
         QFETCH(QString, name);
         Folder f;
         bool stillOpen = false;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, name);
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
             stillOpen = w->isShowing() && w->isVisible();
             QTest::keyClick(w->nameEdit(), Qt::Key_Escape);
         });
-        f.files->SaveToFile();
+        f.main.files->SaveToFile();
 
         QVERIFY(stillOpen);
-        QCOMPARE(f.host.messages_.shown.size(), 1);
-        QCOMPARE(f.host.messages_.shown.first().icon, Messages::Icon::Error);
-        QCOMPARE(f.host.messages_.shown.first().title, QStringLiteral("エラー"));
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.messages.shown.first().title, QStringLiteral("エラー"));
         QVERIFY(!FileWindow::refusalFor(name).isEmpty());
-        QCOMPARE(QDir(f.host.session_.DataFolder).entryList(QDir::Files).size(), 2);
+        QCOMPARE(QDir(f.main.session.DataFolder).entryList(QDir::Files).size(), 2);
         QVERIFY(!QFile::exists(QDir(f.root.path()).filePath("a.zkw")));
     }
 
     // The save proposes the current name, asks before overwriting, and writes the store.
     void saveProposesAndAsks() {
         Folder f;
-        f.host.session_.CurrentFileName = QStringLiteral("a.zkw");
-        f.host.messages_.answers = {Messages::Answer::No, Messages::Answer::Yes};
+        f.main.session.CurrentFileName = QStringLiteral("a.zkw");
+        f.messages.answers = {Messages::Answer::No, Messages::Answer::Yes};
         QString proposed;
         bool openAfterNo = false;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             proposed = w->nameEdit()->text();
             QTest::keyClick(w->nameEdit(), Qt::Key_Return); // asks; No keeps the window
             openAfterNo =
                 w->isShowing() && ReadBytes(f.dataPath("a.zkw")) == Cp932("出力  1  ON\r\n");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return); // Yes
         });
-        f.files->SaveToFile();
+        f.main.files->SaveToFile();
 
         QCOMPARE(proposed, QStringLiteral("a.zkw"));
         QVERIFY(openAfterNo);
         QCOMPARE(f.texts().size(), 2);
-        QCOMPARE(f.host.messages_.shown[0].icon, Messages::Icon::Question);
+        QCOMPARE(f.messages.shown[0].icon, Messages::Icon::Question);
         QCOMPARE(ReadBytes(f.dataPath("a.zkw")), Cp932("出力  8  ON\r\n"));
-        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("a.zkw"));
-        QVERIFY(f.host.buttonIdle[9]);
-        QVERIFY(!f.host.session_.FileWindowOpen);
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("a.zkw"));
+        QVERIFY(f.buttonIdle(9));
+        QVERIFY(!f.main.session.FileWindowOpen);
     }
 
     // After the erase there is no current name: the window proposes nothing; a new name
     // becomes the current one.
     void saveWithoutName() {
         Folder f;
-        f.host.store_.clear();
+        f.main.store.clear();
         QString proposed = "unset";
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             proposed = w->nameEdit()->text();
             Type(w, "new");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.files->SaveToFile();
+        f.main.files->SaveToFile();
         QCOMPARE(proposed, QString());
         QVERIFY(QFile::exists(f.dataPath("new.zkw")));
         QCOMPARE(ReadBytes(f.dataPath("new.zkw")).size(), 0);
-        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("new.zkw"));
-        QCOMPARE(f.host.fileNameLabel, QStringLiteral("new.zkw"));
-        QVERIFY(f.host.messages_.shown.isEmpty());
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("new.zkw"));
+        QCOMPARE(f.main.lblFileName->text(), QStringLiteral("new.zkw"));
+        QVERIFY(f.messages.shown.isEmpty());
     }
 
     // A save that cannot be written says so, with the file name, and keeps the old file.
     void saveFailureIsReported() {
         Folder f;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "gone");
-            QVERIFY(QDir(f.host.session_.DataFolder).removeRecursively());
+            QVERIFY(QDir(f.main.session.DataFolder).removeRecursively());
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.files->SaveToFile();
-        QCOMPARE(f.host.messages_.shown.size(), 1);
-        const auto& shown = f.host.messages_.shown.first();
+        f.main.files->SaveToFile();
+        QCOMPARE(f.messages.shown.size(), 1);
+        const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
         QCOMPARE(shown.title, QStringLiteral("エラー"));
         QVERIFY(shown.text.contains(QStringLiteral("gone.zkw")));
         QVERIFY(shown.text.endsWith(QStringLiteral("ファイルに保存できませんでした。")));
-        QVERIFY(f.host.buttonIdle[9]);
-        QVERIFY(!f.host.session_.FileWindowOpen);
+        QVERIFY(f.buttonIdle(9));
+        QVERIFY(!f.main.session.FileWindowOpen);
     }
 
     // Deleting the current file asks first and leaves the editor as it was.
     void deleteCurrentFile() {
         Folder f;
-        f.host.session_.CurrentFileName = QStringLiteral("a.zkw");
-        f.host.fileNameLabel = QStringLiteral("a.zkw");
-        f.host.messages_.answers = {Messages::Answer::No, Messages::Answer::Yes};
+        f.main.session.CurrentFileName = QStringLiteral("a.zkw");
+        f.main.setFileNameLabel(QStringLiteral("a.zkw"));
+        f.messages.answers = {Messages::Answer::No, Messages::Answer::Yes};
+        const QStringList viewBefore = f.viewRows();
         bool keptAfterNo = false;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             QCOMPARE(w->nameEdit()->text(), QStringLiteral("a.zkw"));
             QTest::keyClick(w->fileList(), Qt::Key_Return);
             keptAfterNo = QFile::exists(f.dataPath("a.zkw")) && w->isShowing();
             QTest::keyClick(w->fileList(), Qt::Key_Return);
         });
-        f.files->DeleteProgramFile();
+        f.main.files->DeleteProgramFile();
 
         QVERIFY(keptAfterNo);
         QVERIFY(!QFile::exists(f.dataPath("a.zkw")));
         QVERIFY(QFile::exists(f.dataPath("b.zkw")));
-        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("a.zkw"));
-        QCOMPARE(f.host.fileNameLabel, QStringLiteral("a.zkw"));
-        QCOMPARE(f.host.rebuilds, 0);
-        QVERIFY(f.host.buttonIdle[9]);
+        QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.main.lblFileName->text(), QStringLiteral("a.zkw"));
+        QCOMPARE(f.viewRows(), viewBefore);
+        QVERIFY(f.buttonIdle(9));
     }
 
     // The same my-command picked twice gives the same bare name twice.
@@ -209,15 +245,15 @@ private slots:
         Folder f;
         QStringList names;
         for (int i = 0; i < 2; ++i) {
-            WhileFileWindowShows(f.host, [&](FileWindow* w) {
+            WhileFileWindowShows(f.main, [&](FileWindow* w) {
                 QTest::keyClick(w->fileList(), Qt::Key_Down);
                 QTest::keyClick(w->fileList(), Qt::Key_Return);
             });
-            names << f.files->PickMyCommandFile();
+            names << f.main.files->PickMyCommandFile();
         }
         QCOMPARE(names, (QStringList{"b.zkw", "b.zkw"}));
-        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
-        QVERIFY(!f.host.session_.FileWindowOpen);
+        QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
+        QVERIFY(!f.main.session.FileWindowOpen);
     }
 
     // Esc or a close from outside (a received program being saved) changes nothing.
@@ -233,13 +269,13 @@ private slots:
         QFETCH(int, operation);
         QFETCH(bool, fromOutside);
         Folder f;
-        f.host.session_.CurrentFileName = QStringLiteral("b.zkw");
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        f.main.session.CurrentFileName = QStringLiteral("b.zkw");
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             if (fromOutside) {
                 // What the receive-save does before opening its own window.
                 w->CloseWindow();
-                f.host.fileWindow_ = nullptr;
-                f.host.session_.FileWindowOpen = false;
+                f.main.fileWindow = nullptr;
+                f.main.session.FileWindowOpen = false;
             } else {
                 QTest::keyClick(w->fileList(), Qt::Key_Escape);
             }
@@ -247,25 +283,25 @@ private slots:
         QString picked = "unset";
         switch (operation) {
         case 0:
-            f.files->LoadFromFile();
+            f.main.files->LoadFromFile();
             break;
         case 1:
-            f.files->SaveToFile();
+            f.main.files->SaveToFile();
             break;
         case 2:
-            f.files->DeleteProgramFile();
+            f.main.files->DeleteProgramFile();
             break;
         case 3:
-            picked = f.files->PickMyCommandFile();
+            picked = f.main.files->PickMyCommandFile();
             break;
         }
-        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(f.host.session_.CurrentFileName, QStringLiteral("b.zkw"));
-        QCOMPARE(QDir(f.host.session_.DataFolder).entryList(QDir::Files),
+        QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("b.zkw"));
+        QCOMPARE(QDir(f.main.session.DataFolder).entryList(QDir::Files),
                  (QStringList{"a.zkw", "b.zkw"}));
         QCOMPARE(ReadBytes(f.dataPath("b.zkw")), Cp932("出力  2  ON\r\n時間  1  秒\r\n"));
-        QVERIFY(f.host.messages_.shown.isEmpty());
-        QVERIFY(!f.host.session_.FileWindowOpen);
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(!f.main.session.FileWindowOpen);
         if (operation == 3)
             QCOMPARE(picked, QString());
     }
@@ -285,35 +321,36 @@ private slots:
         Folder f;
         QString picked = "unset";
         bool sameWindow = false;
-        WhileFileWindowShows(f.host, [&](FileWindow* w) {
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
             switch (operation) {
             case 0:
-                f.files->LoadFromFile();
+                f.main.files->LoadFromFile();
                 break;
             case 1:
-                f.files->SaveToFile();
+                f.main.files->SaveToFile();
                 break;
             case 2:
-                f.files->DeleteProgramFile();
+                f.main.files->DeleteProgramFile();
                 break;
             case 3:
-                picked = f.files->PickMyCommandFile();
+                picked = f.main.files->PickMyCommandFile();
                 break;
             }
-            sameWindow = f.host.fileWindow_ == w && f.host.session_.FileWindowOpen;
+            sameWindow = f.main.fileWindow == w && f.main.session.FileWindowOpen;
             QTest::keyClick(w->fileList(), Qt::Key_Escape);
         });
-        f.host.buttonIdle = {};
-        f.files->LoadFromFile();
+        for (int i = 0; i < 10; ++i)
+            f.main.setButtonColour(i, Colour::ButtonBusy);
+        f.main.files->LoadFromFile();
 
         QVERIFY(sameWindow);
-        QCOMPARE(f.host.messages_.shown.size(), 1);
-        QCOMPARE(f.host.messages_.shown.first().icon, Messages::Icon::Error);
-        QCOMPARE(f.host.messages_.shown.first().text, kWindowOpen);
-        QCOMPARE(f.host.store_.entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(QDir(f.host.session_.DataFolder).entryList(QDir::Files).size(), 2);
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.messages.shown.first().text, kWindowOpen);
+        QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(QDir(f.main.session.DataFolder).entryList(QDir::Files).size(), 2);
         if (button >= 0)
-            QVERIFY(f.host.buttonIdle[button]);
+            QVERIFY(f.buttonIdle(button));
         if (operation == 3)
             QCOMPARE(picked, QString());
     }
@@ -321,10 +358,10 @@ private slots:
     // Folder() ends with a separator; a missing name is refused in the window itself.
     void folderAndMissingFile() {
         Folder f;
-        FileWindow w(f.host.messages_);
-        w.setFolder(f.host.session_.DataFolder);
+        FileWindow w(f.messages);
+        w.setFolder(f.main.session.DataFolder);
         QCOMPARE(w.Folder(),
-                 QDir::toNativeSeparators(f.host.session_.DataFolder) + QDir::separator());
+                 QDir::toNativeSeparators(f.main.session.DataFolder) + QDir::separator());
         QTimer::singleShot(0, [&] {
             Type(&w, "nofile");
             QTest::keyClick(w.nameEdit(), Qt::Key_Return);

@@ -1,3 +1,4 @@
+#include "files/FileOperations.h"
 #include "files/ToolHandOff.h"
 #include "files_helper.h"
 #include "platform/ProcessRunner.h"
@@ -32,7 +33,8 @@ struct HandOff : FilesFixture {
         qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
         qunsetenv("ZEKO_FAKE_TOOL_DELETE");
         if (withTools)
-            InstallTools(host.session_.AppFolder);
+            InstallTools(main.session.AppFolder);
+        main.session.StopRequested = false;
     }
     // What the tool saw: its arguments, and the bytes of the file it was given.
     QStringList args(const QString& tool) const {
@@ -103,19 +105,18 @@ private slots:
         HandOff f;
         for (const auto& [name, bytes] : files)
             WriteBytes(f.dataPath(name), bytes);
-        f.host.store_.setEntries(program);
+        f.main.store.setEntries(program);
 
-        f.files->TransferProgram();
+        f.main.files->TransferProgram();
 
         QCOMPARE(f.args(QStringLiteral("zekotrans")),
                  QStringList{QDir::toNativeSeparators(f.appPath(QStringLiteral("~zkotra.tmp")))});
         QCOMPARE(f.copy(QStringLiteral("zekotrans")), Cp932(expected));
-        QVERIFY(f.host.messages_.shown.isEmpty());
+        QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
-        QVERIFY(f.host.window_.isEnabled());
-        QCOMPARE(f.host.resets, 1);
-        QVERIFY(f.host.lastResetReload);
-        QCOMPARE(f.host.store_.entries(), program); // the editor's program is not touched
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(f.main.session.StopRequested);     // the panel was reset
+        QCOMPARE(f.main.store.entries(), program); // the editor's program is not touched
     }
 
     // A refused transfer: exactly one message, no file, no tool, the panel reset.
@@ -152,35 +153,35 @@ private slots:
         for (const auto& [name, bytes] : files)
             WriteBytes(f.dataPath(name), bytes);
         // Real files behind the names that leave the folder.
-        WriteBytes(QDir(f.host.session_.AppFolder).filePath("outside.zkw"),
+        WriteBytes(QDir(f.main.session.AppFolder).filePath("outside.zkw"),
                    Cp932("出力  1  ON\r\n"));
-        QDir(f.host.session_.DataFolder).mkpath("sub");
+        QDir(f.main.session.DataFolder).mkpath("sub");
         WriteBytes(f.dataPath("sub/inner.zkw"), Cp932("出力  1  ON\r\n"));
-        f.host.store_.setEntries(program);
+        f.main.store.setEntries(program);
 
-        f.files->TransferProgram();
+        f.main.files->TransferProgram();
 
-        QCOMPARE(f.host.messages_.shown.size(), 1);
-        const auto& shown = f.host.messages_.shown.first();
+        QCOMPARE(f.messages.shown.size(), 1);
+        const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
-        QCOMPARE(shown.text, InlineFailure(QDir::toNativeSeparators(f.host.session_.DataFolder) +
+        QCOMPARE(shown.text, InlineFailure(QDir::toNativeSeparators(f.main.session.DataFolder) +
                                                QDir::separator() + failingName,
                                            reason));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
-        QCOMPARE(f.host.resets, 1);
-        QVERIFY(f.host.window_.isEnabled());
+        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.isEnabled());
     }
 
     void transferOfEmptyProgram() {
         HandOff f;
-        f.files->TransferProgram();
-        QCOMPARE(f.host.messages_.shown.size(), 1);
-        QCOMPARE(f.host.messages_.shown.first().icon, Messages::Icon::Error);
-        QCOMPARE(f.host.messages_.shown.first().text,
-                 QStringLiteral("プログラムを記入してください。"));
+        f.main.store.clear();
+        f.main.files->TransferProgram();
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.messages.shown.first().text, QStringLiteral("プログラムを記入してください。"));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
-        QCOMPARE(f.host.resets, 1);
+        QVERIFY(f.main.session.StopRequested);
     }
 
     // The machine tool and the simulator get the store as it stands, an empty one as 0 bytes.
@@ -200,18 +201,18 @@ private slots:
         QFETCH(QStringList, program);
         QFETCH(QByteArray, expected);
         HandOff f;
-        f.host.store_.setEntries(program);
+        f.main.store.setEntries(program);
         const QString tool = machine ? QStringLiteral("zekomech") : QStringLiteral("zekosim");
         const QString temp =
             f.appPath(machine ? QStringLiteral("~zkomech.tmp") : QStringLiteral("~zkosig.tmp"));
-        machine ? f.files->RunMachineTool() : f.files->RunSimulationTool();
+        machine ? f.main.files->RunMachineTool() : f.main.files->RunSimulationTool();
 
         QCOMPARE(f.args(tool), QStringList{QDir::toNativeSeparators(temp)});
         QCOMPARE(f.copy(tool), expected);
-        QVERIFY(f.host.messages_.shown.isEmpty());
+        QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(!QFile::exists(temp));
-        QVERIFY(f.host.window_.isEnabled());
-        QCOMPARE(f.host.resets, 1);
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(f.main.session.StopRequested);
     }
 
     // While the tool runs: the window is disabled, events still run, the file is there.
@@ -227,48 +228,47 @@ private slots:
         qputenv("ZEKO_FAKE_TOOL_SLEEP_MS", "300");
         if (toolDeletesFile)
             qputenv("ZEKO_FAKE_TOOL_DELETE", "1");
-        f.host.store_.setEntries({QStringLiteral("出力  1  ON")});
+        f.main.store.setEntries({QStringLiteral("出力  1  ON")});
         const QString temp = f.appPath(QStringLiteral("~zkosig.tmp"));
         bool timerRan = false, enabledMeanwhile = true, fileMeanwhile = false;
         QTimer::singleShot(100, [&] {
             timerRan = true;
-            enabledMeanwhile = f.host.window_.isEnabled();
+            enabledMeanwhile = f.main.isEnabled();
             fileMeanwhile = QFile::exists(temp);
         });
-        int pumps = 0;
-        f.host.duringPump = [&] { ++pumps; };
 
-        f.files->RunSimulationTool();
+        f.main.files->RunSimulationTool();
         qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
         qunsetenv("ZEKO_FAKE_TOOL_DELETE");
 
         QVERIFY(timerRan);
         QVERIFY(!enabledMeanwhile);
         QVERIFY(fileMeanwhile);
-        QVERIFY2(pumps >= 3, qPrintable(QString::number(pumps))); // passes, not one long wait
-        QVERIFY(f.host.window_.isEnabled());
+        QVERIFY2(f.pump.passes >= 3,
+                 qPrintable(QString::number(f.pump.passes))); // passes, not one long wait
+        QVERIFY(f.main.isEnabled());
         QVERIFY(!QFile::exists(temp));
-        QVERIFY(f.host.messages_.shown.isEmpty());
-        QCOMPARE(f.host.resets, 1);
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(f.main.session.StopRequested);
     }
 
     void missingTool() {
         HandOff f(false);
         const QString savedPath = qEnvironmentVariable("PATH");
         qputenv("PATH", QFile::encodeName(f.root.path())); // no tool on PATH either
-        f.host.store_.setEntries({QStringLiteral("出力  1  ON")});
-        f.files->RunMachineTool();
+        f.main.store.setEntries({QStringLiteral("出力  1  ON")});
+        f.main.files->RunMachineTool();
         qputenv("PATH", savedPath.toLocal8Bit());
 
-        QCOMPARE(f.host.messages_.shown.size(), 1);
-        const auto& shown = f.host.messages_.shown.first();
+        QCOMPARE(f.messages.shown.size(), 1);
+        const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
         QCOMPARE(shown.title, QStringLiteral("エラー"));
         QVERIFY(
             shown.text.startsWith(QStringLiteral("zekomech.exe\r\n\r\nツールが見つかりません。")));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
-        QVERIFY(f.host.window_.isEnabled());
-        QCOMPARE(f.host.resets, 1);
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(f.main.session.StopRequested);
     }
 
     // AppFolder first, then PATH; both the ".exe" name and the bare one.
