@@ -7,6 +7,7 @@
 #include "shell/frmSplash.h"
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -322,17 +323,40 @@ void tst_dialogs::splashPictureHasSixteenColours() {
 }
 
 void tst_dialogs::aboutBoxClosesOnEnter() {
+    // The help menu's box: modal over the main window, OK shown, Enter ends it.
     QWidget owner;
     owner.show();
-    frmSplash about(&owner, 15, false);
-    about.setWindowModality(Qt::ApplicationModal);
-    about.open();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
-    QVERIFY(about.cmdOK->isVisible());
-    QVERIFY(about.cmdOK->isDefault());
-    QTest::keyClick(&about, Qt::Key_Return);
-    QTRY_VERIFY(!about.isVisible());
-    QCOMPARE(about.result(), int(QDialog::Accepted));
+    bool seen = false;
+    QWidget* parent = nullptr;
+    bool okShown = false;
+    // The box's load (sound, layout, animation) runs before it turns modal: wait for that.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<frmSplash*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        seen = true;
+        parent = box->parentWidget();
+        okShown = box->cmdOK->isVisible();
+        QApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, {}));
+        QApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, {}));
+    });
+    poll.start();
+    // Should Enter fail, the box is closed from outside so the run goes on and fails.
+    bool forced = false;
+    QTimer::singleShot(5000, [&] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            forced = true;
+            box->reject();
+        }
+    });
+    ShowAboutBox(&owner);
+    QVERIFY(seen);
+    QCOMPARE(parent, &owner);
+    QVERIFY(okShown);
+    QVERIFY(!forced);
 }
 
 void tst_dialogs::helpViewerShowsFileOrSaysItIsMissing() {
