@@ -1,0 +1,114 @@
+// The shipped sample programs run as they are: loaded from the data folder and run by the
+// interpreter in virtual time, each ends by itself with the lamps it is meant to light.
+#include "interpreter/Interpreter.h"
+#include "interpreter/RunPanel.h"
+#include "interpreter/Session.h"
+#include "interpreter/VirtualClock.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "model/ProgramView.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include <QtTest>
+#include <array>
+
+namespace {
+class QuietPanel : public RunPanel {
+public:
+    explicit QuietPanel(Session& s) : session_(s) {}
+    void paintOutputLamp(int, bool) override {}
+    void paintInputLamp(bool) override {}
+    void paintInputWire(bool) override {}
+    void showInputLamp(bool) override {}
+    void showRunMenu(bool) override {}
+    QString heading() const override { return heading_; }
+    void setHeading(const QString& text) override { heading_ = text; }
+    void setFileNameLabel(const QString&) override {}
+    void setListCount(int) override {}
+    void setKeyPreview(bool) override {}
+    void resetPanel(bool) override { session_.StopRequested = true; }
+    void quitApplication() override {}
+
+private:
+    Session& session_;
+    QString heading_ = QStringLiteral("プログラム");
+};
+
+// Counts how often each output is switched on.
+class CountingBoard : public SimulatedBoard {
+public:
+    void OutputWord(quint16 port, quint16 value) override {
+        for (int bit = 0; bit < 8; ++bit)
+            if ((value & (1 << bit)) && !(last_ & (1 << bit)))
+                ++switchedOn[size_t(bit)];
+        last_ = value;
+        SimulatedBoard::OutputWord(port, value);
+    }
+    std::array<int, 8> switchedOn{};
+
+private:
+    quint16 last_ = 0;
+};
+} // namespace
+
+class tst_samples : public QObject {
+    Q_OBJECT
+private slots:
+    void runsAsShipped_data();
+    void runsAsShipped();
+};
+
+void tst_samples::runsAsShipped_data() {
+    QTest::addColumn<QString>("file");
+    // How many times each of outputs 1 to 8 comes on during the run.
+    QTest::addColumn<QList<int>>("switchedOn");
+    QTest::addColumn<int>("minimumSeconds");
+    QTest::newRow("blinking lamp") << "REI1.zkw" << QList<int>{5, 0, 0, 0, 0, 0, 0, 0} << 5;
+    QTest::newRow("traffic light") << "REI2.zkw" << QList<int>{3, 3, 3, 0, 0, 0, 0, 0} << 36;
+    QTest::newRow("waits for the input") << "REI3.zkw" << QList<int>{1, 0, 0, 0, 0, 0, 0, 1} << 6;
+    QTest::newRow("nested loops") << "REI4.zkw" << QList<int>{6, 2, 0, 0, 0, 0, 0, 0} << 8;
+    QTest::newRow("calls a my-command") << "REI5.zkw" << QList<int>{2, 2, 2, 2, 0, 0, 0, 0} << 5;
+    QTest::newRow("the my-command alone") << "REI6.zkw" << QList<int>{0, 1, 1, 1, 0, 0, 0, 0} << 1;
+}
+
+void tst_samples::runsAsShipped() {
+    QFETCH(QString, file);
+    QFETCH(QList<int>, switchedOn);
+    QFETCH(int, minimumSeconds);
+
+    Session session;
+    session.DataFolder = QStringLiteral(ZEKO_SOURCE_DIR "/data");
+    VirtualClock clock(5000);
+    ScriptedPump pump(clock);
+    ProgramStore store;
+    MemoryView view;
+    QuietPanel panel(session);
+    CountingBoard board;
+    RecordingMessages messages;
+    Interpreter interp(session, store, view, panel, board, clock, pump, messages);
+
+    QCOMPARE(LoadProgramFile(session.DataFolder + QStringLiteral("/") + file, store, messages), 0);
+    interp.ChangListBox();
+    // The input comes on after three seconds; a run still going after ten minutes is stopped.
+    pump.at(3000, [&] { board.setInput(true); });
+    bool stopped = false;
+    pump.at(600000, [&] {
+        stopped = true;
+        panel.resetPanel(true);
+    });
+
+    session.RunActive = true;
+    interp.ClearOutputs();
+    session.StopRequested = false;
+    view.setHighlight(Colour::HighlightRun);
+    interp.RunProgram(0);
+
+    QVERIFY2(!stopped, "the sample did not end by itself");
+    QVERIFY(messages.shown.isEmpty());
+    QCOMPARE(QList<int>(board.switchedOn.begin(), board.switchedOn.end()), switchedOn);
+    QVERIFY(pump.elapsed() >= minimumSeconds * 1000);
+    QCOMPARE(board.outputWord(), quint16(0));
+}
+
+QTEST_MAIN(tst_samples)
+#include "tst_samples.moc"
