@@ -1,8 +1,13 @@
 // The class dialog (folders, settings, confirm), the splash and the help viewer, offscreen.
+#include "interpreter/Interpreter.h"
+#include "interpreter/VirtualClock.h"
 #include "model/StringTable.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
 #include "shell/ClassFolders.h"
 #include "shell/HelpViewer.h"
 #include "shell/SplashPicture.h"
+#include "shell/frmMain.h"
 #include "shell/frmMenu.h"
 #include "shell/frmSplash.h"
 #include <QDir>
@@ -76,6 +81,8 @@ private slots:
     void aboutBoxClosesOnEnter();
     void helpViewerShowsFileOrSaysItIsMissing();
     void samplesAreVocabularyLines();
+    void mainWindowCloseDuringRun_data();
+    void mainWindowCloseDuringRun();
 };
 
 void tst_dialogs::classListEntries() {
@@ -415,6 +422,66 @@ void tst_dialogs::samplesAreVocabularyLines() {
             else
                 QVERIFY2(plain.contains(line), qPrintable(name + ": " + line));
         }
+    }
+}
+
+void tst_dialogs::mainWindowCloseDuringRun_data() {
+    QTest::addColumn<bool>("shortStartUp");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("No: the run goes on") << false << int(Messages::Answer::No) << false;
+    QTest::newRow("Yes: the run stops") << false << int(Messages::Answer::Yes) << true;
+    QTest::newRow("short start-up: no question") << true << int(Messages::Answer::No) << true;
+}
+
+void tst_dialogs::mainWindowCloseDuringRun() {
+    QFETCH(bool, shortStartUp);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    RecordingMessages messages;
+    messages.answers << Messages::Answer(answer);
+    SimulatedBoard board;
+    frmMain w(&messages, &board);
+    VirtualClock clock;
+    ScriptedPump pump(clock);
+    w.setTimeSeams(&clock, &pump);
+    w.shortStartUp = shortStartUp;
+    int quits = 0;
+    w.onQuit = [&quits] { ++quits; };
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // Lamp 1 on for two seconds; the close comes in the middle of the wait.
+    w.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  2  秒"),
+                        QStringLiteral("出力  1  OFF")});
+    w.ChangListBox();
+    bool closed = false;
+    quint16 outputAtClose = 0;
+    pump.at(1000, [&] {
+        outputAtClose = board.outputWord();
+        closed = w.close();
+    });
+    w.session.RunActive = true;
+    w.session.StopRequested = false;
+    w.interpreter().ClearOutputs();
+    w.interpreter().RunProgram(0);
+
+    QCOMPARE(outputAtClose, quint16(1));
+    QCOMPARE(closed, closes);
+    QCOMPARE(w.isVisible(), !closes);
+    QCOMPARE(messages.shown.size(), shortStartUp ? 0 : 1);
+    if (!shortStartUp)
+        QCOMPARE(messages.shown[0].text, QStringLiteral("ゼコ君を終了しますか？"));
+    QCOMPARE(w.session.QuitRequested, closes);
+    // Stopped in the middle of the wait, or run to the end: lamp 1 is off either way, but only
+    // a run that went on reached its third line at two seconds or more.
+    QCOMPARE(board.outputWord(), quint16(0));
+    if (closes) {
+        QVERIFY(pump.elapsed() < 2000);
+        QVERIFY(!w.zekonet);
+    } else {
+        QVERIFY(pump.elapsed() >= 2000);
+        QCOMPARE(quits, 0);
     }
 }
 
