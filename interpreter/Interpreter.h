@@ -74,7 +74,8 @@ public:
 
 private:
     void countdownTick(quint32 now);
-    void paintAllLamps(bool fromOutputBits);
+    // Every output lamp as OutputBits says.
+    void paintLampsFromOutputBits();
     // The index a jump goes to; past the last row when the number is no usable line.
     int jumpIndex(float lineNumber) const;
 

@@ -85,7 +85,7 @@ bool Interpreter::CallMyCommand(int i, const QString& line) {
     // always agree.
     session_.OutputBits = SavedOutputs;
     board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
-    paintAllLamps(true);
+    paintLampsFromOutputBits();
 
     SavedStore.clear();
     SavedView.clear();

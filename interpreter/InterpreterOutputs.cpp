@@ -26,7 +26,7 @@ void Interpreter::ClearOutputs() {
     board().OutputWord(session_.OutputPort, 0);
 }
 
-void Interpreter::paintAllLamps(bool fromOutputBits) {
+void Interpreter::paintLampsFromOutputBits() {
     for (int b = 0; b < 8; ++b)
-        panel_.paintOutputLamp(b, fromOutputBits && (session_.OutputBits & (1 << b)) != 0);
+        panel_.paintOutputLamp(b, (session_.OutputBits & (1 << b)) != 0);
 }

@@ -36,6 +36,7 @@ private slots:
     void stopDuringLongTimeLine();
     void countdowns_data();
     void countdowns();
+    void countdownAfterLongEventStopsAtZero();
     void quitDuringRunEndsApplicationOnce();
     void secondStopDuringEndRowAddsNoSecondRow();
 };
@@ -233,6 +234,18 @@ void TestRunControl::countdowns() {
     QCOMPARE(first, start + 50);
     const int ms = int(seconds.toFloat() * 1000);
     QVERIFY2(cut - start >= ms + 10 && cut - start <= ms + 20, qPrintable(QString::number(cut)));
+}
+
+void TestRunControl::countdownAfterLongEventStopsAtZero() {
+    // A message box held the wait up for three seconds in the middle of a 2-second line.
+    Rig rig;
+    const QString line = Line::listedTime(2);
+    rig.load({line});
+    rig.pump.at(1000, [&] { rig.clock.advance(3000); });
+    rig.run();
+    const QStringList texts = rig.view.textsOf(0);
+    QCOMPARE(texts,
+             (QStringList{countdown(line, 2), countdown(line, 1), countdown(line, 0), line}));
 }
 
 void TestRunControl::quitDuringRunEndsApplicationOnce() {
