@@ -1,3 +1,4 @@
+#include "editor/Dispatcher.h"
 #include "files/FileOperations.h"
 #include "files_helper.h"
 #include "model/ProgramView.h"
@@ -179,20 +180,22 @@ private slots:
     // becomes the current one.
     void saveWithoutName() {
         Folder f;
-        f.main.store.clear();
+        f.main.session.CurrentFileName = QStringLiteral("a.zkw");
+        f.main.editor->DoFunction(5); // erase, answered OK
         QString proposed = "unset";
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             proposed = w->nameEdit()->text();
             Type(w, "new");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.main.files->SaveToFile();
+        f.main.editor->DoFunction(9);
         QCOMPARE(proposed, QString());
         QVERIFY(QFile::exists(f.dataPath("new.zkw")));
         QCOMPARE(ReadBytes(f.dataPath("new.zkw")).size(), 0);
         QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("new.zkw"));
         QCOMPARE(f.main.lblFileName->text(), QStringLiteral("new.zkw"));
-        QVERIFY(f.messages.shown.isEmpty());
+        QCOMPARE(f.texts(), QStringList{"プログラムを消去しますか？"});
+        QVERIFY(f.buttonIdle(9));
     }
 
     // A save that cannot be written says so, with the file name, and keeps the old file.
@@ -243,17 +246,19 @@ private slots:
     // The same my-command picked twice gives the same bare name twice.
     void myCommandPickedTwice() {
         Folder f;
-        QStringList names;
         for (int i = 0; i < 2; ++i) {
             WhileFileWindowShows(f.main, [&](FileWindow* w) {
                 QTest::keyClick(w->fileList(), Qt::Key_Down);
                 QTest::keyClick(w->fileList(), Qt::Key_Return);
             });
-            names << f.main.files->PickMyCommandFile();
+            f.main.editor->DoFunction(10);
         }
-        QCOMPARE(names, (QStringList{"b.zkw", "b.zkw"}));
-        QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.store.entries(),
+                 (QStringList{"出力  8  ON", "マイ命令  b.zkw", "マイ命令  b.zkw"}));
+        QCOMPARE(f.main.lblList->text(), QStringLiteral("3"));
+        QVERIFY(f.buttonIdle(0));
         QVERIFY(!f.main.session.FileWindowOpen);
+        QVERIFY(f.messages.shown.isEmpty());
     }
 
     // Esc or a close from outside (a received program being saved) changes nothing.
@@ -306,53 +311,36 @@ private slots:
             QCOMPARE(picked, QString());
     }
 
-    // While a file window is open every file operation only says so.
+    // While a file window is open every file code only says so, and its button turns idle.
     void refusedWhileAWindowIsOpen_data() {
-        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("code");
         QTest::addColumn<int>("button");
-        QTest::newRow("load") << 0 << 8;
-        QTest::newRow("save") << 1 << 9;
-        QTest::newRow("delete") << 2 << 9;
-        QTest::newRow("my-command") << 3 << -1;
+        QTest::newRow("load") << 8 << 8;
+        QTest::newRow("save") << 9 << 9;
+        QTest::newRow("delete") << 19 << 9;
+        QTest::newRow("my-command") << 10 << 0;
     }
     void refusedWhileAWindowIsOpen() {
-        QFETCH(int, operation);
+        QFETCH(int, code);
         QFETCH(int, button);
         Folder f;
-        QString picked = "unset";
-        bool sameWindow = false;
+        bool sameWindow = false, idleAfter = false;
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
-            switch (operation) {
-            case 0:
-                f.main.files->LoadFromFile();
-                break;
-            case 1:
-                f.main.files->SaveToFile();
-                break;
-            case 2:
-                f.main.files->DeleteProgramFile();
-                break;
-            case 3:
-                picked = f.main.files->PickMyCommandFile();
-                break;
-            }
-            sameWindow = f.main.fileWindow == w && f.main.session.FileWindowOpen;
+            f.main.editor->DoFunction(code);
+            idleAfter = f.buttonIdle(button);
+            sameWindow = f.main.fileWindow == w && f.main.session.FileWindowOpen && w->isShowing();
             QTest::keyClick(w->fileList(), Qt::Key_Escape);
         });
-        for (int i = 0; i < 10; ++i)
-            f.main.setButtonColour(i, Colour::ButtonBusy);
-        f.main.files->LoadFromFile();
+        f.main.editor->DoFunction(8);
 
         QVERIFY(sameWindow);
+        QVERIFY(idleAfter);
         QCOMPARE(f.messages.shown.size(), 1);
         QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
         QCOMPARE(f.messages.shown.first().text, kWindowOpen);
         QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
         QCOMPARE(QDir(f.main.session.DataFolder).entryList(QDir::Files).size(), 2);
-        if (button >= 0)
-            QVERIFY(f.buttonIdle(button));
-        if (operation == 3)
-            QCOMPARE(picked, QString());
+        QVERIFY(!f.main.session.FileWindowOpen);
     }
 
     // Folder() ends with a separator; a missing name is refused in the window itself.

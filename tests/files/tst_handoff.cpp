@@ -1,9 +1,12 @@
+#include "editor/Dispatcher.h"
 #include "files/FileOperations.h"
 #include "files/ToolHandOff.h"
 #include "files_helper.h"
+#include "model/ProgramView.h"
 #include "platform/ProcessRunner.h"
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -250,6 +253,20 @@ private slots:
         QVERIFY(!QFile::exists(temp));
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(f.main.session.StopRequested);
+    }
+
+    // Through the dispatcher: afterwards the first caption page and every button idle.
+    void handOffThroughTheDispatcher() {
+        HandOff f;
+        f.main.store.setEntries({QStringLiteral("出力  1  ON")});
+        f.main.editor->DoFunction(13);
+        QVERIFY(f.ran(QStringLiteral("zekomech")));
+        QVERIFY(f.main.isEnabled());
+        QCOMPARE(f.main.cmdFunction[3]->text(), QStringLiteral("飛べ"));
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(f.main.buttonColour(i),
+                     i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
+        QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
     }
 
     void missingTool() {
