@@ -181,7 +181,29 @@ int MqttSession::publish(const QString& topic, const QByteArray& payload, bool r
     const int rc = mosquitto_publish(mosq_, &mid, topic.toUtf8().constData(), int(payload.size()),
                                      payload.constData(), 1, retain);
     updateWriteNotifier();
-    return rc == MOSQ_ERR_SUCCESS ? mid : -1;
+    if (rc != MOSQ_ERR_SUCCESS)
+        return -1;
+    unacknowledged_.insert(mid);
+    return mid;
+}
+
+bool MqttSession::drain(int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (socket_ >= 0 && !unacknowledged_.isEmpty()) {
+        const int left = timeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            return false;
+        const bool writing = mosquitto_want_write(mosq_);
+        pollfd p{socket_, short(POLLIN | (writing ? POLLOUT : 0)), 0};
+        if (::poll(&p, 1, left) <= 0)
+            continue;
+        if (p.revents & POLLOUT)
+            afterLoop(mosquitto_loop_write(mosq_, 1));
+        if (socket_ >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+            afterLoop(mosquitto_loop_read(mosq_, 1));
+    }
+    return unacknowledged_.isEmpty();
 }
 
 bool MqttSession::flush(int timeoutMs) {
@@ -204,6 +226,9 @@ void MqttSession::stop(int timeoutMs) {
     retryTimer_.stop();
     connectTimer_.stop();
     if (socket_ >= 0 && connected_) {
+        // The last messages are acknowledged first: a connection closed under the broker's
+        // answer would count as lost, and the broker would publish the will after all.
+        drain(timeoutMs);
         // Writing the DISCONNECT packet makes the library close the socket.
         mosquitto_disconnect(mosq_);
         flush(timeoutMs);
@@ -246,5 +271,6 @@ void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* mes
 
 void MqttSession::onPublish(mosquitto*, void* self, int mid) {
     auto* s = static_cast<MqttSession*>(self);
+    s->unacknowledged_.remove(mid);
     s->later([s, mid] { emit s->published(mid); });
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -47,6 +48,9 @@ public:
     int publish(const QString& topic, const QByteArray& payload, bool retain);
     // Writes what is queued, waiting at most timeoutMs; true when nothing is left.
     bool flush(int timeoutMs);
+    // Works the connection until the broker has acknowledged every message published,
+    // waiting at most timeoutMs; true when none is left unacknowledged.
+    bool drain(int timeoutMs);
 
 signals:
     void connected();
@@ -85,6 +89,7 @@ private:
     QByteArray willPayload_;
     bool willRetain_ = false;
     QStringList topics_;
+    QSet<int> unacknowledged_;
     int firstRetryMs_ = 1000;
     int longestRetryMs_ = 30000;
     int retryMs_ = 1000;

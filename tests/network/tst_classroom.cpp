@@ -145,9 +145,18 @@ void tst_classroom::serverStateReachesPupils() {
     QTRY_COMPARE(early.codes(),
                  QStringList({"220 理科室のサーバ", "621", "620", "220 音楽室", "621"}));
 
+    // A clean end says 999 once: the broker must not take it for a lost console and
+    // publish the will as well.
+    auto watcher = rawSession(false);
+    QSignalSpy heard(watcher.get(), &MqttSession::messageArrived);
+    watcher->setSubscriptions({Topic(1, Channel::Server)});
+    QTRY_COMPARE(heard.size(), 1); // the retained 220
     QVERIFY(!teacher->execute(QStringLiteral("quit")));
     QTRY_COMPARE(early.codes().last(), QStringLiteral("999"));
     QTRY_COMPARE(late.codes().last(), QStringLiteral("999"));
+    QTest::qWait(300);
+    QCOMPARE(heard.size(), 2);
+    QCOMPARE(heard.at(1).at(1).toByteArray(), EncodeServerStatus(ServerEnded));
 
     // After the end a newcomer hears nothing: no running server, no open network.
     Pupil after = pupil(1);
