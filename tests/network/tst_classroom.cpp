@@ -7,6 +7,7 @@
 #include "network/net/MqttNetworkClient.h"
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTcpServer>
@@ -49,6 +50,7 @@ private slots:
     void malformedMessagesAreIgnored();
     void consoleProgram();
     void consoleProgramRefusesWrongPassword();
+    void settingsNameTheServerAndTheSender();
     void retriesWithGrowingDelay_data();
     void retriesWithGrowingDelay();
     void reconnectAfterBrokerRestart();
@@ -347,6 +349,34 @@ void tst_classroom::consoleProgramRefusesWrongPassword() {
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(!process.readAll().contains("not the password"));
+}
+
+void tst_classroom::settingsNameTheServerAndTheSender() {
+    auto teacher = console(13);
+    Pupil receiver = pupil(13);
+    {
+        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+        settings.setValue(QStringLiteral("network/ip_address"), broker_.host());
+        settings.setValue(QStringLiteral("network/port"), QString::number(broker_.port()));
+        settings.setValue(QStringLiteral("network/user_name"), QStringLiteral("じろう"));
+    }
+    MqttNetworkClient fromSettings;
+    fromSettings.setClassNumber(13);
+    QSignalSpy connected(&fromSettings.session(), &MqttSession::connected);
+    fromSettings.Connect();
+    QVERIFY(connected.wait(5000));
+    fromSettings.SendProgram({QStringLiteral("終了")});
+    QTRY_COMPARE(receiver.programs->size(), 1);
+    QCOMPARE(receiver.programs->at(0).at(0).toString(), QStringLiteral("じろう"));
+
+    // A port that is no port leaves the client quietly alone.
+    {
+        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+        settings.setValue(QStringLiteral("network/port"), QStringLiteral("18a3"));
+    }
+    MqttNetworkClient badPort;
+    badPort.Connect();
+    QVERIFY(!badPort.session().isRunning());
 }
 
 void tst_classroom::retriesWithGrowingDelay_data() {
