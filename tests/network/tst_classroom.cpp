@@ -66,6 +66,9 @@ private:
 };
 
 void tst_classroom::initTestCase() {
+    // The pupils' settings live in the test's own folder, not in the user's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
 }
 
