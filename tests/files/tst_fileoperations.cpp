@@ -311,6 +311,40 @@ private slots:
             QCOMPARE(picked, QString());
     }
 
+    // A received program saved while a load window is open: the load window is closed, the
+    // save gets a window of its own, and the load then ends without loading anything.
+    void receiveSaveClosesTheOpenWindow() {
+        Folder f;
+        f.main.session.CurrentFileName = QStringLiteral("a.zkw");
+        QString innerName;
+        bool outerHidden = false;
+        WhileFileWindowShows(f.main, [&](FileWindow* outer) {
+            outer->CloseWindow();
+            f.main.fileWindow = nullptr;
+            f.main.session.FileWindowOpen = false;
+            auto inner = f.main.files->OpenFileWindow();
+            inner->setFileName(QString());
+            QTimer::singleShot(0, [&] {
+                Type(inner.get(), "received");
+                QTest::keyClick(inner->nameEdit(), Qt::Key_Return);
+            });
+            inner->ShowSave();
+            innerName = inner->FileName();
+            outerHidden = !outer->isVisible();
+            f.main.files->ReleaseFileWindow(std::move(inner));
+        });
+        f.main.editor->DoFunction(8);
+
+        QCOMPARE(innerName, QStringLiteral("received.zkw"));
+        QVERIFY(outerHidden);
+        QCOMPARE(f.main.store.entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.session.CurrentFileName, QStringLiteral("a.zkw"));
+        QVERIFY(!f.main.session.FileWindowOpen);
+        QVERIFY(!f.main.fileWindow);
+        QVERIFY(f.messages.shown.isEmpty());
+        QVERIFY(f.buttonIdle(8));
+    }
+
     // While a file window is open every file code only says so, and its button turns idle.
     void refusedWhileAWindowIsOpen_data() {
         QTest::addColumn<int>("code");
