@@ -80,9 +80,11 @@ void ToolHandOff::TransferProgram() {
             host_.resetPanel(true);
             return;
         }
+        // The whole-text write reports nothing; a file left over from an earlier hand-off must
+        // not pass for this one, so it goes first and the new one has to be there afterwards.
+        QFile::remove(tempPath);
         WriteWholeFile(tempPath, text);
-        // The whole-text write reports nothing; reading it back tells whether the tool gets it.
-        written = QFileInfo(tempPath).isFile() && ReadWholeFile(tempPath) == text;
+        written = QFileInfo(tempPath).isFile();
     } else {
         written = SaveProgramFile(tempPath, store);
     }

@@ -269,6 +269,42 @@ private slots:
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
     }
 
+    // A temporary file that cannot be written: said so, no tool, the panel reset.
+    void temporaryFileNotWritten_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("temp");
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QStringList>("program");
+        QTest::newRow("transfer with a my-command")
+            << 11 << "~zkotra.tmp"
+            << "zekotrans" << QStringList{"マイ命令  a.zkw"};
+        QTest::newRow("transfer without") << 11 << "~zkotra.tmp"
+                                          << "zekotrans" << QStringList{"出力  1  ON"};
+        QTest::newRow("machine") << 13 << "~zkomech.tmp"
+                                 << "zekomech" << QStringList{"出力  1  ON"};
+    }
+    void temporaryFileNotWritten() {
+        QFETCH(int, code);
+        QFETCH(QString, temp);
+        QFETCH(QString, tool);
+        QFETCH(QStringList, program);
+        HandOff f;
+        WriteBytes(f.dataPath("a.zkw"), Cp932("出力  2  ON\r\n"));
+        QVERIFY(QDir(f.main.session.AppFolder).mkdir(temp)); // a folder in the file's place
+        f.main.store.setEntries(program);
+        f.main.editor->DoFunction(code);
+
+        QVERIFY(!f.ran(tool));
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
+        QCOMPARE(f.messages.shown.first().title, QStringLiteral("エラー"));
+        QCOMPARE(f.messages.shown.first().text,
+                 QDir::toNativeSeparators(f.appPath(temp)) +
+                     QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。"));
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(f.main.session.StopRequested);
+    }
+
     void missingTool() {
         HandOff f(false);
         const QString savedPath = qEnvironmentVariable("PATH");
