@@ -55,9 +55,12 @@ bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     case QEvent::Show:
-        // The menu bar watches the window too; the window's own keys come first.
+        // The menu bar, made after this map, watches the window too; installed again, this
+        // filter runs first. Queued, so the window's list of filters is not changed while it
+        // is being walked.
         if (watched == &main_)
-            main_.installEventFilter(this);
+            QMetaObject::invokeMethod(
+                this, [this] { main_.installEventFilter(this); }, Qt::QueuedConnection);
         return false;
     case QEvent::FocusIn:
         if (watched == main_.lstDummy)

@@ -1,7 +1,9 @@
 #include "tests/editor/editor_helper.h"
 #include "shell/frmMain.h"
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 int RisesOfOutput1(const QList<quint16>& words) {
@@ -42,4 +44,24 @@ QStringList Captions(const frmMain& w) {
     for (const QPushButton* button : w.cmdFunction)
         captions.append(button->text());
     return captions;
+}
+
+QPointer<QTimer> AnswerNextDialog(std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, answer] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        // Some windows wait in a loop of their own instead of being modal.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!dialog && top->isVisible() && qobject_cast<QDialog*>(top))
+                dialog = top;
+        if (!dialog && ++*tries < 200)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog)
+            answer(dialog);
+    });
+    timer->start(10);
+    return timer;
 }

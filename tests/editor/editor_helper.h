@@ -1,8 +1,12 @@
 #pragma once
 #include <QList>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QtGlobal>
+#include <functional>
 
+class QWidget;
 class frmMain;
 
 // Shows the window, makes it the active one and lets its focus settle.
@@ -18,3 +22,7 @@ void Tap(frmMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifi
 
 // The function-button captions, left to right.
 QStringList Captions(const frmMain& w);
+
+// Hands the next dialog, once it shows, to answer; gives up after two seconds. The
+// returned timer may be deleted to stop waiting.
+QPointer<QTimer> AnswerNextDialog(std::function<void(QWidget*)> answer);

@@ -373,6 +373,90 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->lstDummy);
     }
 
+    // The free-time dialog: straight from F2 with the option "自由時間", or from the last
+    // entry of the wait window with "通常". The keys are typed into the dialog as it opens.
+    void freeTime_data() {
+        QTest::addColumn<bool>("freeOption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("option, 2.5")
+            << true << "2.5" << true << QStringList({Out1On, "時間  2.5  秒"});
+        QTest::newRow("option, cancelled") << true << "3" << false << QStringList({Out1On});
+        QTest::newRow("wait window, 7")
+            << false << "7" << true << QStringList({Out1On, "時間  7.0  秒"});
+        QTest::newRow("wait window, cancelled") << false << "4" << false << QStringList({Out1On});
+    }
+    void freeTime() {
+        QFETCH(bool, freeOption);
+        QFETCH(QString, typed);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, lines);
+        setProgram({Out1On});
+        w->mnuTimeOperation[freeOption ? 1 : 0]->trigger();
+        QCOMPARE(w->mnuTimeOperation[0]->isChecked(), !freeOption);
+        QCOMPARE(w->mnuTimeOperation[1]->isChecked(), freeOption);
+
+        QString title;
+        bool windowOpenMeanwhile = true;
+        const auto answer = [&](QWidget* dialog) {
+            title = dialog->windowTitle();
+            windowOpenMeanwhile = open(0);
+            QTest::keyClicks(dialog, typed);
+            QTest::keyClick(dialog, confirm ? Qt::Key_Return : Qt::Key_Escape);
+        };
+        if (freeOption)
+            AnswerNextDialog(answer);
+        Tap(*w, Qt::Key_F2);
+        if (!freeOption) {
+            QVERIFY(open(0));
+            Tap(*w, Qt::Key_Up);
+            QCOMPARE(Current(w->lstOder[0]), QStringLiteral("時間  自由"));
+            AnswerNextDialog(answer);
+            Tap(*w, Qt::Key_Return);
+        }
+        QCOMPARE(title, QStringLiteral("時間自由"));
+        QCOMPARE(windowOpenMeanwhile, !freeOption);
+        QCOMPARE(w->store.entries(), lines);
+        QVERIFY(!open(0) && !open(1));
+        QCOMPARE(w->buttonColour(1), Colour::ButtonIdleCyan);
+        QCOMPARE(Captions(*w)[1], QStringLiteral("時間"));
+    }
+
+    // Code 1 with the option "自由時間" on a full program beeps and opens nothing.
+    void freeTimeOnFullProgram() {
+        setProgram(Lines(20));
+        w->mnuTimeOperation[1]->trigger();
+        bool dialogShown = false;
+        QPointer<QTimer> watch = AnswerNextDialog([&](QWidget* dialog) {
+            dialogShown = true;
+            dialog->close();
+        });
+        Tap(*w, Qt::Key_F2);
+        delete watch.data();
+        QVERIFY(!dialogShown);
+        QCOMPARE(messages.beeps, 1);
+        QCOMPARE(w->store.count(), 20);
+        QCOMPARE(w->buttonColour(1), Colour::ButtonIdleCyan);
+    }
+
+    // A my-command line needs room: on a full program the file window never opens.
+    void myCommandOnFullProgram() {
+        setProgram(Lines(20));
+        bool dialogShown = false;
+        QPointer<QTimer> watch = AnswerNextDialog([&](QWidget* dialog) {
+            dialogShown = true;
+            dialog->close();
+        });
+        Tap(*w, Qt::Key_F1, Qt::ShiftModifier);
+        delete watch.data();
+        QVERIFY(!dialogShown);
+        QCOMPARE(messages.beeps, 1);
+        QCOMPARE(w->store.count(), 20);
+        QCOMPARE(w->buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
+    }
+
     // The close mark of a choice window resets the panel.
     void notificationResetsPanel() {
         Tap(*w, Qt::Key_F3);

@@ -201,6 +201,34 @@ private slots:
         QCOMPARE(w->lstOder[0]->currentRow(), 1);
     }
 
+    // F10 and Shift+F10 act on release: save and delete a file (here refused while a file
+    // window is open), and the menu bar never takes the focus.
+    void f10ActsOnRelease_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("captionMeanwhile");
+        QTest::newRow("save") << Qt::KeyboardModifiers() << "保存";
+        QTest::newRow("delete a file") << Qt::KeyboardModifiers(Qt::ShiftModifier) << "DEL";
+    }
+    void f10ActsOnRelease() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, captionMeanwhile);
+        w->session.FileWindowOpen = true;
+        QString caption;
+        messages->onShow = [&] { caption = w->cmdFunction[9]->text(); };
+        w->lstMain->setFocus();
+        Press(*w, Qt::Key_F10, modifiers);
+        QVERIFY(messages->shown.isEmpty());
+        Release(*w, Qt::Key_F10, modifiers);
+        QCOMPARE(messages->shown.size(), 1);
+        QCOMPARE(messages->shown[0].text,
+                 QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
+        QCOMPARE(caption, captionMeanwhile);
+        QCOMPARE(Captions(*w), FirstPage);
+        QCOMPARE(w->buttonColour(9), Colour::ButtonIdleYellow);
+        QCOMPARE(QApplication::focusWidget(), w->lstMain);
+        QVERIFY(!w->menuBar()->activeAction());
+    }
+
     void menuCaptions() {
         QStringList bar;
         for (const QAction* a : w->menuBar()->actions())
