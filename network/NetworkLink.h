@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class frmMain;
+class NetworkClient;
 
 // Sending the program to the class and handling what the network client reports.
 class NetworkLink : public QObject {
@@ -11,11 +12,22 @@ class NetworkLink : public QObject {
 public:
     explicit NetworkLink(frmMain& main);
 
+    // Code 12: sends the program unless it is empty, the network is closed or it calls a
+    // my-command; button 2 is idle again afterwards.
     void SendOverNetwork();
     void zekonet_Message(int number, const QString& description);
     void zekonet_DataArrival(const QString& userName, const QString& comment,
                              const QStringList& data);
 
+    // Routes the client's two events to the handlers above.
+    void connectClient(NetworkClient& client);
+
+    // The caption of the main window without a server text.
+    static QString BaseCaption();
+
 private:
+    void showReceived(const QStringList& data);
+    void saveReceived(const QStringList& data);
+
     frmMain& main_;
 };

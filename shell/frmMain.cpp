@@ -262,6 +262,12 @@ void frmMain::quitApplication() {
         std::exit(0);
 }
 
+void frmMain::setNetworkClient(std::unique_ptr<NetworkClient> client) {
+    zekonet = std::move(client);
+    if (zekonet)
+        network->connectClient(*zekonet);
+}
+
 void frmMain::ChangListBox() {
     setListCount(::ChangListBox(store, *lstMain, heading() == HeadingMyCommand));
 }

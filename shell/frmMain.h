@@ -138,6 +138,8 @@ public:
 
     // ---- network (network/) ----
     std::unique_ptr<NetworkClient> zekonet;
+    // Takes the client for the window's life and routes its events to the network link.
+    void setNetworkClient(std::unique_ptr<NetworkClient> client);
     std::unique_ptr<NetworkLink> network;
 
     // ---- start-up and shell (shell/) ----

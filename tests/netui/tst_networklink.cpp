@@ -1,0 +1,445 @@
+// The network link of the main window against a real Mosquitto broker: the window's own
+// MQTT client, a classroom console relaying, and a second pupil sending. The dialogs that
+// open meanwhile are answered from inside their event loops, as a pupil would.
+#include "../network/broker_helper.h"
+#include "files/FileOperations.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "model/ProgramView.h"
+#include "network/NetworkLink.h"
+#include "network/frmMessage.h"
+#include "network/net/ClassroomConsole.h"
+#include "network/net/MqttNetworkClient.h"
+#include "platform/FileWindow.h"
+#include "platform/ListBoxEx.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include "shell/frmMain.h"
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString NoProgram = QStringLiteral("プログラムを記入してください。");
+const QString NoNetwork = QStringLiteral("現在ネットワークは使用できません。");
+const QString NoMyCommand = QStringLiteral("マイ命令は、ネットワークでは送信できません。");
+const QString BaseCaption = QStringLiteral("ゼコ君 for Windows 95/98 Version 4.41 ");
+
+QByteArray Cp932(const QString& text) {
+    QStringEncoder encoder("cp932");
+    return encoder.encode(text);
+}
+
+// Answers what opens while a program arrives: the received-program dialog with the next key
+// of its list, the save window with a name ("" cancels). Runs inside every nested loop.
+class Pupil : public QObject {
+public:
+    explicit Pupil(frmMain& main) : main_(main) {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+        timer_.start();
+    }
+
+    QList<Qt::Key> dialogKeys; // one per received-program dialog
+    QString saveAs;
+    QStringList prompts;        // the prompts of the dialogs seen
+    QList<bool> runningAtSight; // whether a run was on when each dialog was seen
+    int saveWindows = 0;
+    bool loadWindowOpenDuringSave = false;
+
+private:
+    void look() {
+        for (frmMessage* dialog : main_.findChildren<frmMessage*>()) {
+            if (!dialog->isVisible())
+                continue;
+            if (!dialog->property("seen").toBool()) {
+                dialog->setProperty("seen", true);
+                prompts.append(dialog->lblInput->text());
+                runningAtSight.append(main_.session.RunActive);
+            }
+            if (dialogKeys.isEmpty()) {
+                // Nothing left to press: after five seconds end the test's wait, not a choice.
+                if (++idleTicks_ > 500)
+                    dialog->done(QDialog::Rejected);
+                return;
+            }
+            // The key goes to the focused button; the dialog must see it first.
+            QTest::keyRelease(dialog->cmdQuestion[0], dialogKeys.takeFirst());
+            return;
+        }
+        FileWindow* window = main_.fileWindow;
+        if (window && window->isShowing() && window->windowTitle() == QStringLiteral("保存") &&
+            !window->property("seen").toBool()) {
+            window->setProperty("seen", true);
+            ++saveWindows;
+            window->nameEdit()->setText(saveAs);
+            if (saveAs.isEmpty())
+                window->reject();
+            else
+                window->accept();
+        }
+    }
+
+    frmMain& main_;
+    QTimer timer_;
+    int idleTicks_ = 0;
+};
+
+// One class: the console, the pupil's main window with its real client, and another pupil.
+struct Room {
+    RecordingMessages messages;
+    SimulatedBoard board;
+    std::unique_ptr<frmMain> main;
+    MqttNetworkClient* client = nullptr;
+    std::unique_ptr<ClassroomConsole> console;
+    std::unique_ptr<MqttNetworkClient> taro;
+    std::unique_ptr<QSignalSpy> taroPrograms;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Messages::Icon)
+
+class tst_networklink : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sendRefusals_data();
+    void sendRefusals();
+    void serverMessages();
+    void receivedAndShown();
+    void receivedAndSaved_data();
+    void receivedAndSaved();
+    void unsavableProgramIsReported();
+
+private:
+    std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
+    std::unique_ptr<Room> room(int classNumber, bool open, const QString& description = {});
+
+    TestBroker broker_;
+    QTemporaryDir dir_;
+    std::unique_ptr<Room> sendRoom_;
+};
+
+void tst_networklink::initTestCase() {
+    QVERIFY2(broker_.start(), qPrintable(broker_.error()));
+}
+
+std::unique_ptr<ClassroomConsole> tst_networklink::console(int classNumber,
+                                                           const QString& description) {
+    ClassroomConsole::Options o;
+    o.classNumber = classNumber;
+    o.host = broker_.host();
+    o.port = broker_.port();
+    o.user = broker_.teacher();
+    o.password = broker_.password();
+    o.folder = dir_.filePath(QStringLiteral("console%1").arg(classNumber));
+    o.description = description;
+    o.senderName = QStringLiteral("先生");
+    auto c = std::make_unique<ClassroomConsole>(o);
+    c->session().setRetryDelays(100, 1000);
+    QSignalSpy connected(&c->session(), &MqttSession::connected);
+    c->start();
+    if (!connected.wait(5000))
+        qWarning("console did not connect");
+    return c;
+}
+
+std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,
+                                            const QString& description) {
+    auto r = std::make_unique<Room>();
+    r->console = console(classNumber, description);
+    if (open)
+        r->console->execute(QStringLiteral("open"));
+
+    r->main = std::make_unique<frmMain>(&r->messages, &r->board);
+    const QString data =
+        dir_.filePath(QStringLiteral("data%1").arg(classNumber, 2, 10, QChar('0')));
+    QDir().mkpath(data);
+    r->main->session.DataFolder = data;
+    auto client = std::make_unique<MqttNetworkClient>();
+    client->setClassNumber(classNumber);
+    client->setServer(broker_.host(), broker_.port());
+    client->setUserName(QStringLiteral("はなこ"));
+    client->session().setRetryDelays(100, 1000);
+    r->client = client.get();
+    r->main->setNetworkClient(std::move(client));
+    r->main->show();
+    QSignalSpy connected(&r->client->session(), &MqttSession::connected);
+    r->client->Connect();
+    if (!connected.wait(5000))
+        qWarning("window's client did not connect");
+
+    r->taro = std::make_unique<MqttNetworkClient>();
+    r->taro->setClassNumber(classNumber);
+    r->taro->setServer(broker_.host(), broker_.port());
+    r->taro->setUserName(QStringLiteral("たろう"));
+    r->taro->session().setRetryDelays(100, 1000);
+    r->taroPrograms = std::make_unique<QSignalSpy>(r->taro.get(), &NetworkClient::DataArrival);
+    QSignalSpy taroConnected(&r->taro->session(), &MqttSession::connected);
+    r->taro->Connect();
+    if (!taroConnected.wait(5000))
+        qWarning("second pupil did not connect");
+    // The server's state has reached the window once the retained messages are in.
+    if (!QTest::qWaitFor(
+            [&] {
+                return r->main->session.NetworkAvailable == open &&
+                       r->main->windowTitle().startsWith(BaseCaption);
+            },
+            5000))
+        qWarning("the server's state did not reach the window");
+    return r;
+}
+
+void tst_networklink::sendRefusals_data() {
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("message"); // "" when the program goes out
+
+    const QString out = QStringLiteral("出力  1  ON");
+    const QString my = QStringLiteral("マイ命令  A.zkw");
+    QTest::newRow("empty, no network") << QStringList() << false << NoProgram;
+    QTest::newRow("empty, network") << QStringList() << true << NoProgram;
+    QTest::newRow("no network") << QStringList{out} << false << NoNetwork;
+    QTest::newRow("my-command, no network") << QStringList{out, my} << false << NoNetwork;
+    QTest::newRow("my-command, network") << QStringList{out, my} << true << NoMyCommand;
+    // Last: the relay keeps the order, so a refused program sent by mistake would come first.
+    QTest::newRow("sent with its empty entry")
+        << QStringList{out, QString(), QStringLiteral("飛べ  1 行へ")} << true << QString();
+}
+
+void tst_networklink::sendRefusals() {
+    QFETCH(QStringList, program);
+    QFETCH(bool, network);
+    QFETCH(QString, message);
+    if (!sendRoom_)
+        sendRoom_ = room(5, true);
+    Room& r = *sendRoom_;
+    QVERIFY(r.main->session.NetworkAvailable);
+
+    r.messages.shown.clear();
+    r.main->store.setEntries(program);
+    r.main->session.NetworkAvailable = network;
+    r.main->setButtonColour(2, Colour::ButtonBusy);
+    r.main->network->SendOverNetwork();
+    r.main->session.NetworkAvailable = true;
+
+    QCOMPARE(r.main->buttonColour(2), Colour::ButtonIdleCyan);
+    if (message.isEmpty()) {
+        QCOMPARE(r.messages.shown.size(), 0);
+        QTRY_COMPARE(r.taroPrograms->size(), 1);
+        QCOMPARE(r.taroPrograms->at(0).at(0).toString(), QStringLiteral("はなこ"));
+        QCOMPARE(r.taroPrograms->at(0).at(2).toStringList(), program);
+        QTest::qWait(200);
+        QCOMPARE(r.taroPrograms->size(), 1);
+    } else {
+        QCOMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
+        QCOMPARE(r.messages.shown[0].text, message);
+        QCOMPARE(r.messages.shown[0].title, QString()); // the application's title
+        QCOMPARE(r.taroPrograms->size(), 0);
+    }
+}
+
+// 220 and 999 set the caption; 620 and 621 alone open and close sending; the end of the
+// server leaves sending as it was.
+void tst_networklink::serverMessages() {
+    auto r = room(6, false, QStringLiteral("理科室"));
+    frmMain& main = *r->main;
+    QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 理科室"));
+    QVERIFY(main.windowTitle().contains(QStringLiteral("4.41  - 理科室")));
+    QCOMPARE(main.session.NetworkAvailable, false);
+    main.store.setEntries({QStringLiteral("出力  1  ON")});
+    main.network->SendOverNetwork();
+    QCOMPARE(r->messages.shown.size(), 1);
+    QCOMPARE(r->messages.shown.last().text, NoNetwork);
+
+    r->console->execute(QStringLiteral("open"));
+    QTRY_VERIFY(main.session.NetworkAvailable);
+
+    QVERIFY(!r->console->execute(QStringLiteral("quit")));
+    QTRY_COMPARE(main.windowTitle(), BaseCaption);
+    QTRY_COMPARE(r->messages.shown.size(), 2);
+    QCOMPARE(r->messages.shown.last().icon, Messages::Icon::Information);
+    QCOMPARE(r->messages.shown.last().title, QString());
+    QCOMPARE(r->messages.shown.last().text, QStringLiteral("サーバが終了しました。"));
+    QVERIFY(main.session.NetworkAvailable);
+
+    // Still sendable: the program leaves the window and the broker takes it.
+    QSignalSpy published(&r->client->session(), &MqttSession::published);
+    main.network->SendOverNetwork();
+    QCOMPARE(r->messages.shown.size(), 2);
+    QTRY_COMPARE(published.size(), 1);
+
+    // A new server announces itself with the network closed: now sending is refused.
+    auto next = console(6, QStringLiteral("音楽室"));
+    QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
+    QTRY_VERIFY(!main.session.NetworkAvailable);
+    main.network->SendOverNetwork();
+    QCOMPARE(r->messages.shown.size(), 3);
+    QCOMPARE(r->messages.shown.last().text, NoNetwork);
+
+    // Codes the window does not know change nothing.
+    main.network->zekonet_Message(500, QStringLiteral("何か"));
+    QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
+    QCOMPARE(r->messages.shown.size(), 3);
+    QVERIFY(!main.session.NetworkAvailable);
+}
+
+// A program of three lines from another pupil replaces the ten lines being edited; the file
+// name stays for a later save, only its label is emptied.
+void tst_networklink::receivedAndShown() {
+    auto r = room(7, true);
+    frmMain& main = *r->main;
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i)
+        ten.append(QStringLiteral("出力  %1  ON").arg(i % 8 + 1));
+    main.store.setEntries(ten);
+    main.ChangListBox();
+    main.session.CurrentFileName = QStringLiteral("old.zkw");
+    main.setFileNameLabel(QStringLiteral("old.zkw"));
+
+    Pupil pupil(main);
+    pupil.dialogKeys = {Qt::Key_F2, Qt::Key_F2};
+    r->messages.answers = {Messages::Answer::No, Messages::Answer::Yes};
+    const QStringList three{QStringLiteral("出力  3  ON"), QStringLiteral("時間  1 秒"),
+                            QStringLiteral("こんにちは")};
+    r->taro->SendProgram(three);
+
+    QTRY_COMPARE(main.store.entries(), three);
+    // The first F2 was answered No: the dialog stayed and asked again.
+    QCOMPARE(pupil.prompts.size(), 1);
+    QCOMPARE(pupil.prompts[0],
+             QStringLiteral("たろう さんより、ファイルを受信しました。\r\nコメント: "));
+    QCOMPARE(r->messages.shown.size(), 2);
+    QCOMPARE(main.lblFileName->text(), QString());
+    QCOMPARE(main.session.CurrentFileName, QStringLiteral("old.zkw"));
+    QCOMPARE(main.lstMain->rowCount(), 4); // the three lines and the blank row
+    QVERIFY(main.findChildren<frmMessage*>().isEmpty());
+}
+
+void tst_networklink::receivedAndSaved_data() {
+    QTest::addColumn<int>("classNumber");
+    QTest::addColumn<bool>("loadWindowOpen"); // a load is choosing a file when it arrives
+    QTest::addColumn<QString>("saveAs");
+    QTest::addColumn<QString>("file"); // "" when nothing is written
+
+    QTest::newRow("saved") << 8 << false << QStringLiteral("recv") << QStringLiteral("recv.zkw");
+    QTest::newRow("open load window closed first")
+        << 9 << true << QStringLiteral("recv2.zkw") << QStringLiteral("recv2.zkw");
+    QTest::newRow("cancelled") << 10 << false << QString() << QString();
+}
+
+void tst_networklink::receivedAndSaved() {
+    QFETCH(int, classNumber);
+    QFETCH(bool, loadWindowOpen);
+    QFETCH(QString, saveAs);
+    QFETCH(QString, file);
+
+    auto r = room(classNumber, true);
+    frmMain& main = *r->main;
+    const QStringList editing{QStringLiteral("出力  8  ON"), QStringLiteral("終了")};
+    main.store.setEntries(editing);
+    main.session.CurrentFileName = QStringLiteral("mine.zkw");
+    // A file the load would offer; it must never be read.
+    QFile decoy(main.session.DataFolder + QStringLiteral("/decoy.zkw"));
+    QVERIFY(decoy.open(QIODevice::WriteOnly));
+    decoy.write(Cp932(QStringLiteral("出力  2  ON\r\n")));
+    decoy.close();
+
+    // The teacher sends a program with a comment; the lines are taken as they come.
+    const QStringList lines{QStringLiteral("出力  3  ON"), QString(),
+                            QStringLiteral("時間  0.5 秒"), QStringLiteral("ﾃｽﾄ 半角")};
+    const QString sent = dir_.filePath(QStringLiteral("sent%1.zkw").arg(classNumber));
+    {
+        QFile f(sent);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(Cp932(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    }
+
+    Pupil pupil(main);
+    pupil.dialogKeys = {Qt::Key_F3};
+    pupil.saveAs = saveAs;
+    if (loadWindowOpen) {
+        QPointer<FileWindow> loadWindow;
+        QTimer::singleShot(0, r->console.get(), [&] {
+            QVERIFY(main.session.FileWindowOpen);
+            loadWindow = main.fileWindow;
+            r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
+        });
+        // Never left hanging when the receive does not close the load's window.
+        bool hung = false;
+        QTimer::singleShot(15000, &main, [&] {
+            if (loadWindow && loadWindow->isShowing()) {
+                hung = true;
+                loadWindow->CloseWindow();
+            }
+        });
+        main.files->LoadFromFile(); // returns when its window has gone
+        QVERIFY(!hung);
+    } else {
+        r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
+    }
+    QTRY_COMPARE(pupil.saveWindows, 1);
+    QTRY_VERIFY(!main.session.FileWindowOpen);
+
+    QCOMPARE(pupil.prompts,
+             QStringList{QStringLiteral(
+                 "先生 さんより、ファイルを受信しました。\r\nコメント: よく見てね")});
+    QCOMPARE(main.fileWindow, nullptr);
+    // The program being edited, its name and the interrupted load are left alone.
+    QCOMPARE(main.store.entries(), editing);
+    QCOMPARE(main.session.CurrentFileName, QStringLiteral("mine.zkw"));
+    QCOMPARE(r->messages.shown.size(), 0);
+
+    const QStringList files = QDir(main.session.DataFolder).entryList({"*.zkw"}, QDir::Files);
+    if (file.isEmpty()) {
+        QCOMPARE(files, QStringList{QStringLiteral("decoy.zkw")});
+        return;
+    }
+    QCOMPARE(files.size(), 2);
+    QFile saved(main.session.DataFolder + QLatin1Char('/') + file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    // Every line with CR LF, then one more CR LF: the file ends with an empty line.
+    QCOMPARE(saved.readAll(),
+             Cp932(QStringLiteral("出力  3  ON\r\n\r\n時間  0.5 秒\r\nﾃｽﾄ 半角\r\n\r\n")));
+    ProgramStore loaded;
+    QCOMPARE(LoadProgramFile(saved.fileName(), loaded, r->messages), 0);
+    QCOMPARE(loaded.entries(), lines + QStringList{QString()});
+}
+
+// A line that code page 932 cannot hold is not written as "?": the save is refused and said.
+void tst_networklink::unsavableProgramIsReported() {
+    RecordingMessages messages;
+    SimulatedBoard board;
+    frmMain main(&messages, &board);
+    QTemporaryDir data;
+    main.session.DataFolder = data.path();
+    Pupil pupil(main);
+    pupil.dialogKeys = {Qt::Key_F3};
+    pupil.saveAs = QStringLiteral("emoji");
+    main.network->zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                      {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
+    QCOMPARE(pupil.saveWindows, 1);
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
+    QCOMPARE(messages.shown[0].title, QStringLiteral("エラー"));
+    QVERIFY(messages.shown[0].text.endsWith(
+        QStringLiteral("\r\n\r\nファイルに保存できませんでした。")));
+    QVERIFY(messages.shown[0].text.contains(QStringLiteral("emoji.zkw")));
+    QVERIFY(QDir(data.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(!main.session.FileWindowOpen);
+}
+
+QTEST_MAIN(tst_networklink)
+#include "tst_networklink.moc"
