@@ -8,6 +8,7 @@
 #include "model/ChangListBox.h"
 #include "model/StringTable.h"
 #include "network/NetworkLink.h"
+#include "network/net/MqttNetworkClient.h"
 #include "network/net/NetworkClient.h"
 #include "platform/ChoiceWindow.h"
 #include "platform/ColourValue.h"
@@ -318,6 +319,9 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     // board picture while a run shows the input.
     lblInput->installEventFilter(this);
     imgIO->installEventFilter(this);
+
+    // The class network's client lives as long as the window; class selection connects it.
+    setNetworkClient(std::make_unique<MqttNetworkClient>());
 }
 
 QString frmMain::BoardChoice() {

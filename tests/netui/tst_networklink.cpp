@@ -2,7 +2,9 @@
 // MQTT client, a classroom console relaying, and a second pupil sending. The dialogs that
 // open meanwhile are answered from inside their event loops, as a pupil would.
 #include "../network/broker_helper.h"
+#include "editor/Dispatcher.h"
 #include "files/FileOperations.h"
+#include "interpreter/VirtualClock.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
@@ -16,6 +18,7 @@
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +121,7 @@ private slots:
     void sendRefusals();
     void serverMessages();
     void receivedAndShown();
+    void receivedDuringRunStopsIt();
     void receivedAndSaved_data();
     void receivedAndSaved();
     void unsavableProgramIsReported();
@@ -320,12 +324,56 @@ void tst_networklink::receivedAndShown() {
     // The first F2 was answered No: the dialog stayed and asked again.
     QCOMPARE(pupil.prompts.size(), 1);
     QCOMPARE(pupil.prompts[0],
-             QStringLiteral("たろう さんより、ファイルを受信しました。\r\nコメント: "));
+             QStringLiteral("たろう さんより、ファイルを受信しました。\nコメント: "));
     QCOMPARE(r->messages.shown.size(), 2);
     QCOMPARE(main.lblFileName->text(), QString());
     QCOMPARE(main.session.CurrentFileName, QStringLiteral("old.zkw"));
     QCOMPARE(main.lstMain->rowCount(), 4); // the three lines and the blank row
     QVERIFY(main.findChildren<frmMessage*>().isEmpty());
+}
+
+// The program arrives while a loop runs in virtual time: the run's own event passes deliver
+// it, showing it stops the run, and the run ends at its next check on the new program.
+void tst_networklink::receivedDuringRunStopsIt() {
+    auto r = room(11, true);
+    frmMain& main = *r->main;
+    VirtualClock clock;
+    ScriptedPump pump(clock);
+    main.setTimeSeams(&clock, &pump);
+    main.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+    main.ChangListBox();
+
+    Pupil pupil(main);
+    pupil.dialogKeys = {Qt::Key_F2};
+    r->messages.answers = {Messages::Answer::Yes};
+    // A loop as well: only the stop can end the run.
+    const QStringList received{QStringLiteral("出力  5  ON"), QStringLiteral("飛べ  1 行へ")};
+    pump.at(500, [&] { r->taro->SendProgram(received); });
+    QElapsedTimer real;
+    real.start();
+    bool lampOnDuringRun = false;
+    bool receivedRan = false;
+    pump.onPass = [&] {
+        lampOnDuringRun = lampOnDuringRun || main.lampColour(0) == Colour::LampOn;
+        receivedRan = receivedRan || main.lampColour(4) == Colour::LampOn;
+        QCoreApplication::processEvents();
+        if (real.elapsed() > 15000) // the program never came: end the loop, fail below
+            main.session.StopRequested = true;
+    };
+    main.session.RunActive = true; // as the release of F7 does
+    main.editor->DoFunction(6);
+    pump.onPass = nullptr;
+
+    QVERIFY(real.elapsed() < 15000);
+    QVERIFY(lampOnDuringRun);
+    QCOMPARE(pupil.runningAtSight, QList<bool>{true});
+    QVERIFY(pump.elapsed() >= 500);
+    QCOMPARE(main.store.entries(), received);
+    QVERIFY(!main.session.RunActive);
+    QCOMPARE(main.lampColour(0), Colour::LampOff);
+    QVERIFY(!receivedRan); // the new program was not run
+    QCOMPARE(main.lstMain->rowCount(), 3);         // rebuilt on the new program, blank row last
+    QCOMPARE(main.lstMain->highlight(), Colour::HighlightIdle);
 }
 
 void tst_networklink::receivedAndSaved_data() {
@@ -393,9 +441,8 @@ void tst_networklink::receivedAndSaved() {
     QTRY_COMPARE(pupil.saveWindows, 1);
     QTRY_VERIFY(!main.session.FileWindowOpen);
 
-    QCOMPARE(pupil.prompts,
-             QStringList{QStringLiteral(
-                 "先生 さんより、ファイルを受信しました。\r\nコメント: よく見てね")});
+    QCOMPARE(pupil.prompts, QStringList{QStringLiteral(
+                                "先生 さんより、ファイルを受信しました。\nコメント: よく見てね")});
     QCOMPARE(main.fileWindow, nullptr);
     // The program being edited, its name and the interrupted load are left alone.
     QCOMPARE(main.store.entries(), editing);
