@@ -1,6 +1,7 @@
 #include "network/NetworkLink.h"
 #include "editor/Dispatcher.h"
 #include "files/FileOperations.h"
+#include "interpreter/Interpreter.h"
 #include "model/Cp932.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramView.h"
@@ -93,6 +94,13 @@ void NetworkLink::showReceived(const QStringList& data) {
     main_.setFileNameLabel(QString());
     for (const QString& line : data)
         main_.store.append(line);
+    // During a my-command the program being edited is the caller, set aside to be put back
+    // when the my-command ends: the received program takes its place there too, or it would
+    // vanish under the old one.
+    if (main_.heading() == QStringLiteral("マイ命令")) {
+        main_.interpreter().SavedStore = main_.store.entries();
+        main_.interpreter().SavedView = main_.store.entries();
+    }
     main_.ChangListBox();
 }
 

@@ -122,6 +122,7 @@ private slots:
     void serverMessages();
     void receivedAndShown();
     void receivedDuringRunStopsIt();
+    void receivedDuringMyCommandIsKept();
     void receivedAndSaved_data();
     void receivedAndSaved();
     void unsavableProgramIsReported();
@@ -371,9 +372,56 @@ void tst_networklink::receivedDuringRunStopsIt() {
     QCOMPARE(main.store.entries(), received);
     QVERIFY(!main.session.RunActive);
     QCOMPARE(main.lampColour(0), Colour::LampOff);
-    QVERIFY(!receivedRan); // the new program was not run
-    QCOMPARE(main.lstMain->rowCount(), 3);         // rebuilt on the new program, blank row last
+    QVERIFY(!receivedRan);                 // the new program was not run
+    QCOMPARE(main.lstMain->rowCount(), 3); // rebuilt on the new program, blank row last
     QCOMPARE(main.lstMain->highlight(), Colour::HighlightIdle);
+}
+
+// Shown while a my-command runs: the caller, set aside meanwhile, is the program given up,
+// so the received program is what stays once the run has ended.
+void tst_networklink::receivedDuringMyCommandIsKept() {
+    RecordingMessages messages;
+    SimulatedBoard board;
+    frmMain main(&messages, &board);
+    QTemporaryDir data;
+    main.session.DataFolder = data.path();
+    {
+        QFile sub(data.filePath(QStringLiteral("loop.zkw")));
+        QVERIFY(sub.open(QIODevice::WriteOnly));
+        sub.write(Cp932(QStringLiteral("出力  2  ON\r\n飛べ  1 行へ\r\n")));
+    }
+    VirtualClock clock;
+    ScriptedPump pump(clock);
+    main.setTimeSeams(&clock, &pump);
+    main.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
+                           QStringLiteral("終了")});
+    main.ChangListBox();
+
+    Pupil pupil(main);
+    pupil.dialogKeys = {Qt::Key_F2};
+    messages.answers = {Messages::Answer::Yes};
+    const QStringList received{QStringLiteral("出力  5  ON"), QStringLiteral("飛べ  1 行へ")};
+    bool inMyCommand = false;
+    pump.at(1000, [&] {
+        inMyCommand = main.heading() == QStringLiteral("マイ命令");
+        main.network->zekonet_DataArrival(QStringLiteral("たろう"), QString(), received);
+    });
+    pump.onPass = [&] {
+        QCoreApplication::processEvents();
+        if (pump.elapsed() > 60000)
+            main.session.StopRequested = true;
+    };
+    main.session.RunActive = true;
+    main.editor->DoFunction(6);
+    pump.onPass = nullptr;
+
+    QVERIFY(inMyCommand);
+    QVERIFY(pump.elapsed() < 60000);
+    QCOMPARE(pupil.runningAtSight, QList<bool>{true});
+    QCOMPARE(main.store.entries(), received);
+    QCOMPARE(main.heading(), QStringLiteral("プログラム"));
+    QCOMPARE(main.lstMain->rowCount(), 3);
+    QVERIFY(!main.session.RunActive);
 }
 
 void tst_networklink::receivedAndSaved_data() {
