@@ -287,18 +287,65 @@ private slots:
         checkIdleAfterRun();
     }
 
-    // The button reads "実行" to start and "停止" to stop.
-    void runButtonStartsAndStops() {
+    // Every way to start a run meets every way to stop it; the button reads "実行" to start
+    // and "停止" to stop.
+    void startAndStop_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("button, button") << "button"
+                                        << "button";
+        QTest::newRow("menu, stop menu") << "menu"
+                                         << "stop menu";
+        QTest::newRow("F7, Esc") << "F7"
+                                 << "Esc";
+        QTest::newRow("button, F7") << "button"
+                                    << "F7";
+        QTest::newRow("menu, button") << "menu"
+                                      << "button";
+    }
+    void startAndStop() {
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
         setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+        const auto act = [this](const QString& how) {
+            if (how == QLatin1String("button"))
+                QTest::mouseClick(w->cmdFunction[6], Qt::LeftButton);
+            else if (how == QLatin1String("menu"))
+                w->mnuRun->actions()[0]->trigger();
+            else if (how == QLatin1String("stop menu"))
+                w->mnuCancel->trigger();
+            else
+                Tap(*w, how == QLatin1String("F7") ? Qt::Key_F7 : Qt::Key_Escape);
+        };
         QString caption;
         pump->at(700, [&] {
             caption = w->cmdFunction[6]->text();
-            QTest::mouseClick(w->cmdFunction[6], Qt::LeftButton);
+            act(stop);
         });
-        QTest::mouseClick(w->cmdFunction[6], Qt::LeftButton);
+        act(start);
         QCOMPARE(pump->pendingActions(), 0);
         QCOMPARE(caption, QStringLiteral("停止"));
-        QCOMPARE(QApplication::focusWidget(), w->lstDummy);
+        QVERIFY(RisesOfOutput1(words) >= 1);
+        if (start == QLatin1String("button"))
+            QCOMPARE(QApplication::focusWidget(), w->lstDummy);
+        checkIdleAfterRun();
+    }
+
+    // The release of F7 that ends Shift+F7 (insert) leaves RunActive alone: the next F7
+    // starts the run.
+    void insertThenRun() {
+        setProgram({QStringLiteral("出力  1  ON")});
+        Press(*w, Qt::Key_Shift);
+        Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
+        Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
+        QVERIFY(!w->session.RunActive);
+        QCOMPARE(w->ctlWindow[1]->title(), QStringLiteral("挿入"));
+        Tap(*w, Qt::Key_Return);
+        QCOMPARE(w->store.entries(), QStringList({QString(), QStringLiteral("出力  1  ON")}));
+        Tap(*w, Qt::Key_F7);
+        QVERIFY(words.size() >= 2);         // cleared before the run, and switched off after it
+        QCOMPARE(RisesOfOutput1(words), 0); // the run ends at the empty first line
+        QVERIFY(w->store.at(0).isEmpty());
         checkIdleAfterRun();
     }
 
