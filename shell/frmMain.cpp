@@ -19,6 +19,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
+#include "shell/MachineType.h"
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
@@ -302,6 +303,9 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     mnuFile->actions()[3]->setText(QStringLiteral("DEL（ファイルの削除）...\tShift+F10"));
     mnuRun->actions()[0]->setText(QStringLiteral("入・出力ボード\tF7"));
 
+    // The machine type picks the port pair before the first port write; an unknown machine
+    // ends the process here.
+    ApplyMachineType(session, *messages_);
     interpreter_->ClearOutputs();
     store.setEntries(PresetProgram());
     ChangListBox();
