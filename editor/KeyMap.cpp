@@ -93,33 +93,31 @@ bool KeyMap::keyDown(const QKeyEvent& event) {
 }
 
 bool KeyMap::keyUp(const QKeyEvent& event) {
+    // Held keys repeat their key-ups; only the real release counts.
+    if (event.isAutoRepeat())
+        return event.key() == Qt::Key_F7 || event.key() == Qt::Key_F10;
     const bool shift = event.modifiers() & Qt::ShiftModifier;
     bool consumed = true;
-    // Held keys repeat their key-ups; only the real release counts.
-    if (event.isAutoRepeat()) {
-        consumed = event.key() == Qt::Key_F7 || event.key() == Qt::Key_F10;
-    } else {
-        switch (event.key()) {
-        case Qt::Key_F7:
-            // With Shift the press was the insert command; the release adds nothing.
-            if (!shift) {
-                main_.session.RunActive = !main_.session.RunActive;
-                dispatcher_.DoFunction(6);
-            }
-            break;
-        case Qt::Key_F10:
-            dispatcher_.DoFunction(shift ? 19 : 9);
-            break;
-        case Qt::Key_Escape:
-            main_.session.RunActive = false;
-            dispatcher_.ResetPanel(true);
-            break;
-        case Qt::Key_Alt:
-            break; // releasing Alt alone leaves the focus where it was
-        default:
-            consumed = false;
-            break;
+    switch (event.key()) {
+    case Qt::Key_F7:
+        // With Shift the press was the insert command; the release adds nothing.
+        if (!shift) {
+            main_.session.RunActive = !main_.session.RunActive;
+            dispatcher_.DoFunction(6);
         }
+        break;
+    case Qt::Key_F10:
+        dispatcher_.DoFunction(shift ? 19 : 9);
+        break;
+    case Qt::Key_Escape:
+        main_.session.RunActive = false;
+        dispatcher_.ResetPanel(true);
+        break;
+    case Qt::Key_Alt:
+        break; // releasing Alt alone leaves the focus where it was
+    default:
+        consumed = false;
+        break;
     }
     restoreFirstPage();
     return consumed;

@@ -11,6 +11,7 @@
 #include "tests/editor/editor_helper.h"
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -116,6 +117,21 @@ private slots:
         w->setKeyPreview(true);
         Tap(*w, Qt::Key_Escape);
         QVERIFY(!open(0));
+    }
+
+    // A held F7 repeats its key-ups; only the real release counts.
+    void heldF7RunsOnce() {
+        setProgram({QStringLiteral("出力  1  ON")});
+        QVERIFY(QApplication::focusWidget());
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_F7, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(QApplication::focusWidget(), &repeat);
+        }
+        QVERIFY(!w->session.RunActive);
+        QVERIFY(words.isEmpty());
+        Release(*w, Qt::Key_F7);
+        QCOMPARE(RisesOfOutput1(words), 1);
+        checkIdleAfterRun();
     }
 
     // Esc with nothing open and no run only brings back the idle panel.
