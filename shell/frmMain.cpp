@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 
 namespace {
@@ -346,6 +347,16 @@ void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {
     clock_ = clock;
     pump_ = pump;
     makeInterpreter();
+}
+
+// The window opens centred on the screen the first time; later size changes keep its corner.
+void frmMain::showEvent(QShowEvent* event) {
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
+    QMainWindow::showEvent(event);
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

@@ -148,6 +148,7 @@ public:
 protected:
     // The quit question and the unload (shell/frmMainClose.cpp).
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void createControls();
@@ -159,6 +160,7 @@ private:
     void paintLabel(QLabel* label, int colour);
 
     int sizeIndex_ = 0;
+    bool shownBefore_ = false;
     int twipsX_ = 15;
     int twipsY_ = 15;
     std::array<int, 10> buttonColours_{};
