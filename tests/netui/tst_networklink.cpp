@@ -142,22 +142,8 @@ void tst_networklink::initTestCase() {
 
 std::unique_ptr<ClassroomConsole> tst_networklink::console(int classNumber,
                                                            const QString& description) {
-    ClassroomConsole::Options o;
-    o.classNumber = classNumber;
-    o.host = broker_.host();
-    o.port = broker_.port();
-    o.user = broker_.teacher();
-    o.password = broker_.password();
-    o.folder = dir_.filePath(QStringLiteral("console%1").arg(classNumber));
-    o.description = description;
-    o.senderName = QStringLiteral("先生");
-    auto c = std::make_unique<ClassroomConsole>(o);
-    c->session().setRetryDelays(100, 1000);
-    QSignalSpy connected(&c->session(), &MqttSession::connected);
-    c->start();
-    if (!connected.wait(5000))
-        qWarning("console did not connect");
-    return c;
+    return StartConsole(broker_, dir_.filePath(QStringLiteral("console%1").arg(classNumber)),
+                        classNumber, description);
 }
 
 std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,

@@ -1,7 +1,10 @@
 #include "broker_helper.h"
+#include "network/net/ClassroomConsole.h"
+#include "network/net/MqttSession.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -118,4 +121,24 @@ long ResidentKiB(qint64 pid) {
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
+                                               int classNumber, const QString& description) {
+    ClassroomConsole::Options o;
+    o.classNumber = classNumber;
+    o.host = broker.host();
+    o.port = broker.port();
+    o.user = broker.teacher();
+    o.password = broker.password();
+    o.folder = folder;
+    o.description = description;
+    o.senderName = QStringLiteral("先生");
+    auto c = std::make_unique<ClassroomConsole>(o);
+    c->session().setRetryDelays(100, 1000);
+    QSignalSpy connected(&c->session(), &MqttSession::connected);
+    c->start();
+    if (!connected.wait(5000))
+        qWarning("console did not connect");
+    return c;
 }

@@ -3,6 +3,9 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
+
+class ClassroomConsole;
 
 // A real Mosquitto broker on a free loopback port for the tests and the benchmark. It is
 // set up like a classroom's, through config/broker/zeko-broker.sh: the shipped
@@ -41,6 +44,11 @@ private:
     int port_ = 0;
     QString error_;
 };
+
+// A classroom console logged in to the broker as the teacher, keeping its files in folder,
+// retrying quickly; it has connected unless a warning said otherwise.
+std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
+                                               int classNumber, const QString& description);
 
 // Resident memory of a process in KiB, from /proc; -1 when it cannot be read.
 long ResidentKiB(qint64 pid);
