@@ -17,6 +17,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -57,18 +58,25 @@ public:
     QString saveAs;
     QStringList prompts;        // the prompts of the dialogs seen
     QList<bool> runningAtSight; // whether a run was on when each dialog was seen
+    QList<bool> enabledAtSight; // whether each dialog could take input
     int saveWindows = 0;
+    bool saveWindowEnabled = false;
     bool loadWindowOpenDuringSave = false;
 
 private:
     void look() {
-        for (frmMessage* dialog : main_.findChildren<frmMessage*>()) {
+        QList<frmMessage*> dialogs = main_.findChildren<frmMessage*>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* own = qobject_cast<frmMessage*>(top); own && !dialogs.contains(own))
+                dialogs.append(own);
+        for (frmMessage* dialog : dialogs) {
             if (!dialog->isVisible())
                 continue;
             if (!dialog->property("seen").toBool()) {
                 dialog->setProperty("seen", true);
                 prompts.append(dialog->lblInput->text());
                 runningAtSight.append(main_.session.RunActive);
+                enabledAtSight.append(dialog->isEnabled());
             }
             if (dialogKeys.isEmpty()) {
                 // Nothing left to press: after five seconds end the test's wait, not a choice.
@@ -85,6 +93,7 @@ private:
             !window->property("seen").toBool()) {
             window->setProperty("seen", true);
             ++saveWindows;
+            saveWindowEnabled = window->isEnabled();
             window->nameEdit()->setText(saveAs);
             if (saveAs.isEmpty())
                 window->reject();
@@ -126,6 +135,7 @@ private slots:
     void receivedAndSaved_data();
     void receivedAndSaved();
     void unsavableProgramIsReported();
+    void receivedWhileAToolRunsCanBeAnswered();
 
 private:
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
@@ -520,6 +530,28 @@ void tst_networklink::unsavableProgramIsReported() {
     QVERIFY(messages.shown[0].text.contains(QStringLiteral("emoji.zkw")));
     QVERIFY(QDir(data.path()).entryList(QDir::Files).isEmpty());
     QVERIFY(!main.session.FileWindowOpen);
+}
+
+// A sibling tool keeps the main window disabled; the received program's windows are windows
+// of their own and still take the pupil's answer.
+void tst_networklink::receivedWhileAToolRunsCanBeAnswered() {
+    RecordingMessages messages;
+    SimulatedBoard board;
+    frmMain main(&messages, &board);
+    QTemporaryDir data;
+    main.session.DataFolder = data.path();
+    main.show();
+    main.setEnabled(false);
+    Pupil pupil(main);
+    pupil.dialogKeys = {Qt::Key_F3};
+    pupil.saveAs = QStringLiteral("during");
+    main.network->zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                      {QStringLiteral("出力  1  ON")});
+    QCOMPARE(pupil.enabledAtSight, QList<bool>{true});
+    QCOMPARE(pupil.saveWindows, 1);
+    QVERIFY(pupil.saveWindowEnabled);
+    QVERIFY(QFile::exists(data.filePath(QStringLiteral("during.zkw"))));
+    QVERIFY(!main.isEnabled());
 }
 
 QTEST_MAIN(tst_networklink)
