@@ -1,6 +1,7 @@
 // The interpreter on the real clock: the period of program lines against the 100 ms pause,
 // the processor time of a waiting run, and how fast a stop ends a wait.
 #include "interpreter/Interpreter.h"
+#include "interpreter/PlainPanel.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
 #include "interpreter/SystemClock.h"
@@ -17,25 +18,6 @@
 #include <vector>
 
 namespace {
-class PlainPanel : public RunPanel {
-public:
-    explicit PlainPanel(Session& s) : session_(s) {}
-    void paintOutputLamp(int, bool) override {}
-    void paintInputLamp(bool) override {}
-    void paintInputWire(bool) override {}
-    void showInputLamp(bool) override {}
-    void showRunMenu(bool) override {}
-    QString heading() const override { return QStringLiteral("プログラム"); }
-    void setHeading(const QString&) override {}
-    void setFileNameLabel(const QString&) override {}
-    void setListCount(int) override {}
-    void setKeyPreview(bool) override {}
-    void resetPanel(bool) override { session_.StopRequested = true; }
-    void quitApplication() override {}
-
-private:
-    Session& session_;
-};
 
 // Notes when a row loses its countdown: the end of a timed wait.
 class TimedView : public MemoryView {

@@ -9,6 +9,7 @@
 #include "platform/core/SimulatedBoard.h"
 #include <QList>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 
 // The pieces of the window a run paints, kept in plain fields.
@@ -56,6 +57,8 @@ private:
     QString heading_ = QStringLiteral("プログラム");
 };
 
+inline const QString EndRow = QStringLiteral(" -- 終了 --");
+
 // The real in-memory view, with every write noted with the clock's time.
 class LoggingView : public MemoryView {
 public:
@@ -81,6 +84,12 @@ public:
     }
     // The texts written into one existing row, in order.
     QStringList textsOf(int row) const;
+    // How often a row with this text was added, and how often a row was selected.
+    int timesAdded(const QString& text) const {
+        return int(std::count_if(writes.begin(), writes.end(),
+                                 [&text](const Write& w) { return w.added && w.text == text; }));
+    }
+    int timesSelected(int row) const { return int(selections.count(row)); }
     QList<Write> writes;
     QList<int> selections;
 

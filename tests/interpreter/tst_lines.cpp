@@ -2,20 +2,6 @@
 #include "interp_helper.h"
 #include <QtTest>
 
-namespace {
-const QString EndRow = QStringLiteral(" -- 終了 --");
-
-int timesSelected(const LoggingView& view, int row) {
-    return int(std::count(view.selections.begin(), view.selections.end(), row));
-}
-bool endRowShown(const LoggingView& view) {
-    for (const auto& w : view.writes)
-        if (w.added && w.text == EndRow)
-            return true;
-    return false;
-}
-} // namespace
-
 class TestLines : public QObject {
     Q_OBJECT
 private slots:
@@ -102,7 +88,7 @@ void TestLines::countLoops() {
     rig.load(lines);
     const QString row = rig.view.rowText(countRow);
     rig.run();
-    QCOMPARE(timesSelected(rig.view, bodyRow), bodyRuns);
+    QCOMPARE(rig.view.timesSelected(bodyRow), bodyRuns);
 
     // The display shows 1 to n behind the line, then disappears when the line lets the run on.
     const QStringList written = rig.view.textsOf(countRow);
@@ -114,7 +100,7 @@ void TestLines::countLoops() {
         expected << row;
     }
     QCOMPARE(written, expected);
-    QVERIFY(endRowShown(rig.view));
+    QVERIFY((rig.view.timesAdded(EndRow) > 0));
     QVERIFY(!rig.view.rows().join(QString()).contains(QStringLiteral("：")));
 }
 
@@ -202,7 +188,7 @@ void TestLines::stopDuringInputWaitStillReadsInput() {
         readsAfter += r.ms >= stopAt;
     QCOMPARE(readsAfter, 2);
     QCOMPARE(rig.panel.inputLampPaints, paintsAtStop + 1);
-    QVERIFY(endRowShown(rig.view));
+    QVERIFY((rig.view.timesAdded(EndRow) > 0));
     QCOMPARE(rig.board.writtenValues(), QList<quint16>{0});
 }
 
@@ -278,9 +264,9 @@ void TestLines::handWrittenLines() {
     rig.pump.at(60 * 1000, [&] { rig.requestStop(); }); // a line that hangs fails below
     rig.run();
     QCOMPARE(rig.board.writtenValues(), writes);
-    QCOMPARE(timesSelected(rig.view, 1), nextLineRuns ? 1 : 0);
+    QCOMPARE(rig.view.timesSelected(1), nextLineRuns ? 1 : 0);
     QVERIFY(rig.elapsed() < 2000);
-    QVERIFY(endRowShown(rig.view));
+    QVERIFY((rig.view.timesAdded(EndRow) > 0));
     QVERIFY(rig.messages.shown.isEmpty());
 }
 
@@ -290,9 +276,9 @@ void TestLines::handWrittenInputLineGoesToLineOne() {
     rig.load({Line::on(1), QStringLiteral("ABCDE 飛べ  9 行へ")});
     rig.pump.at(1000, [&] { rig.requestStop(); });
     rig.run();
-    QVERIFY(timesSelected(rig.view, 0) >= 3);
-    const int tests = timesSelected(rig.view, 1);
-    QVERIFY(timesSelected(rig.view, 0) == tests || timesSelected(rig.view, 0) == tests + 1);
+    QVERIFY(rig.view.timesSelected(0) >= 3);
+    const int tests = rig.view.timesSelected(1);
+    QVERIFY(rig.view.timesSelected(0) == tests || rig.view.timesSelected(0) == tests + 1);
     // Only the preparation painted the lamp; each test read once.
     QCOMPARE(rig.panel.inputLampPaints, 1);
     QCOMPARE(rig.board.reads.size(), 1 + tests);

@@ -5,7 +5,6 @@
 #include <QtTest>
 
 namespace {
-const QString EndRow = QStringLiteral(" -- 終了 --");
 const QString Missing = QStringLiteral("\r\n\r\nファイルが見つかりません。停止します。");
 
 // A rig whose class folder is a fresh temporary folder.
@@ -22,15 +21,6 @@ struct ClassRig : Rig {
     QTemporaryDir folder;
 };
 
-int timesSelected(const LoggingView& view, int row) {
-    return int(std::count(view.selections.begin(), view.selections.end(), row));
-}
-int endRows(const LoggingView& view) {
-    int n = 0;
-    for (const auto& w : view.writes)
-        n += w.added && w.text == EndRow;
-    return n;
-}
 } // namespace
 
 class TestMyCommand : public QObject {
@@ -88,7 +78,7 @@ void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
     // output 1 back at once, line 3 adds 3, the end switches all off.
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 3, 0, 1, 5, 0}));
     QCOMPARE(rig.panel.lamps, (std::array<bool, 8>{}));
-    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
     QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
     QVERIFY(rig.messages.shown.isEmpty());
 }
@@ -133,8 +123,8 @@ void TestMyCommand::myCommandInsideMyCommand() {
     QCOMPARE(rig.panel.resets, 1);
     // Output 7 and line 3 never ran; the board agrees with the restored word, then all off.
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 3, 1, 0}));
-    QCOMPARE(timesSelected(rig.view, 2), 0);
-    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.view.timesSelected(2), 0);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
     QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
     QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")),
                                            Line::on(3), QString()}));
@@ -149,8 +139,8 @@ void TestMyCommand::missingFile() {
     QCOMPARE(rig.messages.shown[0].icon, Messages::Icon::Error);
     QCOMPARE(rig.messages.shown[0].text, rig.folder.path() + QStringLiteral("/NOPE.zkw") + Missing);
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
-    QCOMPARE(endRows(rig.view), 1);
-    QCOMPARE(timesSelected(rig.view, 2), 0);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
+    QCOMPARE(rig.view.timesSelected(2), 0);
     QCOMPARE(rig.store.entries(),
              (QStringList{Line::on(1), Line::my(QStringLiteral("NOPE.zkw")), Line::on(3)}));
     QVERIFY(rig.interp.SavedStore.isEmpty());
@@ -165,8 +155,8 @@ void TestMyCommand::emptyFile() {
     QVERIFY(rig.messages.shown.isEmpty());
     // The empty my-command ends at once (outputs off); the caller comes back and goes on.
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0, 1, 5, 0}));
-    QCOMPARE(timesSelected(rig.view, 2), 1);
-    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.view.timesSelected(2), 1);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
 }
 
 void TestMyCommand::refusedNames_data() {
@@ -195,7 +185,7 @@ void TestMyCommand::refusedNames() {
     QCOMPARE(rig.messages.shown[0].title, QStringLiteral("エラー"));
     QCOMPARE(rig.messages.shown[0].text, rig.folder.path() + QStringLiteral("/") + name + Missing);
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
-    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
     QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
 }
 
@@ -228,8 +218,8 @@ void TestMyCommand::stopDuringMyCommand() {
     rig.run();
     QVERIFY(stopped);
     QVERIFY(rig.elapsed() < 3000);
-    QCOMPARE(timesSelected(rig.view, 2), 0);
-    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.view.timesSelected(2), 0);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
     QCOMPARE(rig.board.writes.last().value, quint16(0));
     QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")),
                                            Line::on(3), QString()}));
@@ -246,7 +236,7 @@ void TestMyCommand::finishMarkInMyCommand() {
     QVERIFY(markInMyCommand);
     // Output 4 never came on; the caller went on with its line 2.
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{2, 0, 0, 4, 0}));
-    QCOMPARE(endRows(rig.view), 1);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
 }
 
 void TestMyCommand::quitDuringMyCommand() {
@@ -262,7 +252,7 @@ void TestMyCommand::quitDuringMyCommand() {
     rig.run();
     // The application is ended once, from the my-command's step; the caller runs no more.
     QCOMPARE(rig.panel.quits, 1);
-    QCOMPARE(timesSelected(rig.view, 2), 0);
+    QCOMPARE(rig.view.timesSelected(2), 0);
     QVERIFY(rig.elapsed() < 2000);
 }
 

@@ -3,7 +3,6 @@
 #include <QtTest>
 
 namespace {
-const QString EndRow = QStringLiteral(" -- 終了 --");
 const QString FinishMark = QStringLiteral("-- 終了 -- (^o^)/~~");
 
 QString countdown(const QString& row, int left) {
@@ -16,12 +15,6 @@ int addedAt(const LoggingView& view, const QString& text) {
         if (w.added && w.text == text)
             return int(w.ms);
     return -1;
-}
-int countAdded(const LoggingView& view, const QString& text) {
-    int n = 0;
-    for (const auto& w : view.writes)
-        n += w.added && w.text == text;
-    return n;
 }
 } // namespace
 
@@ -90,7 +83,7 @@ void TestRunControl::endings() {
         if (finishRow < 0)
             QVERIFY(w.text != FinishMark);
 
-    QCOMPARE(countAdded(rig.view, EndRow), endRow ? 1 : 0);
+    QCOMPARE(rig.view.timesAdded(EndRow), endRow ? 1 : 0);
     if (endRow) {
         // The end row stays 200 ms, with the function keys not seen, before the outputs go off.
         QCOMPARE(int(rig.board.writes.last().ms) - addedAt(rig.view, EndRow), 200);
@@ -260,7 +253,7 @@ void TestRunControl::quitDuringRunEndsApplicationOnce() {
     });
     rig.run();
     QCOMPARE(rig.panel.quits, 1);
-    QCOMPARE(countAdded(rig.view, EndRow), 1);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
     QCOMPARE(rig.board.writes.last().value, quint16(0));
     QVERIFY(!rig.session.RunActive);
 }
@@ -280,7 +273,7 @@ void TestRunControl::secondStopDuringEndRowAddsNoSecondRow() {
     };
     rig.run();
     QVERIFY(quit);
-    QCOMPARE(countAdded(rig.view, EndRow), 1);
+    QCOMPARE(rig.view.timesAdded(EndRow), 1);
     // The outer call must not take away the blank row that the inner rebuild put back.
     QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), QString()}));
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0, 0}));

@@ -1,6 +1,7 @@
 // The shipped sample programs run as they are: loaded from the data folder and run by the
 // interpreter in virtual time, each ends by itself with the lamps it is meant to light.
 #include "interpreter/Interpreter.h"
+#include "interpreter/PlainPanel.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
 #include "interpreter/VirtualClock.h"
@@ -13,26 +14,6 @@
 #include <array>
 
 namespace {
-class QuietPanel : public RunPanel {
-public:
-    explicit QuietPanel(Session& s) : session_(s) {}
-    void paintOutputLamp(int, bool) override {}
-    void paintInputLamp(bool) override {}
-    void paintInputWire(bool) override {}
-    void showInputLamp(bool) override {}
-    void showRunMenu(bool) override {}
-    QString heading() const override { return heading_; }
-    void setHeading(const QString& text) override { heading_ = text; }
-    void setFileNameLabel(const QString&) override {}
-    void setListCount(int) override {}
-    void setKeyPreview(bool) override {}
-    void resetPanel(bool) override { session_.StopRequested = true; }
-    void quitApplication() override {}
-
-private:
-    Session& session_;
-    QString heading_ = QStringLiteral("プログラム");
-};
 
 // Counts how often each output is switched on.
 class CountingBoard : public SimulatedBoard {
@@ -82,7 +63,7 @@ void tst_samples::runsAsShipped() {
     ScriptedPump pump(clock);
     ProgramStore store;
     MemoryView view;
-    QuietPanel panel(session);
+    PlainPanel panel(session);
     CountingBoard board;
     RecordingMessages messages;
     Interpreter interp(session, store, view, panel, board, clock, pump, messages);
