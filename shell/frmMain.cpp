@@ -310,15 +310,10 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     interpreter_->ClearOutputs();
     store.setEntries(PresetProgram());
     ChangListBox();
-    for (int i = 0; i < 10; ++i) {
+    // The captions as designed; the panel reset gives the idle colours, lamps and menus.
+    for (int i = 0; i < 10; ++i)
         cmdFunction[i]->setText(LoadResString(101 + i));
-        setButtonColour(i, i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
-    }
     editor->ResetPanel(false);
-    showInputLamp(false);
-    for (int i = 0; i < 8; ++i)
-        paintOutputLamp(i, false);
-    showRunMenu(true);
 
     // On the simulated board the pupil switches the input by clicking the input lamp or the
     // board picture while a run shows the input.
