@@ -135,6 +135,16 @@ struct Rig {
     qint32 elapsed() const { return pump.elapsed(); }
     // Requests a stop as the stop actions do.
     void requestStop();
+    // The window's confirmed quit at a virtual time: the flag, StopProgram while a run is
+    // active, then the stop flag.
+    void quitAt(qint32 ms) {
+        pump.at(ms, [this] {
+            session.QuitRequested = true;
+            if (session.RunActive)
+                interp.StopProgram();
+            session.StopRequested = true;
+        });
+    }
 
     Session session;
     VirtualClock clock;

@@ -243,12 +243,7 @@ void TestMyCommand::quitDuringMyCommand() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(5)});
     rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
-    rig.pump.at(1500, [&] {
-        rig.session.QuitRequested = true;
-        if (rig.session.RunActive)
-            rig.interp.StopProgram();
-        rig.session.StopRequested = true;
-    });
+    rig.quitAt(1500);
     rig.run();
     // The application is ended once, from the my-command's step; the caller runs no more.
     QCOMPARE(rig.panel.quits, 1);

@@ -244,13 +244,7 @@ void TestRunControl::countdownAfterLongEventStopsAtZero() {
 void TestRunControl::quitDuringRunEndsApplicationOnce() {
     Rig rig;
     rig.load({Line::on(1), Line::jump(1)});
-    // The window's quit: flag, StopProgram while a run is active, then the stop flag.
-    rig.pump.at(500, [&] {
-        rig.session.QuitRequested = true;
-        if (rig.session.RunActive)
-            rig.interp.StopProgram();
-        rig.session.StopRequested = true;
-    });
+    rig.quitAt(500);
     rig.run();
     QCOMPARE(rig.panel.quits, 1);
     QCOMPARE(rig.view.timesAdded(EndRow), 1);
