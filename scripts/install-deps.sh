@@ -4,10 +4,12 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev libgl-dev
+  qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
   libmosquitto-dev mosquitto
   fonts-ipafont-gothic
   xvfb xauth
+  clang-format
+  gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
 )
 missing=()
 for p in "${packages[@]}"; do
