@@ -46,9 +46,7 @@ struct Run {
         store.setEntries(lines);
         interp.ChangListBox();
         session.RunActive = true;
-        session.StopRequested = false;
-        interp.ClearOutputs();
-        interp.RunProgram(0);
+        interp.StartRun();
     }
 };
 

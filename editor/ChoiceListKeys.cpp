@@ -1,13 +1,13 @@
 // The keys of the choice lists and the way the focus finds an open choice window.
 #include "editor/Dispatcher.h"
 #include "editor/KeyMap.h"
+#include "panel/PanelModel.h"
 #include "shell/Sound.h"
-#include "shell/frmMain.h"
 #include <QKeyEvent>
 #include <QListWidget>
 
 bool KeyMap::choiceListKeyDown(int window, const QKeyEvent& event) {
-    QListWidget* list = main_.lstOder[window];
+    QListWidget* list = controls_.choiceLists[window];
     const int last = list->count() - 1;
     const int row = list->currentRow();
     switch (event.key()) {
@@ -37,8 +37,8 @@ bool KeyMap::choiceListKeyDown(int window, const QKeyEvent& event) {
 
 void KeyMap::lstDummy_GotFocus() {
     for (int window = 0; window < 2; ++window) {
-        if (dispatcher_.choiceWindowOpen(window)) {
-            main_.lstOder[window]->setFocus();
+        if (panel_.choiceOpen(window)) {
+            controls_.choiceLists[window]->setFocus();
             return;
         }
     }

@@ -1,40 +1,35 @@
 #include "editor/Dispatcher.h"
-#include "editor/KeyMap.h"
-#include "editor/frmTime.h"
+#include "editor/EditorHost.h"
 #include "files/FileOperations.h"
 #include "interpreter/Interpreter.h"
-#include "model/StringTable.h"
+#include "interpreter/Session.h"
+#include "model/LineGrammar.h"
+#include "model/ProgramStore.h"
+#include "model/ProgramView.h"
 #include "network/NetworkLink.h"
-#include "platform/ChoiceWindow.h"
-#include "platform/ListBoxEx.h"
+#include "panel/PanelModel.h"
 #include "platform/core/Messages.h"
-#include "shell/frmMain.h"
-#include <QPushButton>
 
 namespace {
-const QString CaptionStop = QStringLiteral("停止");
 // The line-number windows have texts for lines 1 to 20 only.
 constexpr int LineNumberTexts = 20;
 } // namespace
 
-Dispatcher::Dispatcher(frmMain& main) : main_(main), keys_(std::make_unique<KeyMap>(main, *this)) {}
+Dispatcher::Dispatcher(PanelModel& panel, ProgramStore& store, ProgramView& view, EditorHost& host)
+    : panel_(panel), store_(store), view_(view), host_(host) {}
 
-Dispatcher::~Dispatcher() = default;
-
-bool Dispatcher::runOrInsertBusy() const {
-    return main_.buttonColour(6) == Colour::ButtonBusy;
+void Dispatcher::StartRunCommand() {
+    panel_.setRunActive(true);
+    DoFunction(6);
 }
 
-bool Dispatcher::choiceWindowOpen(int window) const {
-    return !main_.ctlWindow[window]->isHidden();
+void Dispatcher::StopRunCommand() {
+    panel_.setRunActive(false);
+    ResetPanel(true);
 }
 
-bool Dispatcher::firstPageShowing() const {
-    return main_.cmdFunction[0]->text() == LoadResString(101);
-}
-
-void Dispatcher::setIdleColour(int button) {
-    main_.setButtonColour(button, button < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
+void Dispatcher::changListBox() {
+    host_.interpreter().ChangListBox();
 }
 
 void Dispatcher::DoFunction(int code) {
@@ -43,57 +38,57 @@ void Dispatcher::DoFunction(int code) {
     if (code == 6) {
         // A code 6 that finds RunActive cleared is a stop: the running program ends at its
         // next check.
-        if (!main_.session.RunActive) {
+        if (!panel_.runActive()) {
             ResetPanel(true);
             return;
         }
         // A start asked for while a stopped run is still winding down would nest a second
         // run inside the first; it is refused like every other code during a run.
         if (running_) {
-            main_.session.RunActive = false;
-            main_.messages().beep();
+            panel_.setRunActive(false);
+            host_.messages().beep();
             return;
         }
-        main_.cmdFunction[6]->setText(CaptionStop);
-        main_.showRunMenu(false);
-    } else if (runOrInsertBusy()) {
-        main_.messages().beep();
+        panel_.offerStop();
+        panel_.showRunMenu(false);
+    } else if (panel_.runOrInsertBusy()) {
+        host_.messages().beep();
         return;
     }
 
-    if (choiceWindowOpen(0) || choiceWindowOpen(1))
+    if (panel_.choiceOpen(0) || panel_.choiceOpen(1))
         ResetPanel(false);
 
     int button = code;
     if (code > 9) {
-        SetFunctionCaptions(201);
+        SetFunctionCaptions(PanelModel::SecondPage);
         button = code - 10;
     }
-    main_.setButtonColour(button, Colour::ButtonBusy);
+    panel_.setBusy(button);
 
     // The pupil sees where the next line will go.
-    const int empty = main_.store.firstEmpty();
+    const int empty = store_.firstEmpty();
     if (empty >= 0)
-        main_.lstMain->selectRow(empty);
+        view_.selectRow(empty);
 
     carryOut(code);
 
     // The delete and insert windows keep the second page until they close.
     if (code != 15 && code != 16)
-        SetFunctionCaptions(101);
+        SetFunctionCaptions(PanelModel::FirstPage);
 }
 
 void Dispatcher::carryOut(int code) {
-    FileOperations& files = *main_.files;
+    FileOperations& files = host_.files();
     switch (code) {
     case 0:
         OpenChoiceList(0, QStringLiteral("出力"), 301, 15, true);
         break;
     case 1:
-        if (main_.mnuTimeOperation[0]->isChecked())
-            OpenChoiceList(0, QStringLiteral("時間"), 401, 19, true);
-        else
+        if (panel_.freeTimeLines())
             addFreeTimeLine();
+        else
+            OpenChoiceList(0, QStringLiteral("時間"), 401, 19, true);
         break;
     case 2:
         OpenChoiceList(0, QStringLiteral("ｶｳﾝﾀ"), 501, 19, true);
@@ -128,7 +123,7 @@ void Dispatcher::carryOut(int code) {
         files.TransferProgram();
         break;
     case 12:
-        main_.network->SendOverNetwork();
+        host_.network().SendOverNetwork();
         break;
     case 13:
         files.RunMachineTool();
@@ -160,71 +155,63 @@ void Dispatcher::carryOut(int code) {
 // bring more than 20 lines; only lines 1 to 20 have texts, so the window lists those and the
 // lines beyond stay out of reach of these three commands.
 void Dispatcher::listLineNumbers(const QString& title, int firstId) {
-    const int n = std::min(main_.store.count(), LineNumberTexts);
+    const int n = std::min(store_.count(), LineNumberTexts);
     if (n < 1) {
         ResetPanel(true);
-        main_.messages().beep();
+        host_.messages().beep();
         return;
     }
     OpenChoiceList(1, title, firstId, n - 1, true);
 }
 
-QString Dispatcher::freeTimeInterval() {
-    return frmTime::ShowInterval(main_.messages(), &main_);
-}
-
 // Code 1 with the option "自由時間": the free-time dialog stands in for the choice window.
 void Dispatcher::addFreeTimeLine() {
-    if (main_.store.isFull()) {
-        main_.messages().beep();
+    if (store_.isFull()) {
+        host_.messages().beep();
     } else {
-        const QString interval = freeTimeInterval();
+        const QString interval = host_.askFreeTimeInterval();
         if (!interval.isEmpty()) {
-            PlaceLine(QStringLiteral("時間  ") + interval + QStringLiteral("  秒"));
-            main_.ChangListBox();
+            PlaceLine(TimeLine(interval));
+            changListBox();
         }
     }
-    setIdleColour(1);
+    panel_.setIdle(1);
 }
 
 void Dispatcher::addMyCommandLine() {
-    if (main_.store.isFull()) {
-        main_.messages().beep();
+    if (store_.isFull()) {
+        host_.messages().beep();
     } else {
-        const QString name = main_.files->PickMyCommandFile();
+        const QString name = host_.files().PickMyCommandFile();
         if (!name.isEmpty()) {
-            PlaceLine(QStringLiteral("マイ命令  ") + name);
-            main_.ChangListBox();
+            PlaceLine(MyCommandLine(name));
+            changListBox();
         }
     }
-    setIdleColour(0);
+    panel_.setIdle(0);
 }
 
 void Dispatcher::eraseProgram() {
-    const Messages::Answer answer = main_.messages().ask(
+    const Messages::Answer answer = host_.messages().ask(
         Messages::Icon::Question, QString(), QStringLiteral("プログラムを消去しますか？"),
         Messages::Buttons::OkCancel, Messages::Answer::Ok);
     if (answer == Messages::Answer::Ok) {
-        main_.lstMain->clear();
-        main_.store.clear();
-        main_.setListCount(0);
-        main_.session.CurrentFileName.clear();
-        main_.setFileNameLabel(QString());
-        main_.lstMain->addRow(QString());
-        main_.lstMain->selectRow(0);
+        view_.clear();
+        store_.clear();
+        panel_.setListCount(0);
+        panel_.session().CurrentFileName.clear();
+        panel_.setFileNameLabel(QString());
+        view_.addRow(QString());
+        view_.selectRow(0);
     }
-    setIdleColour(5);
+    panel_.setIdle(5);
 }
 
 // The whole run takes place inside this call; keys and buttons dispatch nested codes while
-// the run waits, and the busy colour of button 6 refuses all of them but code 6.
+// the run waits, and the busy button 6 refuses all of them but code 6.
 void Dispatcher::runProgram() {
     running_ = true;
-    Interpreter& interpreter = main_.interpreter();
-    interpreter.ClearOutputs();
-    main_.session.StopRequested = false;
-    main_.lstMain->setHighlight(Colour::HighlightRun);
-    interpreter.RunProgram(0);
+    host_.interpreter().StartRun();
     running_ = false;
-    setIdleColour(6);
+    panel_.setIdle(6);
 }

@@ -1,18 +1,17 @@
 #pragma once
-#include <QObject>
 #include <QString>
-#include <memory>
 
-class frmMain;
-class KeyMap;
+class EditorHost;
+class PanelModel;
+class ProgramStore;
+class ProgramView;
 
 // The command dispatcher and the editor's shared operations: every key, button and menu item
-// ends here as a command code 0 to 19, and every pick in a choice window as PickChoice.
-class Dispatcher : public QObject {
-    Q_OBJECT
+// ends here as a command code 0 to 19, and every pick in a choice window as PickChoice. It
+// works on the panel model and the program; it never sees a window.
+class Dispatcher {
 public:
-    explicit Dispatcher(frmMain& main);
-    ~Dispatcher() override;
+    Dispatcher(PanelModel& panel, ProgramStore& store, ProgramView& view, EditorHost& host);
 
     void DoFunction(int code);
     void ResetPanel(bool reloadCaptions);
@@ -23,15 +22,10 @@ public:
     void CopyToClipboard();
     void PickChoice(int window);
 
-    // The key, button and focus map of the main window.
-    KeyMap& keys() { return *keys_; }
-
-    // Button 6 is busy while a program runs or the insert window is open.
-    bool runOrInsertBusy() const;
-    // A choice window is open (its visible flag, whether or not the main window shows).
-    bool choiceWindowOpen(int window) const;
-    // Page 1 of the captions shows while button 0 reads "出力".
-    bool firstPageShowing() const;
+    // The start and the stop as keys, buttons and menus ask for them: code 6 with RunActive
+    // set or cleared.
+    void StartRunCommand();
+    void StopRunCommand();
 
 private:
     void carryOut(int code);
@@ -40,10 +34,11 @@ private:
     void addMyCommandLine();
     void eraseProgram();
     void runProgram();
-    void setIdleColour(int button);
-    QString freeTimeInterval();
+    void changListBox();
 
-    frmMain& main_;
-    std::unique_ptr<KeyMap> keys_;
+    PanelModel& panel_;
+    ProgramStore& store_;
+    ProgramView& view_;
+    EditorHost& host_;
     bool running_ = false; // inside the run of code 6
 };

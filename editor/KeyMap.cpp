@@ -1,36 +1,35 @@
 #include "editor/KeyMap.h"
 #include "editor/Dispatcher.h"
-#include "model/StringTable.h"
+#include "panel/PanelModel.h"
 #include "platform/ChoiceWindow.h"
-#include "platform/ListBoxEx.h"
-#include "shell/frmMain.h"
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 
-KeyMap::KeyMap(frmMain& main, Dispatcher& dispatcher) : main_(main), dispatcher_(dispatcher) {
+KeyMap::KeyMap(const PanelControls& controls, PanelModel& panel, Dispatcher& dispatcher)
+    : controls_(controls), panel_(panel), dispatcher_(dispatcher) {
     // Every control that can hold the focus shows its keys to the window first; the window
     // itself gets the keys sent to it and those its controls pass up.
-    main_.installEventFilter(this);
-    main_.lstDummy->installEventFilter(this);
-    main_.lstMain->installEventFilter(this);
+    controls_.window->installEventFilter(this);
+    controls_.focusHolder->installEventFilter(this);
+    controls_.programList->installEventFilter(this);
     for (int i = 0; i < 2; ++i) {
-        main_.lstOder[i]->installEventFilter(this);
-        connect(main_.lstOder[i], &QListWidget::itemDoubleClicked, this,
+        controls_.choiceLists[i]->installEventFilter(this);
+        connect(controls_.choiceLists[i], &QListWidget::itemDoubleClicked, this,
                 [this, i] { dispatcher_.PickChoice(i); });
-        connect(main_.ctlWindow[i], &ChoiceWindow::notification, this,
+        connect(controls_.choiceWindows[i], &ChoiceWindow::notification, this,
                 [this] { dispatcher_.ResetPanel(true); });
     }
     for (int i = 0; i < 10; ++i) {
-        main_.cmdFunction[i]->installEventFilter(this);
-        connect(main_.cmdFunction[i], &QPushButton::clicked, this,
+        controls_.buttons[i]->installEventFilter(this);
+        connect(controls_.buttons[i], &QPushButton::clicked, this,
                 [this, i] { cmdFunction_Click(i); });
     }
 }
 
 int KeyMap::choiceListIndex(const QObject* watched) const {
     for (int i = 0; i < 2; ++i)
-        if (watched == main_.lstOder[i])
+        if (watched == controls_.choiceLists[i])
             return i;
     return -1;
 }
@@ -39,17 +38,17 @@ bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto& key = static_cast<const QKeyEvent&>(*event);
-        if (main_.keyPreview() && keyDown(key))
+        if (panel_.keyPreview() && keyDown(key))
             return true;
         const int window = choiceListIndex(watched);
         return window >= 0 && choiceListKeyDown(window, key);
     }
     case QEvent::KeyRelease:
-        return main_.keyPreview() && keyUp(static_cast<const QKeyEvent&>(*event));
+        return panel_.keyPreview() && keyUp(static_cast<const QKeyEvent&>(*event));
     case QEvent::ShortcutOverride:
         // Alt alone would arm the menu bar, which takes the focus on its release: the window
         // keeps Alt and F10 for itself.
-        if (main_.keyPreview() && keepsFromMenuBar(static_cast<const QKeyEvent&>(*event))) {
+        if (panel_.keyPreview() && keepsFromMenuBar(static_cast<const QKeyEvent&>(*event))) {
             event->accept();
             return true;
         }
@@ -58,18 +57,18 @@ bool KeyMap::eventFilter(QObject* watched, QEvent* event) {
         // The menu bar, made after this map, watches the window too; installed again, this
         // filter runs first. Queued, so the window's list of filters is not changed while it
         // is being walked.
-        if (watched == &main_)
+        if (watched == controls_.window)
             QMetaObject::invokeMethod(
-                this, [this] { main_.installEventFilter(this); }, Qt::QueuedConnection);
+                this, [this] { controls_.window->installEventFilter(this); }, Qt::QueuedConnection);
         return false;
     case QEvent::FocusIn:
-        if (watched == main_.lstDummy)
+        if (watched == controls_.focusHolder)
             lstDummy_GotFocus();
         return false;
     case QEvent::MouseButtonRelease:
         // The function buttons never keep the focus; the holder passes it on.
         if (qobject_cast<QPushButton*>(watched))
-            main_.lstDummy->setFocus();
+            controls_.focusHolder->setFocus();
         return false;
     default:
         return false;
@@ -86,8 +85,8 @@ bool KeyMap::keepsFromMenuBar(const QKeyEvent& event) const {
 // for a key that is not consumed can safely happen twice.
 bool KeyMap::keyDown(const QKeyEvent& event) {
     if ((event.key() == Qt::Key_Shift || (event.modifiers() & Qt::ShiftModifier)) &&
-        dispatcher_.firstPageShowing())
-        dispatcher_.SetFunctionCaptions(201);
+        panel_.firstPageShowing())
+        dispatcher_.SetFunctionCaptions(PanelModel::SecondPage);
     // F10 would otherwise hand the focus to the menu bar.
     return event.key() == Qt::Key_F10;
 }
@@ -102,7 +101,7 @@ bool KeyMap::keyUp(const QKeyEvent& event) {
     case Qt::Key_F7:
         // With Shift the press was the insert command; the release adds nothing.
         if (!shift) {
-            main_.session.RunActive = !main_.session.RunActive;
+            panel_.setRunActive(!panel_.runActive());
             dispatcher_.DoFunction(6);
         }
         break;
@@ -110,8 +109,7 @@ bool KeyMap::keyUp(const QKeyEvent& event) {
         dispatcher_.DoFunction(shift ? 19 : 9);
         break;
     case Qt::Key_Escape:
-        main_.session.RunActive = false;
-        dispatcher_.ResetPanel(true);
+        dispatcher_.StopRunCommand();
         break;
     case Qt::Key_Alt:
         break; // releasing Alt alone leaves the focus where it was
@@ -125,24 +123,20 @@ bool KeyMap::keyUp(const QKeyEvent& event) {
 
 // Page 2 stays while the delete or insert window (window 1) is open.
 void KeyMap::restoreFirstPage() {
-    if (!dispatcher_.firstPageShowing() && !dispatcher_.choiceWindowOpen(1))
-        dispatcher_.SetFunctionCaptions(101);
+    if (!panel_.firstPageShowing() && !panel_.choiceOpen(1))
+        dispatcher_.SetFunctionCaptions(PanelModel::FirstPage);
 }
 
 void KeyMap::cmdFunction_Click(int i) {
-    const QString caption = main_.cmdFunction[i]->text();
-    const bool firstPage = caption == LoadResString(101 + i);
-    if (i == 6) {
-        main_.lstDummy->setFocus();
-        if (firstPage) {
-            main_.session.RunActive = true;
-            dispatcher_.DoFunction(6);
-        } else if (caption == QStringLiteral("停止")) {
-            main_.session.RunActive = false;
-            dispatcher_.ResetPanel(true);
-        } else {
+    const bool firstPage = panel_.firstPageShowing();
+    if (i == PanelModel::RunButton) {
+        controls_.focusHolder->setFocus();
+        if (!firstPage)
             dispatcher_.DoFunction(16);
-        }
+        else if (panel_.offersStop())
+            dispatcher_.StopRunCommand();
+        else
+            dispatcher_.StartRunCommand();
         return;
     }
     if (firstPage)

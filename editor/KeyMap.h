@@ -1,10 +1,24 @@
 #pragma once
 #include <QObject>
+#include <array>
 
 class QKeyEvent;
 class QListWidget;
-class frmMain;
+class QPushButton;
+class QWidget;
+class ChoiceWindow;
 class Dispatcher;
+class PanelModel;
+
+// The controls of the main window whose keys, clicks and focus the key map handles.
+struct PanelControls {
+    QWidget* window = nullptr;
+    QWidget* focusHolder = nullptr; // out of sight; passes the focus on to a choice window
+    QWidget* programList = nullptr;
+    std::array<ChoiceWindow*, 2> choiceWindows{};
+    std::array<QListWidget*, 2> choiceLists{};
+    std::array<QPushButton*, 10> buttons{};
+};
 
 // The main window's keys, function buttons and focus holder. The window sees every key before
 // the control that has the focus: the function keys that act on release, the second caption
@@ -12,14 +26,14 @@ class Dispatcher;
 class KeyMap : public QObject {
     Q_OBJECT
 public:
-    KeyMap(frmMain& main, Dispatcher& dispatcher);
+    KeyMap(const PanelControls& controls, PanelModel& panel, Dispatcher& dispatcher);
 
     // The main window's key-down and key-up; true when the key is consumed.
     bool keyDown(const QKeyEvent& event);
     bool keyUp(const QKeyEvent& event);
     // Key-down in the list of a choice window; true when the key is consumed.
     bool choiceListKeyDown(int window, const QKeyEvent& event);
-    // A click on function button i, dispatched by the caption it shows.
+    // A click on function button i, dispatched by the page and the state of the panel.
     void cmdFunction_Click(int i);
     // The focus holder passes the focus on to an open choice window.
     void lstDummy_GotFocus();
@@ -32,6 +46,7 @@ private:
     bool keepsFromMenuBar(const QKeyEvent& event) const;
     void restoreFirstPage();
 
-    frmMain& main_;
+    PanelControls controls_;
+    PanelModel& panel_;
     Dispatcher& dispatcher_;
 };

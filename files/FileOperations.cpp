@@ -35,6 +35,15 @@ void FileOperations::ReleaseFileWindow(std::unique_ptr<FileWindow> window) {
     }
 }
 
+void FileOperations::CloseOpenFileWindow() {
+    if (!host_.session().FileWindowOpen)
+        return;
+    if (host_.fileWindow())
+        host_.fileWindow()->CloseWindow();
+    host_.fileWindow() = nullptr;
+    host_.session().FileWindowOpen = false;
+}
+
 bool FileOperations::refusedWhileOpen() {
     if (!host_.session().FileWindowOpen)
         return false;

@@ -3,7 +3,6 @@
 #include <QString>
 #include <memory>
 
-class frmMain;
 class FileHost;
 class FileWindow;
 class ToolHandOff;
@@ -13,7 +12,6 @@ class ToolHandOff;
 class FileOperations : public QObject {
     Q_OBJECT
 public:
-    explicit FileOperations(frmMain& main);
     explicit FileOperations(FileHost& host);
     ~FileOperations() override;
 
@@ -31,11 +29,13 @@ public:
     std::unique_ptr<FileWindow> OpenFileWindow();
     // Drops the main window's reference, unless another window has taken its place meanwhile.
     void ReleaseFileWindow(std::unique_ptr<FileWindow> window);
+    // A file window that another operation has open gives way (a received program is being
+    // saved); that operation then finds its window closed without a choice.
+    void CloseOpenFileWindow();
 
 private:
     bool refusedWhileOpen();
 
-    std::unique_ptr<FileHost> ownHost_;
     FileHost& host_;
     std::unique_ptr<ToolHandOff> tools_;
 };

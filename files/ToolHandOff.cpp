@@ -1,6 +1,8 @@
 #include "files/ToolHandOff.h"
 #include "files/FileHost.h"
 #include "interpreter/Session.h"
+#include "model/ClassFileName.h"
+#include "model/LineGrammar.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "platform/ProcessRunner.h"
@@ -12,7 +14,6 @@
 
 namespace {
 const QString kErrorTitle = QStringLiteral("エラー");
-const QString kMyCommand = QStringLiteral("マイ命令");
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
@@ -21,15 +22,9 @@ ToolHandOff::ToolHandOff(FileHost& host) : host_(host) {}
 QStringList ToolHandOff::MyCommandNames(const ProgramStore& store) {
     QStringList names;
     for (const QString& entry : store.entries())
-        if (entry.contains(kMyCommand))
-            names.append(entry.mid(6));
+        if (entry.contains(MyCommandWord))
+            names.append(MyCommandName(entry));
     return names;
-}
-
-bool ToolHandOff::IsPlainFileName(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
-           !name.contains(u':') && !name.contains(QStringLiteral("..")) &&
-           !QDir::isAbsolutePath(name);
 }
 
 void ToolHandOff::failTransfer(const QString& path, const QString& reason) {
@@ -39,26 +34,28 @@ void ToolHandOff::failTransfer(const QString& path, const QString& reason) {
 }
 
 bool ToolHandOff::InlineMyCommands(QString& text, const QStringList& names) {
-    const QString folder = QDir::toNativeSeparators(host_.session().DataFolder);
+    const QString folder = host_.session().DataFolder;
     for (const QString& name : names) {
-        const QString path = folder + QDir::separator() + name;
-        // Only a bare name in the class folder is read: a line naming another folder, a drive
-        // or nothing at all is treated as a missing file, so no other file leaves the machine.
-        if (!IsPlainFileName(name) || !QFileInfo(path).isFile()) {
-            failTransfer(path, QStringLiteral("が見つかりません。"));
+        // Only a file of the class folder is read, as for a run: a line naming another folder,
+        // a drive, a link leading out of the class or nothing at all is treated as a missing
+        // file, so no other file leaves the machine.
+        const std::optional<QString> path = ClassFilePath(folder, name);
+        if (!path || !QFileInfo(*path).isFile()) {
+            failTransfer(ShownClassPath(folder, name), QStringLiteral("が見つかりません。"));
             return false;
         }
-        QString body = ReadWholeFile(path);
+        QString body = ReadWholeFile(*path);
         // Only the final line end goes; a file ended by a bare CR or LF loses that one character.
         if (body.endsWith(kCrLf))
             body.chop(2);
         else if (body.endsWith(u'\r') || body.endsWith(u'\n'))
             body.chop(1);
-        if (body.contains(kMyCommand)) {
-            failTransfer(path, QStringLiteral("の中に、マイ命令があります。"));
+        if (body.contains(MyCommandWord)) {
+            failTransfer(ShownClassPath(folder, name),
+                         QStringLiteral("の中に、マイ命令があります。"));
             return false;
         }
-        text = ReplaceText(text, kMyCommand + QStringLiteral("  ") + name, body);
+        text = ReplaceText(text, MyCommandLine(name), body);
     }
     return true;
 }

@@ -15,14 +15,11 @@ public:
     void RunMachineTool();
     void RunSimulationTool();
 
-    // The names of the my-command lines, one per line in line order: each line less its first
-    // six characters "マイ命令  ".
+    // The names of the my-command lines, one per line in line order.
     static QStringList MyCommandNames(const ProgramStore& store);
     // Replaces every my-command line of text by the lines of its file in DataFolder. false,
     // with the message shown, when a file is missing or itself calls a my-command.
     bool InlineMyCommands(QString& text, const QStringList& names);
-    // A my-command name is a bare file name inside DataFolder.
-    static bool IsPlainFileName(const QString& name);
 
 private:
     // Writes the temporary file (already done when written is set), runs the tool, cleans up.

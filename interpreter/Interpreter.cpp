@@ -15,9 +15,6 @@ Interpreter::Interpreter(Session& session, ProgramStore& store, ProgramView& vie
     : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(clock),
       pump_(pump), messages_(messages) {}
 
-QString Interpreter::headingProgram() {
-    return QStringLiteral("プログラム");
-}
 QString Interpreter::finishMark() {
     return QStringLiteral("-- 終了 -- (^o^)/~~");
 }
@@ -26,7 +23,7 @@ QString Interpreter::endRow() {
 }
 
 void Interpreter::ChangListBox() {
-    const int n = ::ChangListBox(store_, view_, panel_.heading() == MyCommandWord);
+    const int n = ::ChangListBox(store_, view_, panel_.myCommandMode());
     panel_.setListCount(n);
 }
 
@@ -42,6 +39,13 @@ int Interpreter::jumpIndex(float lineNumber) const {
         lineNumber >= float(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     return int(lineNumber) - 1;
+}
+
+void Interpreter::StartRun() {
+    ClearOutputs();
+    session_.StopRequested = false;
+    view_.setHighlight(Colour::HighlightRun);
+    RunProgram(0);
 }
 
 void Interpreter::RunProgram(int start) {
@@ -110,7 +114,7 @@ void Interpreter::ExecuteLine(int index) {
             next = TestInput(line, i);
             break;
         case LineKind::MyCommand:
-            if (!CallMyCommand(i, line))
+            if (!CallMyCommand(line))
                 return;
             // The my-command's own steps paused already: the caller goes on at once.
             i = next;
@@ -133,7 +137,7 @@ void Interpreter::ExecuteLine(int index) {
 }
 
 void Interpreter::StopProgram() {
-    if (panel_.heading() != MyCommandWord) {
+    if (!panel_.myCommandMode()) {
         const int rows = view_.rowCount();
         if (rows > 0 && view_.rowText(rows - 1) != endRow()) {
             panel_.setKeyPreview(false);

@@ -27,6 +27,9 @@ public:
     Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
                 IoBoard& board, Clock& clock, EventPump& pump, Messages& messages);
 
+    // The run command, the one way every caller starts a run: outputs off, no stop pending,
+    // the run highlight, then the program from line 1.
+    void StartRun();
     void RunProgram(int start);
     void StopProgram();
     void SetOutputBit(bool on, const QString& line);
@@ -38,7 +41,6 @@ public:
     bool InputIsOn(quint16 value) const;
 
     IoBoard& board() { return board_; }
-    void setBoard(IoBoard& board) { board_ = board; }
 
     // ---- run state, as the main window keeps it ----
     QVector<LineJump> LineJumps;
@@ -48,7 +50,6 @@ public:
     // The calling program, set aside while a my-command runs.
     QStringList SavedStore;
     QStringList SavedView;
-    int SavedLine = -1;
     QVector<LineJump> SavedJumps;
     QVector<qint32> SavedCounts;
     int SavedOutputs = 0;
@@ -66,9 +67,8 @@ public:
     int CountAndJump(int i);
     int TestInput(const QString& line, int i);
     // True when the run goes on with line i + 1, false when it is over.
-    bool CallMyCommand(int i, const QString& line);
+    bool CallMyCommand(const QString& line);
 
-    static QString headingProgram();
     static QString finishMark();
     static QString endRow();
 
@@ -83,7 +83,7 @@ private:
     ProgramStore& store_;
     ProgramView& view_;
     RunPanel& panel_;
-    std::reference_wrapper<IoBoard> board_;
+    IoBoard& board_;
     Clock& clock_;
     EventPump& pump_;
     Messages& messages_;

@@ -1,8 +1,8 @@
 // A my-command line: another saved program of the class, run as a subprogram of one level.
 #include "interpreter/Interpreter.h"
-#include "interpreter/MyCommandPath.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
+#include "model/ClassFileName.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
@@ -10,8 +10,8 @@
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
 
-bool Interpreter::CallMyCommand(int i, const QString& line) {
-    if (panel_.heading() == MyCommandWord) {
+bool Interpreter::CallMyCommand(const QString& line) {
+    if (panel_.myCommandMode()) {
         messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
                        QStringLiteral("マイ命令中にマイ命令は使えません。"));
         // The stop ends this my-command here; the caller comes back and ends at its next step.
@@ -28,7 +28,6 @@ bool Interpreter::CallMyCommand(int i, const QString& line) {
     SavedView.clear();
     for (int r = 0; r < store_.count() && r < view_.rowCount(); ++r)
         SavedView.append(view_.rowText(r));
-    SavedLine = i;
     SavedJumps = LineJumps;
     SavedCounts = LineCounts;
     SavedOutputs = session_.OutputBits;
@@ -36,14 +35,14 @@ bool Interpreter::CallMyCommand(int i, const QString& line) {
     LineCounts.clear();
 
     const QString name = MyCommandName(line);
-    const std::optional<QString> file = MyCommandFile(session_.DataFolder, name);
+    const std::optional<QString> file = ClassFilePath(session_.DataFolder, name);
     bool loaded = false;
     if (file) {
         loaded = LoadProgramFile(*file, store_, messages_) == 0;
     } else {
         // A name that is no plain file of the class folder is refused like a missing file.
         messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
-                       MyCommandShownPath(session_.DataFolder, name) +
+                       ShownClassPath(session_.DataFolder, name) +
                            QStringLiteral("\r\n\r\nファイルが見つかりません。停止します。"));
     }
 
@@ -61,19 +60,18 @@ bool Interpreter::CallMyCommand(int i, const QString& line) {
         SavedView.clear();
         SavedJumps.clear();
         SavedCounts.clear();
-        SavedLine = -1;
         StopProgram(); // still "プログラム": end row, outputs off
         return false;
     }
 
-    panel_.setHeading(MyCommandWord);
+    panel_.setMyCommandMode(true);
     panel_.setFileNameLabel(session_.CurrentFileName + QStringLiteral(" → ") + name);
     view_.setHighlight(Colour::HighlightMyCommand);
     ChangListBox();
 
     RunProgram(0);
 
-    panel_.setHeading(headingProgram());
+    panel_.setMyCommandMode(false);
     panel_.setFileNameLabel(session_.CurrentFileName);
     view_.setHighlight(Colour::HighlightRun);
     putCallerBack();
@@ -91,9 +89,8 @@ bool Interpreter::CallMyCommand(int i, const QString& line) {
     SavedView.clear();
     SavedJumps.clear();
     SavedCounts.clear();
-    SavedLine = -1;
     SavedOutputs = 0;
-    // The caller goes on at line SavedLine + 1, unless a quit was confirmed meanwhile: then the
+    // The caller goes on with its next line, unless a quit was confirmed meanwhile: then the
     // application ends and the caller runs no more.
     return !session_.QuitRequested;
 }

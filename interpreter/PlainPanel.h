@@ -3,7 +3,7 @@
 #include "interpreter/Session.h"
 
 // A panel with nothing to paint, for runs without a window (benchmarks, headless checks):
-// it keeps the heading, and its panel reset requests the stop as the window's does.
+// it keeps the my-command mode, and its panel reset requests the stop as the window's does.
 class PlainPanel : public RunPanel {
 public:
     explicit PlainPanel(Session& session) : session_(session) {}
@@ -12,8 +12,8 @@ public:
     void paintInputWire(bool) override {}
     void showInputLamp(bool) override {}
     void showRunMenu(bool) override {}
-    QString heading() const override { return heading_; }
-    void setHeading(const QString& text) override { heading_ = text; }
+    bool myCommandMode() const override { return myCommandMode_; }
+    void setMyCommandMode(bool on) override { myCommandMode_ = on; }
     void setFileNameLabel(const QString&) override {}
     void setListCount(int) override {}
     void setKeyPreview(bool) override {}
@@ -22,5 +22,5 @@ public:
 
 private:
     Session& session_;
-    QString heading_ = QStringLiteral("プログラム");
+    bool myCommandMode_ = false;
 };

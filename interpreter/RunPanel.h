@@ -13,9 +13,10 @@ public:
     virtual void showInputLamp(bool shown) = 0;
     // Run menu shown and stop command hidden (idle), or the other way round (running).
     virtual void showRunMenu(bool runMenuShown) = 0;
-    // Heading "プログラム" / "マイ命令", the file-name label and the line-count label.
-    virtual QString heading() const = 0;
-    virtual void setHeading(const QString& text) = 0;
+    // The my-command mode (heading "マイ命令" instead of "プログラム"), the file-name label and
+    // the line-count label.
+    virtual bool myCommandMode() const = 0;
+    virtual void setMyCommandMode(bool on) = 0;
     virtual void setFileNameLabel(const QString& text) = 0;
     virtual void setListCount(int n) = 0;
     // While off the window does not see its function keys.

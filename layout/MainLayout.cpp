@@ -1,223 +1,199 @@
 #include "layout/MainLayout.h"
 #include "layout/Fonts.h"
-#include "platform/ChoiceWindow.h"
-#include "platform/LineControl.h"
-#include "platform/ListBoxEx.h"
-#include "shell/frmMain.h"
-#include <QFrame>
-#include <QLabel>
-#include <QPushButton>
+#include <QtGlobal>
 
 const MainLayoutValues& MainLayout(int index) {
     static const MainLayoutValues sizes[3] = {
-        {565,
-         365,
-         9,
-         10,
-         145,
-         281,
-         8,
-         412,
-         QRect(8, 300, 549, 57),
-         8,
-         20,
-         49,
-         25,
-         53,
-         8,
-         4,
-         QRect(157, 32, 325, 256),
-         36,
-         44,
-         25,
-         28,
-         60,
-         56,
-         108,
-         96,
-         28,
-         156,
-         133,
-         78,
-         QRect(500, 126, 57, 57),
-         504,
-         476,
-         154,
-         16,
-         157,
-         468,
-         236,
-         452},
-        {710,
-         455,
-         11,
-         15,
-         181,
-         345,
-         12,
-         520,
-         QRect(12, 372, 689, 73),
-         12,
-         28,
-         61,
-         29,
-         67,
-         12,
-         8,
-         QRect(200, 36, 405, 320),
-         28,
-         52,
-         29,
-         36,
-         56,
-         64,
-         124,
-         128,
-         36,
-         172,
-         169,
-         110,
-         QRect(632, 168, 57, 57),
-         632,
-         604,
-         196,
-         18,
-         200,
-         588,
-         300,
-         568},
-        {900,
-         581,
-         15,
-         24,
-         225,
-         437,
-         16,
-         660,
-         QRect(16, 480, 869, 85),
-         16,
-         32,
-         77,
-         37,
-         84,
-         20,
-         6,
-         QRect(252, 47, 517, 425),
-         60,
-         72,
-         37,
-         44,
-         96,
-         88,
-         180,
-         196,
-         45,
-         228,
-         224,
-         178,
-         QRect(796, 200, 93, 93),
-         796,
-         768,
-         248,
-         24,
-         256,
-         748,
-         364,
-         724},
+        {
+            // client area
+            .clientW = 565,
+            .clientH = 365,
+            .fontNumber = 9,
+            // choice windows
+            .windowTop = 10,
+            .windowW = 145,
+            .windowH = 281,
+            .windowLeft0 = 8,
+            .windowLeft1 = 412,
+            // function buttons
+            .functionBack = QRect(8, 300, 549, 57),
+            .buttonX = 8,
+            .buttonY = 20,
+            .buttonW = 49,
+            .buttonH = 25,
+            .buttonPitch = 53,
+            .keyLabelX = 8,
+            .keyLabelY = 4,
+            // program list
+            .programList = QRect(157, 32, 325, 256),
+            // output lamps and their two wires each
+            .lampX = 36,
+            .lampY = 44,
+            .lampSize = 25,
+            .lampStep = 28,
+            .wireStartX = 60,
+            .wireStartY = 56,
+            .wireBendX = 108,
+            .wireBendY = 96,
+            .wireStep = 28,
+            .wireEndX = 156,
+            // board picture and input
+            .boardX = 133,
+            .boardY = 78,
+            .inputLamp = QRect(500, 126, 57, 57),
+            .inputWireX1 = 504,
+            .inputWireX2 = 476,
+            .inputWireY = 154,
+            // label row: heading, "行", file name, line count
+            .labelRowY = 16,
+            .headingX = 157,
+            .lineWordX = 468,
+            .fileNameX = 236,
+            .lineCountX = 452,
+        },
+        {
+            // client area
+            .clientW = 710,
+            .clientH = 455,
+            .fontNumber = 11,
+            // choice windows
+            .windowTop = 15,
+            .windowW = 181,
+            .windowH = 345,
+            .windowLeft0 = 12,
+            .windowLeft1 = 520,
+            // function buttons
+            .functionBack = QRect(12, 372, 689, 73),
+            .buttonX = 12,
+            .buttonY = 28,
+            .buttonW = 61,
+            .buttonH = 29,
+            .buttonPitch = 67,
+            .keyLabelX = 12,
+            .keyLabelY = 8,
+            // program list
+            .programList = QRect(200, 36, 405, 320),
+            // output lamps and their two wires each
+            .lampX = 28,
+            .lampY = 52,
+            .lampSize = 29,
+            .lampStep = 36,
+            .wireStartX = 56,
+            .wireStartY = 64,
+            .wireBendX = 124,
+            .wireBendY = 128,
+            .wireStep = 36,
+            .wireEndX = 172,
+            // board picture and input
+            .boardX = 169,
+            .boardY = 110,
+            .inputLamp = QRect(632, 168, 57, 57),
+            .inputWireX1 = 632,
+            .inputWireX2 = 604,
+            .inputWireY = 196,
+            // label row: heading, "行", file name, line count
+            .labelRowY = 18,
+            .headingX = 200,
+            .lineWordX = 588,
+            .fileNameX = 300,
+            .lineCountX = 568,
+        },
+        {
+            // client area
+            .clientW = 900,
+            .clientH = 581,
+            .fontNumber = 15,
+            // choice windows
+            .windowTop = 24,
+            .windowW = 225,
+            .windowH = 437,
+            .windowLeft0 = 16,
+            .windowLeft1 = 660,
+            // function buttons
+            .functionBack = QRect(16, 480, 869, 85),
+            .buttonX = 16,
+            .buttonY = 32,
+            .buttonW = 77,
+            .buttonH = 37,
+            .buttonPitch = 84,
+            .keyLabelX = 20,
+            .keyLabelY = 6,
+            // program list
+            .programList = QRect(252, 47, 517, 425),
+            // output lamps and their two wires each
+            .lampX = 60,
+            .lampY = 72,
+            .lampSize = 37,
+            .lampStep = 44,
+            .wireStartX = 96,
+            .wireStartY = 88,
+            .wireBendX = 180,
+            .wireBendY = 196,
+            .wireStep = 45,
+            .wireEndX = 228,
+            // board picture and input
+            .boardX = 224,
+            .boardY = 178,
+            .inputLamp = QRect(796, 200, 93, 93),
+            .inputWireX1 = 796,
+            .inputWireX2 = 768,
+            .inputWireY = 248,
+            // label row: heading, "行", file name, line count
+            .labelRowY = 24,
+            .headingX = 256,
+            .lineWordX = 748,
+            .fileNameX = 364,
+            .lineCountX = 724,
+        },
     };
     return sizes[qBound(0, index, 2)];
 }
 
-namespace {
-void placeLabel(QLabel* label, int x, int y) {
-    label->adjustSize();
-    label->move(x, y);
-}
-} // namespace
-
-// Every step takes its values from the table or from controls placed earlier in the same pass,
-// so applying a size again gives the same result and repeated changes never drift.
-void frmMain::applyLayout(int index) {
+MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY) {
     const MainLayoutValues& v = MainLayout(index);
-    sizeIndex_ = index;
-
-    // The client area gets exactly the listed size; border and menu bar keep their own.
-    centralWidget()->setFixedSize(v.clientW, v.clientH);
-    QFont f(JapaneseFixedFamily());
-    f.setStyleHint(QFont::TypeWriter);
-    f.setPointSize(qMax(1, LayoutFontPoints(twipsX_, v.fontNumber)));
-    for (QWidget* w : centralWidget()->findChildren<QWidget*>())
-        w->setFont(f);
+    MainGeometry g;
+    g.client = QSize(v.clientW, v.clientH);
+    g.fontPoints = qMax(1, LayoutFontPoints(twipsX, v.fontNumber));
 
     for (int i = 0; i < 2; ++i) {
-        ctlWindow[i]->setGeometry(i == 0 ? v.windowL0 : v.windowL1, v.windowTop, v.windowW,
-                                  v.windowH);
+        const QRect window(i == 0 ? v.windowLeft0 : v.windowLeft1, v.windowTop, v.windowW,
+                           v.windowH);
+        g.choiceWindows[i] = window;
         // 60 and 330 twips in from the left and top; 120 and 390 twips smaller.
-        lstOder[i]->setGeometry(60 / twipsX_, 330 / twipsY_,
-                                (ctlWindow[i]->width() * twipsX_ - 120) / twipsX_,
-                                (ctlWindow[i]->height() * twipsY_ - 390) / twipsY_);
+        g.choiceLists[i] =
+            QRect(60 / twipsX, 330 / twipsY, (window.width() * twipsX - 120) / twipsX,
+                  (window.height() * twipsY - 390) / twipsY);
     }
 
-    picFunctionBack->setGeometry(v.functionBack);
-    cmdFunction[0]->setGeometry(v.bx, v.by, v.bw, v.bh);
-    placeLabel(lblFunction[0], v.lx, v.ly);
+    g.functionBack = v.functionBack;
+    g.buttons[0] = QRect(v.buttonX, v.buttonY, v.buttonW, v.buttonH);
+    g.keyLabels[0] = QPoint(v.keyLabelX, v.keyLabelY);
     for (int i = 1; i < 10; ++i) {
-        cmdFunction[i]->setGeometry(cmdFunction[i - 1]->x() + v.pitch, v.by, v.bw, v.bh);
-        placeLabel(lblFunction[i], cmdFunction[i]->x(), v.ly);
+        g.buttons[i] = g.buttons[i - 1].translated(v.buttonPitch, 0);
+        g.keyLabels[i] = QPoint(g.buttons[i].x(), v.keyLabelY);
     }
 
-    lstMain->setGeometry(v.view);
-    lstDummy->setGeometry(-500, -500, 0, 0);
+    g.programList = v.programList;
+    g.focusHolder = QRect(-500, -500, 0, 0);
 
-    lblOutput[0]->setGeometry(v.ox, v.oy, v.lampSize, v.lampSize);
-    linOutput1[0]->setPoints({v.a1, v.y1}, {v.a2, v.y2});
-    linOutput2[0]->setPoints({v.a2, v.y2}, {v.a3, v.y2});
+    g.lamps[0] = QRect(v.lampX, v.lampY, v.lampSize, v.lampSize);
+    g.lampWires[0] = QLine(v.wireStartX, v.wireStartY, v.wireBendX, v.wireBendY);
+    g.lampLeads[0] = QLine(v.wireBendX, v.wireBendY, v.wireEndX, v.wireBendY);
     for (int i = 1; i < 8; ++i) {
-        lblOutput[i]->setGeometry(v.ox, lblOutput[i - 1]->y() + v.lampStep, v.lampSize, v.lampSize);
-        const QPoint start(v.a1, linOutput1[i - 1]->from().y() + v.wireStep);
-        const QPoint bend(v.a2, linOutput1[i - 1]->to().y() + 16);
-        linOutput1[i]->setPoints(start, bend);
-        linOutput2[i]->setPoints(bend, {v.a3, bend.y()});
+        g.lamps[i] = g.lamps[i - 1].translated(0, v.lampStep);
+        const QPoint start(v.wireStartX, g.lampWires[i - 1].p1().y() + v.wireStep);
+        const QPoint bend(v.wireBendX, g.lampWires[i - 1].p2().y() + 16);
+        g.lampWires[i] = QLine(start, bend);
+        g.lampLeads[i] = QLine(bend, QPoint(v.wireEndX, bend.y()));
     }
 
-    imgIO->setGeometry(v.ix, v.iy, 30, 153);
-    lblInput->setGeometry(v.input);
-    linInput->setPoints({v.c1, v.cy}, {v.c2, v.cy});
+    g.boardPicture = QRect(v.boardX, v.boardY, 30, 153);
+    g.inputLamp = v.inputLamp;
+    g.inputWire = QLine(v.inputWireX1, v.inputWireY, v.inputWireX2, v.inputWireY);
 
-    placeLabel(lblProgram[0], v.p0, v.rowTop);
-    placeLabel(lblProgram[1], v.p1, v.rowTop);
-    placeLabel(lblFileName, v.fx, v.rowTop);
-    placeLabel(lblList, v.nx, v.rowTop);
-
-    adjustSize();
-    setFixedSize(sizeHint());
-}
-
-void frmMain::SetMainFormControls640() {
-    applyLayout(0);
-}
-void frmMain::SetMainFormControls800() {
-    applyLayout(1);
-}
-void frmMain::SetMainFormControls1024() {
-    applyLayout(2);
-}
-
-// The size menu: hide, move the check mark, lay out, show again at the same top-left corner.
-void frmMain::chooseWindowSize(int index) {
-    const QPoint corner = pos();
-    const bool shown = isVisible();
-    hide();
-    for (QAction* a : mnuWindowSize)
-        a->setChecked(false);
-    if (index == 0)
-        SetMainFormControls640();
-    else if (index == 1)
-        SetMainFormControls800();
-    else
-        SetMainFormControls1024();
-    mnuWindowSize[index]->setChecked(true);
-    move(corner);
-    if (shown)
-        show();
+    g.heading = QPoint(v.headingX, v.labelRowY);
+    g.lineWord = QPoint(v.lineWordX, v.labelRowY);
+    g.fileName = QPoint(v.fileNameX, v.labelRowY);
+    g.lineCount = QPoint(v.lineCountX, v.labelRowY);
+    return g;
 }

@@ -1,20 +1,49 @@
 #pragma once
+#include <QLine>
+#include <QPoint>
 #include <QRect>
+#include <QSize>
+#include <array>
 
-// One size of the main window: every listed position, in pixels of the client area.
+// One size of the main window as the table lists it, in pixels of the client area.
 struct MainLayoutValues {
     int clientW, clientH, fontNumber;
-    int windowTop, windowW, windowH, windowL0, windowL1;
+    int windowTop, windowW, windowH, windowLeft0, windowLeft1;
     QRect functionBack;
-    int bx, by, bw, bh, pitch, lx, ly;
-    QRect view;
-    int ox, oy, lampSize, lampStep;
-    int a1, y1, a2, y2, wireStep, a3;
-    int ix, iy;
-    QRect input;
-    int c1, c2, cy;
-    int rowTop, p0, p1, fx, nx;
+    int buttonX, buttonY, buttonW, buttonH, buttonPitch, keyLabelX, keyLabelY;
+    QRect programList;
+    int lampX, lampY, lampSize, lampStep;
+    int wireStartX, wireStartY, wireBendX, wireBendY, wireStep, wireEndX;
+    int boardX, boardY;
+    QRect inputLamp;
+    int inputWireX1, inputWireX2, inputWireY;
+    int labelRowY, headingX, lineWordX, fileNameX, lineCountX;
 };
 
 // Index 0: "ノーマル (640 x 480)", 1: "拡張１ (800 x 600)", 2: "拡張２ (1024 x 768以上)".
 const MainLayoutValues& MainLayout(int index);
+
+// Where every control of the main window goes in one size; the window applies it. Labels are
+// placed by their top-left corner and take the size of their text.
+struct MainGeometry {
+    QSize client;
+    int fontPoints = 0;
+    std::array<QRect, 2> choiceWindows{};
+    std::array<QRect, 2> choiceLists{}; // inside their windows
+    QRect functionBack;
+    std::array<QRect, 10> buttons{};    // inside functionBack
+    std::array<QPoint, 10> keyLabels{}; // "F1" to "F10", inside functionBack
+    QRect programList;
+    QRect focusHolder;
+    std::array<QRect, 8> lamps{};
+    std::array<QLine, 8> lampWires{}; // from the board to the bend
+    std::array<QLine, 8> lampLeads{}; // from the bend to the lamp
+    QRect boardPicture;
+    QRect inputLamp;
+    QLine inputWire;
+    QPoint heading, lineWord, fileName, lineCount;
+};
+
+// Every step takes its values from the table or from places computed earlier in the same
+// pass, so applying a size again gives the same result and repeated changes never drift.
+MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY);

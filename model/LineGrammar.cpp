@@ -66,8 +66,20 @@ std::optional<int> CountField(const QString& line) {
     return ReadField(QStringView(line).sliced(5, 2));
 }
 
+namespace {
+const QString MyCommandPrefix = QStringLiteral("マイ命令  ");
+} // namespace
+
 QString MyCommandName(const QString& line) {
-    return line.size() > 6 ? line.mid(6) : QString();
+    return line.size() > MyCommandPrefix.size() ? line.mid(MyCommandPrefix.size()) : QString();
+}
+
+QString MyCommandLine(const QString& name) {
+    return MyCommandPrefix + name;
+}
+
+QString TimeLine(const QString& interval) {
+    return QStringLiteral("時間  ") + interval + QStringLiteral("  秒");
 }
 
 // Only a hand-written file brings a text whose kept characters are not one decimal number. Such

@@ -12,10 +12,13 @@ bool IsJumpBearing(const QString& line);
 std::optional<int> TargetField(const QString& line);
 // Characters 6 and 7 of a count line, spaces removed, as an integer; none when not a number.
 std::optional<int> CountField(const QString& line);
-// The name of a my-command line: the characters from position 7 on.
+// The name of a my-command line: the characters from position 7 on, after "マイ命令  ".
 QString MyCommandName(const QString& line);
+// The my-command line that calls the file name.
+QString MyCommandLine(const QString& name);
+// The time line of a free interval typed into the free-time dialog ("1.5" → "時間  1.5  秒").
+QString TimeLine(const QString& interval);
 // The digits and points of the text read as one number.
 float NumberInText(const QString& text);
 
 inline const QString MyCommandWord = QStringLiteral("マイ命令");
-inline const QString MyCommandPrefix = QStringLiteral("マイ命令  ");

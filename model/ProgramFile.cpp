@@ -114,7 +114,11 @@ int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages
 // A store holding a character that code page 932 cannot write is not saved at all: the caller
 // learns of the failure and the previous file stays as it was.
 bool SaveProgramFile(const QString& path, const ProgramStore& store) {
-    const std::optional<QByteArray> bytes = EncodeCp932(ProgramText(store));
+    return WriteProgramText(path, ProgramText(store));
+}
+
+bool WriteProgramText(const QString& path, const QString& text) {
+    const std::optional<QByteArray> bytes = EncodeCp932(text);
     return bytes && WriteBytes(path, *bytes);
 }
 
@@ -151,8 +155,12 @@ QString ReplaceText(const QString& text, const QString& find, const QString& rep
 }
 
 QString ProgramText(const ProgramStore& store) {
+    return ProgramText(store.entries());
+}
+
+QString ProgramText(const QStringList& lines) {
     QString text;
-    for (const QString& entry : store.entries())
-        text += entry + CrLf;
+    for (const QString& line : lines)
+        text += line + CrLf;
     return text;
 }

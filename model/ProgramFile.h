@@ -23,3 +23,8 @@ void WriteWholeFile(const QString& path, const QString& text);
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement);
 // Every entry followed by CR LF.
 QString ProgramText(const ProgramStore& store);
+QString ProgramText(const QStringList& lines);
+// Writes a program text in code page 932 through a temporary file renamed into place; false
+// when a character has no form in the code page or the write failed (the previous file is then
+// untouched).
+bool WriteProgramText(const QString& path, const QString& text);

@@ -1,23 +1,27 @@
 #include "network/NetworkLink.h"
-#include "editor/Dispatcher.h"
 #include "files/FileOperations.h"
 #include "interpreter/Interpreter.h"
-#include "model/Cp932.h"
+#include "interpreter/Session.h"
+#include "model/LineGrammar.h"
 #include "model/ProgramFile.h"
-#include "model/ProgramView.h"
+#include "model/ProgramStore.h"
+#include "network/NetworkHost.h"
 #include "network/frmMessage.h"
+#include "network/net/ClassProtocol.h"
 #include "network/net/NetworkClient.h"
+#include "panel/PanelModel.h"
 #include "platform/FileWindow.h"
 #include "platform/core/Messages.h"
-#include "shell/frmMain.h"
-#include <QSaveFile>
+#include "shell/Version.h"
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");
 constexpr int NetworkButton = 2; // F3 "ﾈｯﾄﾜｰｸ" on the second page
 } // namespace
 
-NetworkLink::NetworkLink(frmMain& main) : main_(main) {}
+NetworkLink::NetworkLink(PanelModel& panel, ProgramStore& store, FileOperations& files,
+                         NetworkHost& host)
+    : panel_(panel), store_(store), files_(files), host_(host) {}
 
 void NetworkLink::connectClient(NetworkClient& client) {
     connect(&client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
@@ -26,42 +30,42 @@ void NetworkLink::connectClient(NetworkClient& client) {
 
 QString NetworkLink::BaseCaption() {
     return QStringLiteral("ゼコ君 for Windows 95/98 Version %1.%2 ")
-        .arg(frmMain::MajorVersion)
-        .arg(frmMain::MinorVersion);
+        .arg(ZekoMajorVersion)
+        .arg(ZekoMinorVersion);
 }
 
 void NetworkLink::SendOverNetwork() {
-    Messages& messages = main_.messages();
-    if (main_.store.isEmpty())
+    Messages& messages = host_.messages();
+    if (store_.isEmpty())
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("プログラムを記入してください。"));
-    else if (!main_.session.NetworkAvailable)
+    else if (!panel_.session().NetworkAvailable)
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("現在ネットワークは使用できません。"));
     // A my-command lives in a file of this class only, so it cannot travel.
-    else if (ProgramText(main_.store).contains(QStringLiteral("マイ命令")))
+    else if (ProgramText(store_).contains(MyCommandWord))
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("マイ命令は、ネットワークでは送信できません。"));
-    else if (main_.zekonet)
-        main_.zekonet->SendProgram(main_.store.entries());
-    main_.setButtonColour(NetworkButton, Colour::ButtonIdleCyan);
+    else if (NetworkClient* client = host_.client())
+        client->SendProgram(store_.entries());
+    panel_.setIdle(NetworkButton);
 }
 
 void NetworkLink::zekonet_Message(int number, const QString& description) {
     switch (number) {
-    case 220:
-        main_.setWindowTitle(BaseCaption() + QStringLiteral(" - ") + description);
+    case ClassProtocol::ServerRunning:
+        host_.setCaption(BaseCaption() + QStringLiteral(" - ") + description);
         break;
-    case 620:
-        main_.session.NetworkAvailable = true;
+    case ClassProtocol::NetworkOpen:
+        panel_.session().NetworkAvailable = true;
         break;
-    case 621:
-        main_.session.NetworkAvailable = false;
+    case ClassProtocol::NetworkClosed:
+        panel_.session().NetworkAvailable = false;
         break;
-    case 999:
+    case ClassProtocol::ServerEnded:
         // The server has gone, but whether the network may be used is left as it was.
-        main_.setWindowTitle(BaseCaption());
-        main_.messages().show(Messages::Icon::Information, QString(),
+        host_.setCaption(BaseCaption());
+        host_.messages().show(Messages::Icon::Information, QString(),
                               QStringLiteral("サーバが終了しました。"));
         break;
     default:
@@ -75,8 +79,8 @@ void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& co
                            QStringLiteral("コメント: ") + comment;
     int answer = 0;
     {
-        frmMessage dialog(main_.messages(), &main_);
-        answer = dialog.Message(prompt, &main_);
+        frmMessage dialog(host_.messages(), host_.window());
+        answer = dialog.Message(prompt, host_.window());
     }
     if (answer == 0)
         showReceived(data);
@@ -86,52 +90,38 @@ void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& co
 
 void NetworkLink::showReceived(const QStringList& data) {
     // Stopped as the stop command does; the run ends at its next check, after this returns.
-    if (main_.session.RunActive) {
-        main_.session.RunActive = false;
-        main_.editor->ResetPanel(true);
+    if (panel_.runActive()) {
+        panel_.setRunActive(false);
+        panel_.ResetPanel(true);
     }
-    main_.store.clear();
-    main_.setFileNameLabel(QString());
-    for (const QString& line : data)
-        main_.store.append(line);
+    store_.setEntries(data);
+    panel_.setFileNameLabel(QString());
+    Interpreter& interpreter = host_.interpreter();
     // During a my-command the program being edited is the caller, set aside to be put back
     // when the my-command ends: the received program takes its place there too, or it would
     // vanish under the old one.
-    if (main_.heading() == QStringLiteral("マイ命令")) {
-        main_.interpreter().SavedStore = main_.store.entries();
-        main_.interpreter().SavedView = main_.store.entries();
+    if (panel_.myCommandMode()) {
+        interpreter.SavedStore = store_.entries();
+        interpreter.SavedView = store_.entries();
     }
-    main_.ChangListBox();
+    interpreter.ChangListBox();
 }
 
 void NetworkLink::saveReceived(const QStringList& data) {
     // A file window that another operation has open gives way; that operation then finds
     // its window closed without a choice.
-    if (main_.session.FileWindowOpen) {
-        if (main_.fileWindow)
-            main_.fileWindow->CloseWindow();
-        main_.fileWindow = nullptr;
-        main_.session.FileWindowOpen = false;
-    }
-    std::unique_ptr<FileWindow> window = main_.files->OpenFileWindow();
+    files_.CloseOpenFileWindow();
+    std::unique_ptr<FileWindow> window = files_.OpenFileWindow();
     window->setFileName(QString());
     window->ShowSave();
     const QString name = window->FileName();
     if (!name.isEmpty()) {
-        QString text;
-        for (const QString& line : data)
-            text += line + CrLf;
-        text += CrLf;
         const QString path = window->Folder() + name;
-        // Written through a temporary file: a failed write leaves an older file whole.
-        const std::optional<QByteArray> bytes = EncodeCp932(text);
-        QSaveFile file(path);
-        const bool written = bytes && file.open(QIODevice::WriteOnly) &&
-                             file.write(*bytes) == bytes->size() && file.commit();
-        if (!written)
-            main_.messages().show(Messages::Icon::Error, QStringLiteral("エラー"),
+        // The received text keeps the blank line that ends it on the wire.
+        if (!WriteProgramText(path, ProgramText(data) + CrLf))
+            host_.messages().show(Messages::Icon::Error, QStringLiteral("エラー"),
                                   path +
                                       QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
     }
-    main_.files->ReleaseFileWindow(std::move(window));
+    files_.ReleaseFileWindow(std::move(window));
 }

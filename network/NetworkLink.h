@@ -3,14 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-class frmMain;
+class FileOperations;
 class NetworkClient;
+class NetworkHost;
+class PanelModel;
+class ProgramStore;
 
 // Sending the program to the class and handling what the network client reports.
 class NetworkLink : public QObject {
     Q_OBJECT
 public:
-    explicit NetworkLink(frmMain& main);
+    NetworkLink(PanelModel& panel, ProgramStore& store, FileOperations& files, NetworkHost& host);
 
     // Code 12: sends the program unless it is empty, the network is closed or it calls a
     // my-command; button 2 is idle again afterwards.
@@ -29,5 +32,8 @@ private:
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);
 
-    frmMain& main_;
+    PanelModel& panel_;
+    ProgramStore& store_;
+    FileOperations& files_;
+    NetworkHost& host_;
 };

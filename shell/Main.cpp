@@ -31,11 +31,11 @@ public:
         if (main_)
             return main_;
         main_ = new frmMain();
-        main_->session.AppFolder = appFolder_;
+        main_->session().AppFolder = appFolder_;
         main_->shortStartUp = shortStartUp_;
         main_->onQuit = [] { EndProcess(0); };
         QObject::connect(main_, &frmMain::helpRequested, main_, [this] {
-            ShowHelp(main_->session.AppFolder + QStringLiteral("zeko.hlp"), main_);
+            ShowHelp(main_->session().AppFolder + QStringLiteral("zeko.hlp"), main_);
         });
         QObject::connect(main_, &frmMain::aboutRequested, main_, [this] { ShowAboutBox(main_); });
         return main_;
@@ -44,14 +44,14 @@ public:
 
     void showMainWindow(const QString& dataFolder, int classIndex) override {
         frmMain* m = load();
-        m->session.DataFolder = dataFolder;
-        if (m->zekonet)
-            m->zekonet->setClassNumber(classIndex);
+        m->session().DataFolder = dataFolder;
+        if (m->networkClient())
+            m->networkClient()->setClassNumber(classIndex);
         m->show();
     }
     void connectNetwork() override {
-        if (main_ && main_->zekonet)
-            main_->zekonet->Connect();
+        if (main_ && main_->networkClient())
+            main_->networkClient()->Connect();
     }
 
 private:
@@ -126,7 +126,7 @@ int Main(int argc, char** argv) {
         menu.exec();
         // Whatever class was chosen, this start-up works in the shared folder.
         if (frmMain* m = host.main()) {
-            m->session.DataFolder = appFolder + QStringLiteral("data");
+            m->session().DataFolder = appFolder + QStringLiteral("data");
             m->show();
         }
         return app.exec();
@@ -139,7 +139,7 @@ int Main(int argc, char** argv) {
     frmMain* m = host.load();
     auto* menu = new frmMenu(appFolder, host);
     QObject::connect(menu, &QDialog::finished, menu, &QObject::deleteLater);
-    m->session.StopRequested = false;
+    m->session().StopRequested = false;
     m->interpreter().WaitMs(2000);
     splash.reset();
     watchClassDialog(menu, host);

@@ -1,15 +1,21 @@
 #include "shell/frmMain.h"
 #include "editor/Dispatcher.h"
+#include "editor/EditorHost.h"
+#include "editor/KeyMap.h"
+#include "editor/frmTime.h"
+#include "files/FileHost.h"
 #include "files/FileOperations.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/SystemClock.h"
 #include "layout/BoardPicture.h"
 #include "layout/Fonts.h"
-#include "model/ChangListBox.h"
+#include "layout/MainLayout.h"
 #include "model/StringTable.h"
+#include "network/NetworkHost.h"
 #include "network/NetworkLink.h"
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/NetworkClient.h"
+#include "panel/PanelModel.h"
 #include "platform/ChoiceWindow.h"
 #include "platform/ColourValue.h"
 #include "platform/LineControl.h"
@@ -20,7 +26,9 @@
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
+#include "shell/Version.h"
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -30,10 +38,39 @@
 #include <QScreen>
 #include <QSettings>
 
-namespace {
-const QString HeadingProgram = QStringLiteral("プログラム");
-const QString HeadingMyCommand = QStringLiteral("マイ命令");
-} // namespace
+// The window's side of the editor, the file operations and the network link: the few things
+// only a window does.
+class frmMain::Hosts : public EditorHost, public FileHost, public NetworkHost {
+public:
+    explicit Hosts(frmMain& main) : main_(main) {}
+
+    Messages& messages() override { return main_.messages(); }
+    Interpreter& interpreter() override { return main_.interpreter(); }
+    FileOperations& files() override { return main_.files(); }
+    NetworkLink& network() override { return main_.network(); }
+    QString askFreeTimeInterval() override { return frmTime::ShowInterval(messages(), &main_); }
+    void copyToClipboard(const QString& text) override {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(text);
+    }
+
+    Session& session() override { return main_.session(); }
+    ProgramStore& store() override { return main_.store(); }
+    QWidget* window() override { return &main_; }
+    FileWindow*& fileWindow() override { return main_.fileWindow_; }
+    void changListBox() override { main_.ChangListBox(); }
+    void setFileNameLabel(const QString& text) override { main_.panel().setFileNameLabel(text); }
+    void setButtonIdle(int index) override { main_.panel().setIdle(index); }
+    void resetPanel(bool reloadCaptions) override { main_.panel().ResetPanel(reloadCaptions); }
+    void processPending() override { main_.pump().processPending(); }
+
+    NetworkClient* client() override { return main_.networkClient(); }
+    void setCaption(const QString& text) override { main_.setWindowTitle(text); }
+
+private:
+    frmMain& main_;
+};
 
 frmMain::~frmMain() = default;
 
@@ -64,6 +101,7 @@ void frmMain::createControls() {
     }
 
     picFunctionBack = new QFrame(client);
+    picFunctionBack->setObjectName(QStringLiteral("picFunctionBack"));
     picFunctionBack->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     for (int i = 0; i < 10; ++i) {
         cmdFunction[i] = new QPushButton(picFunctionBack);
@@ -75,7 +113,9 @@ void frmMain::createControls() {
 
     for (int i = 0; i < 8; ++i) {
         linOutput1[i] = new LineControl(client);
+        linOutput1[i]->setObjectName(QStringLiteral("linOutput1_%1").arg(i));
         linOutput2[i] = new LineControl(client);
+        linOutput2[i]->setObjectName(QStringLiteral("linOutput2_%1").arg(i));
         lblOutput[i] = new QLabel(client);
         lblOutput[i]->setObjectName(QStringLiteral("lblOutput%1").arg(i));
         lblOutput[i]->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -88,6 +128,7 @@ void frmMain::createControls() {
     imgIO->setPixmap(BoardPicture());
 
     linInput = new LineControl(client);
+    linInput->setObjectName(QStringLiteral("linInput"));
     lblInput = new QLabel(client);
     lblInput->setObjectName(QStringLiteral("lblInput"));
     lblInput->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -95,10 +136,13 @@ void frmMain::createControls() {
     lblInput->setAlignment(Qt::AlignCenter);
     lblInput->setText(QStringLiteral("入力"));
 
-    lblProgram[0] = new QLabel(HeadingProgram, client);
+    lblProgram[0] = new QLabel(client);
+    lblProgram[0]->setObjectName(QStringLiteral("lblProgram0"));
     lblProgram[1] = new QLabel(QStringLiteral("行"), client);
     lblFileName = new QLabel(client);
+    lblFileName->setObjectName(QStringLiteral("lblFileName"));
     lblList = new QLabel(QStringLiteral("00"), client);
+    lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setAlignment(Qt::AlignRight);
 }
 
@@ -107,21 +151,24 @@ void frmMain::createMenus() {
         QAction* a = menu->addAction(text);
         if (!key.isEmpty())
             a->setShortcut(key);
-        connect(a, &QAction::triggered, this, [this, c] { editor->DoFunction(c); });
+        connect(a, &QAction::triggered, this, [this, c] { editor_->DoFunction(c); });
         return a;
     };
     const auto shift = [](Qt::Key k) { return QKeySequence(Qt::SHIFT | k); };
 
     mnuFile = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
     code(mnuFile, QStringLiteral("呼び出し..."), QKeySequence(Qt::Key_F9), 8);
-    code(mnuFile, QStringLiteral("保存..."), {}, 9);
+    // F10 and Shift+F10 act on key-up in the window, so their items only show the key's name.
+    code(mnuFile, QStringLiteral("保存...\tF10"), {}, 9);
     mnuFile->addSeparator();
-    code(mnuFile, QStringLiteral("DEL（ファイルの削除）..."), {}, 19);
+    code(mnuFile, QStringLiteral("DEL（ファイルの削除）...\tShift+F10"), {}, 19);
     mnuFile->addSeparator();
     connect(mnuFile->addAction(QStringLiteral("ゼコ君の終了(&X)")), &QAction::triggered, this,
             &QWidget::close);
 
     mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
+    mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
     code(mnuEdit, QStringLiteral("出力"), QKeySequence(Qt::Key_F1), 0);
     code(mnuEdit, QStringLiteral("時間"), QKeySequence(Qt::Key_F2), 1);
     code(mnuEdit, QStringLiteral("カウンタ"), QKeySequence(Qt::Key_F3), 2);
@@ -138,11 +185,12 @@ void frmMain::createMenus() {
     code(mnuEdit, QStringLiteral("クリップボードにコピー"), shift(Qt::Key_F8), 17);
 
     mnuRun = menuBar()->addMenu(QStringLiteral("実行(&R)"));
+    mnuRun->setObjectName(QStringLiteral("mnuRun"));
     mnuRunAction = mnuRun->menuAction();
-    connect(mnuRun->addAction(QStringLiteral("入・出力ボード")), &QAction::triggered, this, [this] {
-        session.RunActive = true;
-        editor->DoFunction(6);
-    });
+    mnuRunAction->setObjectName(QStringLiteral("mnuRunAction"));
+    // F7 starts on key-up in the window, so the item only shows the key's name.
+    connect(mnuRun->addAction(QStringLiteral("入・出力ボード\tF7")), &QAction::triggered, this,
+            [this] { editor_->StartRunCommand(); });
     mnuRun->addSeparator();
     mnuRun->addAction(QStringLiteral("自動ドア"))->setEnabled(false);
     code(mnuRun, QStringLiteral("交差点信号機"), shift(Qt::Key_F9), 18);
@@ -152,18 +200,18 @@ void frmMain::createMenus() {
     code(mnuRun, QStringLiteral("ゼコマシーン君"), shift(Qt::Key_F4), 13);
 
     mnuCancel = menuBar()->addAction(QStringLiteral("停止(&C)"));
-    connect(mnuCancel, &QAction::triggered, this, [this] {
-        session.RunActive = false;
-        editor->ResetPanel(true);
-    });
+    mnuCancel->setObjectName(QStringLiteral("mnuCancel"));
+    connect(mnuCancel, &QAction::triggered, this, [this] { editor_->StopRunCommand(); });
 
     mnuOption = menuBar()->addMenu(QStringLiteral("オプション(&O)"));
+    mnuOption->setObjectName(QStringLiteral("mnuOption"));
     QMenu* sizes = mnuOption->addMenu(QStringLiteral("画面の大きさ"));
     const QString sizeNames[3] = {QStringLiteral("ノーマル (640 x 480)"),
                                   QStringLiteral("拡張１ (800 x 600)"),
                                   QStringLiteral("拡張２ (1024 x 768以上)")};
     for (int i = 0; i < 3; ++i) {
         mnuWindowSize[i] = sizes->addAction(sizeNames[i]);
+        mnuWindowSize[i]->setObjectName(QStringLiteral("mnuWindowSize%1").arg(i));
         mnuWindowSize[i]->setCheckable(true);
         connect(mnuWindowSize[i], &QAction::triggered, this, [this, i] { chooseWindowSize(i); });
     }
@@ -172,15 +220,14 @@ void frmMain::createMenus() {
     const QString timeNames[2] = {QStringLiteral("通常"), QStringLiteral("自由時間")};
     for (int i = 0; i < 2; ++i) {
         mnuTimeOperation[i] = time->addAction(timeNames[i]);
+        mnuTimeOperation[i]->setObjectName(QStringLiteral("mnuTimeOperation%1").arg(i));
         mnuTimeOperation[i]->setCheckable(true);
-        connect(mnuTimeOperation[i], &QAction::triggered, this, [this, i] {
-            mnuTimeOperation[0]->setChecked(i == 0);
-            mnuTimeOperation[1]->setChecked(i == 1);
-        });
+        connect(mnuTimeOperation[i], &QAction::triggered, this,
+                [this, i] { panel_->setFreeTimeLines(i == 1); });
     }
-    mnuTimeOperation[0]->setChecked(true);
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
     connect(mnuHelp->addAction(QStringLiteral("ヘルプを読む")), &QAction::triggered, this,
             &frmMain::helpRequested);
     mnuHelp->addSeparator();
@@ -188,74 +235,114 @@ void frmMain::createMenus() {
             &frmMain::aboutRequested);
 }
 
-void frmMain::setButtonColour(int i, int colour) {
-    buttonColours_[i] = colour;
-    cmdFunction[i]->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: %1; border: 1px solid gray; }")
-            .arg(ColourFromValue(colour).name()));
+void frmMain::connectPanel() {
+    PanelModel* p = panel_.get();
+    connect(p, &PanelModel::captionsChanged, this, &frmMain::renderCaptions);
+    connect(p, &PanelModel::buttonsChanged, this, &frmMain::renderButtons);
+    connect(p, &PanelModel::choiceChanged, this, &frmMain::renderChoice);
+    connect(p, &PanelModel::labelsChanged, this, &frmMain::renderLabels);
+    connect(p, &PanelModel::lampsChanged, this, &frmMain::renderLamps);
+    connect(p, &PanelModel::runMenuChanged, this, &frmMain::renderRunMenu);
+    connect(p, &PanelModel::optionsChanged, this, &frmMain::renderOptions);
+    connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
+    // The pupil's selection in a choice list is the model's: a pick reads it there.
+    for (int i = 0; i < 2; ++i) {
+        QListWidget* list = lstOder[i];
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, list, i] {
+            const QListWidgetItem* item = list->currentItem();
+            panel_->setSelectedRow(i, item && item->isSelected() ? list->row(item) : -1);
+        });
+    }
 }
 
-void frmMain::paintLabel(QLabel* label, int colour) {
+void frmMain::renderCaptions() {
+    for (int i = 0; i < 10; ++i)
+        cmdFunction[i]->setText(panel_->caption(i));
+}
+
+void frmMain::renderButtons() {
+    for (int i = 0; i < 10; ++i) {
+        const int colour = panel_->buttonColour(i);
+        if (colour == shownButtonColours_[i])
+            continue;
+        shownButtonColours_[i] = colour;
+        cmdFunction[i]->setStyleSheet(
+            QStringLiteral("QPushButton { background-color: %1; border: 1px solid gray; }")
+                .arg(ColourFromValue(colour).name()));
+    }
+}
+
+void frmMain::renderChoice(int window, bool takeFocus) {
+    ChoiceWindow* choice = ctlWindow[window];
+    QListWidget* list = lstOder[window];
+    if (!panel_->choiceOpen(window)) {
+        // A choice list that loses its window hands the focus back to the focus holder, not to
+        // the next control in the chain.
+        const bool hadFocus = list->hasFocus();
+        choice->hide();
+        choice->setTitle(QString());
+        if (hadFocus)
+            lstDummy->setFocus();
+        return;
+    }
+    choice->setTitle(panel_->choiceTitle(window));
+    choice->show();
+    choice->raise();
+    const QStringList& entries = panel_->choiceEntries(window);
+    if (entries != shownChoices_[window] || list->count() != entries.size()) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+        list->addItems(entries);
+        shownChoices_[window] = entries;
+    }
+    if (takeFocus) {
+        list->setFocus();
+        list->setCurrentRow(panel_->selectedRow(window));
+    }
+}
+
+void frmMain::renderLabels() {
+    lblProgram[0]->setText(panel_->heading());
+    lblProgram[0]->adjustSize();
+    lblFileName->setText(panel_->fileNameLabel());
+    lblFileName->adjustSize();
+    lblList->setText(QString::number(panel_->listCount()));
+    lblList->adjustSize();
+}
+
+namespace {
+void PaintLamp(QLabel* label, int colour) {
     QPalette p = label->palette();
     p.setColor(QPalette::Window, ColourFromValue(colour));
     p.setColor(QPalette::WindowText, colour == Colour::LampOn ? Qt::black : Qt::white);
     label->setPalette(p);
 }
+} // namespace
 
-void frmMain::paintOutputLamp(int i, bool on) {
-    if (i < 0 || i > 7)
-        return;
-    const int colour = on ? Colour::LampOn : Colour::LampOff;
-    lampColours_[i] = colour;
-    paintLabel(lblOutput[i], colour);
-    linOutput1[i]->setColourValue(colour);
-    linOutput2[i]->setColourValue(colour);
+void frmMain::renderLamps() {
+    for (int i = 0; i < 8; ++i) {
+        const int colour = panel_->lampColour(i);
+        if (colour == shownLampColours_[i])
+            continue;
+        shownLampColours_[i] = colour;
+        PaintLamp(lblOutput[i], colour);
+        linOutput1[i]->setColourValue(colour);
+        linOutput2[i]->setColourValue(colour);
+    }
+    PaintLamp(lblInput, panel_->inputLampColour());
+    linInput->setColourValue(panel_->inputWire() ? Colour::LampOn : Colour::LampOff);
+    lblInput->setVisible(panel_->inputLampShown());
+    linInput->setVisible(panel_->inputLampShown());
 }
 
-void frmMain::paintInputLamp(bool on) {
-    inputLampColour_ = on ? Colour::LampOn : Colour::LampOff;
-    paintLabel(lblInput, inputLampColour_);
+void frmMain::renderRunMenu() {
+    mnuRunAction->setVisible(panel_->runMenuShown());
+    mnuCancel->setVisible(!panel_->runMenuShown());
 }
 
-void frmMain::paintInputWire(bool on) {
-    linInput->setColourValue(on ? Colour::LampOn : Colour::LampOff);
-}
-
-void frmMain::showInputLamp(bool shown) {
-    lblInput->setVisible(shown);
-    linInput->setVisible(shown);
-}
-
-void frmMain::showRunMenu(bool runMenuShown) {
-    mnuRunAction->setVisible(runMenuShown);
-    mnuCancel->setVisible(!runMenuShown);
-}
-
-QString frmMain::heading() const {
-    return lblProgram[0]->text();
-}
-
-void frmMain::setHeading(const QString& text) {
-    lblProgram[0]->setText(text);
-    lblProgram[0]->adjustSize();
-}
-
-void frmMain::setFileNameLabel(const QString& text) {
-    lblFileName->setText(text);
-    lblFileName->adjustSize();
-}
-
-void frmMain::setListCount(int n) {
-    lblList->setText(QString::number(n));
-    lblList->adjustSize();
-}
-
-void frmMain::setKeyPreview(bool on) {
-    keyPreview_ = on;
-}
-
-void frmMain::resetPanel(bool reloadCaptions) {
-    editor->ResetPanel(reloadCaptions);
+void frmMain::renderOptions() {
+    mnuTimeOperation[0]->setChecked(!panel_->freeTimeLines());
+    mnuTimeOperation[1]->setChecked(panel_->freeTimeLines());
 }
 
 void frmMain::quitApplication() {
@@ -266,13 +353,13 @@ void frmMain::quitApplication() {
 }
 
 void frmMain::setNetworkClient(std::unique_ptr<NetworkClient> client) {
-    zekonet = std::move(client);
-    if (zekonet)
-        network->connectClient(*zekonet);
+    zekonet_ = std::move(client);
+    if (zekonet_)
+        network_->connectClient(*zekonet_);
 }
 
 void frmMain::ChangListBox() {
-    setListCount(::ChangListBox(store, *lstMain, heading() == HeadingMyCommand));
+    interpreter_->ChangListBox();
 }
 
 frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
@@ -290,30 +377,34 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
         board_ = ownBoard_.get();
     }
     createControls();
-    editor = std::make_unique<Dispatcher>(*this);
-    files = std::make_unique<FileOperations>(*this);
-    network = std::make_unique<NetworkLink>(*this);
-    createMenus();
+    panel_ = std::make_unique<PanelModel>(session_, *lstMain);
+    hosts_ = std::make_unique<Hosts>(*this);
     makeInterpreter();
+    editor_ = std::make_unique<Dispatcher>(*panel_, store_, *lstMain, *hosts_);
+    keys_ = std::make_unique<KeyMap>(
+        PanelControls{this, lstDummy, lstMain, ctlWindow, lstOder, cmdFunction}, *panel_, *editor_);
+    files_ = std::make_unique<FileOperations>(*hosts_);
+    network_ = std::make_unique<NetworkLink>(*panel_, store_, *files_, *hosts_);
+    createMenus();
+    connectPanel();
 
     SetMainFormControls640();
-    setWindowTitle(QStringLiteral("ゼコ君 Version %1.%2 ").arg(MajorVersion).arg(MinorVersion));
+    setWindowTitle(
+        QStringLiteral("ゼコ君 Version %1.%2 ").arg(ZekoMajorVersion).arg(ZekoMinorVersion));
     lstMain->setDisplayProperty(false);
-    // These three keys act on key-up in the window, so their items only show the key's name.
-    mnuFile->actions()[1]->setText(QStringLiteral("保存...\tF10"));
-    mnuFile->actions()[3]->setText(QStringLiteral("DEL（ファイルの削除）...\tShift+F10"));
-    mnuRun->actions()[0]->setText(QStringLiteral("入・出力ボード\tF7"));
 
     // The machine type picks the port pair before the first port write; an unknown machine
     // ends the process here.
-    ApplyMachineType(session, *messages_);
+    ApplyMachineType(session_, *messages_);
     interpreter_->ClearOutputs();
-    store.setEntries(PresetProgram());
+    store_.setEntries(PresetProgram());
     ChangListBox();
-    // The captions as designed; the panel reset gives the idle colours, lamps and menus.
-    for (int i = 0; i < 10; ++i)
-        cmdFunction[i]->setText(LoadResString(101 + i));
-    editor->ResetPanel(false);
+    // The panel as designed: the first captions, then the idle colours, lamps and menus.
+    renderLabels();
+    renderLamps();
+    renderOptions();
+    panel_->SetFunctionCaptions(PanelModel::FirstPage);
+    panel_->ResetPanel(false);
 
     // On the simulated board the pupil switches the input by clicking the input lamp or the
     // board picture while a run shows the input.
@@ -334,8 +425,8 @@ QString frmMain::BoardChoice() {
 }
 
 void frmMain::makeInterpreter() {
-    interpreter_ = std::make_unique<Interpreter>(session, store, *lstMain, *this, *board_, *clock_,
-                                                 *pump_, *messages_);
+    interpreter_ = std::make_unique<Interpreter>(session_, store_, *lstMain, *panel_, *board_,
+                                                 *clock_, *pump_, *messages_);
 }
 
 void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {
@@ -369,4 +460,82 @@ QStringList frmMain::PresetProgram() {
     QStringList lines = LoadResStrings(301, 15);
     lines.append(QStringLiteral("入力 OFF 飛べ  1 行へ"));
     return lines;
+}
+
+// ---- layout ----
+
+namespace {
+void PlaceLabel(QLabel* label, QPoint at) {
+    label->adjustSize();
+    label->move(at);
+}
+} // namespace
+
+void frmMain::applyLayout(int index) {
+    const MainGeometry g = MainWindowGeometry(index, twipsX_, twipsY_);
+    sizeIndex_ = index;
+
+    // The client area gets exactly the listed size; border and menu bar keep their own.
+    centralWidget()->setFixedSize(g.client);
+    QFont f(JapaneseFixedFamily());
+    f.setStyleHint(QFont::TypeWriter);
+    f.setPointSize(g.fontPoints);
+    for (QWidget* w : centralWidget()->findChildren<QWidget*>())
+        w->setFont(f);
+
+    for (int i = 0; i < 2; ++i) {
+        ctlWindow[i]->setGeometry(g.choiceWindows[i]);
+        lstOder[i]->setGeometry(g.choiceLists[i]);
+    }
+    picFunctionBack->setGeometry(g.functionBack);
+    for (int i = 0; i < 10; ++i) {
+        cmdFunction[i]->setGeometry(g.buttons[i]);
+        PlaceLabel(lblFunction[i], g.keyLabels[i]);
+    }
+    lstMain->setGeometry(g.programList);
+    lstDummy->setGeometry(g.focusHolder);
+    for (int i = 0; i < 8; ++i) {
+        lblOutput[i]->setGeometry(g.lamps[i]);
+        linOutput1[i]->setPoints(g.lampWires[i].p1(), g.lampWires[i].p2());
+        linOutput2[i]->setPoints(g.lampLeads[i].p1(), g.lampLeads[i].p2());
+    }
+    imgIO->setGeometry(g.boardPicture);
+    lblInput->setGeometry(g.inputLamp);
+    linInput->setPoints(g.inputWire.p1(), g.inputWire.p2());
+    PlaceLabel(lblProgram[0], g.heading);
+    PlaceLabel(lblProgram[1], g.lineWord);
+    PlaceLabel(lblFileName, g.fileName);
+    PlaceLabel(lblList, g.lineCount);
+
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+void frmMain::SetMainFormControls640() {
+    applyLayout(0);
+}
+void frmMain::SetMainFormControls800() {
+    applyLayout(1);
+}
+void frmMain::SetMainFormControls1024() {
+    applyLayout(2);
+}
+
+// The size menu: hide, move the check mark, lay out, show again at the same top-left corner.
+void frmMain::chooseWindowSize(int index) {
+    const QPoint corner = pos();
+    const bool shown = isVisible();
+    hide();
+    for (QAction* a : mnuWindowSize)
+        a->setChecked(false);
+    if (index == 0)
+        SetMainFormControls640();
+    else if (index == 1)
+        SetMainFormControls800();
+    else
+        SetMainFormControls1024();
+    mnuWindowSize[index]->setChecked(true);
+    move(corner);
+    if (shown)
+        show();
 }

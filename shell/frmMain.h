@@ -1,9 +1,9 @@
 #pragma once
 #include "interpreter/Clock.h"
-#include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
 #include "model/ProgramStore.h"
 #include <QMainWindow>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -24,12 +24,14 @@ class Messages;
 class Dispatcher;
 class FileOperations;
 class FileWindow;
+class KeyMap;
 class NetworkLink;
 class NetworkClient;
+class PanelModel;
 
-// The main window. It owns the controls, the program and the shared state, and forwards
-// events; the logic lives in the subsystem folders. Controls keep their system names.
-class frmMain : public QMainWindow, public RunPanel {
+// The main window. It owns the controls and renders the panel model; keys, clicks and menu
+// items go to the editor. Controls keep their system names as object names.
+class frmMain : public QMainWindow {
     Q_OBJECT
 public:
     // messages and board may be given by a test; otherwise the window makes the real ones.
@@ -37,19 +39,96 @@ public:
                      QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // ---- shared state ----
-    Session session;
-    ProgramStore store;
+    // ---- the program and the state the whole system shares ----
+    Session& session() { return session_; }
+    const Session& session() const { return session_; }
+    ProgramStore& store() { return store_; }
+    const ProgramStore& store() const { return store_; }
+    PanelModel& panel() { return *panel_; }
+    const PanelModel& panel() const { return *panel_; }
+
+    // ---- services ----
+    Messages& messages() { return *messages_; }
+    IoBoard& board() { return *board_; }
+    Clock& clock() { return *clock_; }
+    EventPump& pump() { return *pump_; }
+    Interpreter& interpreter() { return *interpreter_; }
+    Dispatcher& editor() { return *editor_; }
+    FileOperations& files() { return *files_; }
+    NetworkLink& network() { return *network_; }
+    // The open file window, while FileWindowOpen.
+    FileWindow* fileWindow() const { return fileWindow_; }
+    NetworkClient* networkClient() { return zekonet_.get(); }
+    // Takes the client for the window's life and routes its events to the network link.
+    void setNetworkClient(std::unique_ptr<NetworkClient> client);
+    // Lets a test run the window in virtual time.
+    void setTimeSeams(Clock* clock, EventPump* pump);
+
+    // ---- layout ----
+    void SetMainFormControls640();
+    void SetMainFormControls800();
+    void SetMainFormControls1024();
+    int windowSizeIndex() const { return sizeIndex_; }
+    void chooseWindowSize(int index);
+    // Twips per pixel in x and y; taken from the screen, or set by a test before a layout.
+    void setTwipsPerPixel(int tx, int ty) {
+        twipsX_ = tx;
+        twipsY_ = ty;
+    }
+
+    // The rebuild of the view in the present mode, with the line count.
+    void ChangListBox();
+
+    static QStringList PresetProgram();
+    // Ends the application; a test may put its own action here.
+    std::function<void()> onQuit;
+    bool shortStartUp = false; // the executable runs under the name "ZEKOWIN"
+
+signals:
+    void helpRequested();
+    void aboutRequested();
+
+protected:
+    // The quit question and the unload (shell/frmMainClose.cpp).
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class Hosts;
+
+    void createControls();
+    void createMenus();
+    void connectPanel();
+    void applyLayout(int index);
+    void makeInterpreter();
+    static QString BoardChoice();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // ---- rendering of the panel model ----
+    void renderCaptions();
+    void renderButtons();
+    void renderChoice(int window, bool takeFocus);
+    void renderLabels();
+    void renderLamps();
+    void renderRunMenu();
+    void renderOptions();
+    void quitApplication();
+
+    Session session_;
+    ProgramStore store_;
 
     // ---- controls ----
     std::array<ChoiceWindow*, 2> ctlWindow{};
     std::array<QListWidget*, 2> lstOder{};
+    std::array<QStringList, 2> shownChoices_{};
     QFrame* picFunctionBack = nullptr;
     std::array<QPushButton*, 10> cmdFunction{};
+    std::array<int, 10> shownButtonColours_{};
     std::array<QLabel*, 10> lblFunction{};
     std::array<QLabel*, 8> lblOutput{};
     std::array<LineControl*, 8> linOutput1{};
     std::array<LineControl*, 8> linOutput2{};
+    std::array<int, 8> shownLampColours_{};
     QLabel* imgIO = nullptr;
     QLabel* lblInput = nullptr;
     LineControl* linInput = nullptr;
@@ -71,101 +150,10 @@ public:
     std::array<QAction*, 3> mnuWindowSize{};
     std::array<QAction*, 2> mnuTimeOperation{};
 
-    // ---- services ----
-    Messages& messages() { return *messages_; }
-    IoBoard& board() { return *board_; }
-    Clock& clock() { return *clock_; }
-    EventPump& pump() { return *pump_; }
-    Interpreter& interpreter() { return *interpreter_; }
-    // Lets a test run the window in virtual time.
-    void setTimeSeams(Clock* clock, EventPump* pump);
-
-    // ---- layout (layout/) ----
-    void SetMainFormControls640();
-    void SetMainFormControls800();
-    void SetMainFormControls1024();
-    int windowSizeIndex() const { return sizeIndex_; }
-    void chooseWindowSize(int index);
-    // Twips per pixel in x and y; taken from the screen, or set by a test before a layout.
-    void setTwipsPerPixel(int tx, int ty) {
-        twipsX_ = tx;
-        twipsY_ = ty;
-    }
-    int twipsPerPixelX() const { return twipsX_; }
-
-    // Button colours and lamp colours as colour values, for the panel and its tests.
-    void setButtonColour(int i, int colour);
-    int buttonColour(int i) const { return buttonColours_[i]; }
-    int lampColour(int i) const { return lampColours_[i]; }
-    int inputLampColour() const { return inputLampColour_; }
-
-    // The rebuild of the view in the present mode, with lblList.
-    void ChangListBox();
-
-    // ---- RunPanel ----
-    void paintOutputLamp(int i, bool on) override;
-    void paintInputLamp(bool on) override;
-    void paintInputWire(bool on) override;
-    void showInputLamp(bool shown) override;
-    void showRunMenu(bool runMenuShown) override;
-    QString heading() const override;
-    void setHeading(const QString& text) override;
-    void setFileNameLabel(const QString& text) override;
-    void setListCount(int n) override;
-    void setKeyPreview(bool on) override;
-    void resetPanel(bool reloadCaptions) override;
-    void quitApplication() override;
-
-    bool keyPreview() const { return keyPreview_; }
-
-    static constexpr int MajorVersion = 4;
-    static constexpr int MinorVersion = 41;
-    static QStringList PresetProgram();
-    // Ends the application; a test may put its own action here.
-    std::function<void()> onQuit;
-
-signals:
-    void helpRequested();
-    void aboutRequested();
-
-public:
-    // ---- editor (editor/) ----
-    std::unique_ptr<Dispatcher> editor;
-
-    // ---- files (files/) ----
-    std::unique_ptr<FileOperations> files;
-    FileWindow* fileWindow = nullptr; // the open file window, while FileWindowOpen
-
-    // ---- network (network/) ----
-    std::unique_ptr<NetworkClient> zekonet;
-    // Takes the client for the window's life and routes its events to the network link.
-    void setNetworkClient(std::unique_ptr<NetworkClient> client);
-    std::unique_ptr<NetworkLink> network;
-
-    // ---- start-up and shell (shell/) ----
-    bool shortStartUp = false; // the executable runs under the name "ZEKOWIN"
-
-protected:
-    // The quit question and the unload (shell/frmMainClose.cpp).
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void createControls();
-    void createMenus();
-    void applyLayout(int index);
-    void makeInterpreter();
-    static QString BoardChoice();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintLabel(QLabel* label, int colour);
-
     int sizeIndex_ = 0;
     bool shownBefore_ = false;
     int twipsX_ = 15;
     int twipsY_ = 15;
-    std::array<int, 10> buttonColours_{};
-    std::array<int, 8> lampColours_{};
-    int inputLampColour_ = 0;
 
     std::unique_ptr<Messages> ownMessages_;
     std::unique_ptr<IoBoard> ownBoard_;
@@ -175,6 +163,14 @@ private:
     IoBoard* board_ = nullptr;
     Clock* clock_ = nullptr;
     EventPump* pump_ = nullptr;
+
+    std::unique_ptr<PanelModel> panel_;
+    std::unique_ptr<Hosts> hosts_;
     std::unique_ptr<Interpreter> interpreter_;
-    bool keyPreview_ = true;
+    std::unique_ptr<Dispatcher> editor_;
+    std::unique_ptr<KeyMap> keys_;
+    std::unique_ptr<FileOperations> files_;
+    FileWindow* fileWindow_ = nullptr;
+    std::unique_ptr<NetworkClient> zekonet_;
+    std::unique_ptr<NetworkLink> network_;
 };

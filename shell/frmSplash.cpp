@@ -3,14 +3,12 @@
 #include "shell/Sound.h"
 #include "shell/SplashPicture.h"
 #include "shell/Twips.h"
+#include "shell/Version.h"
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 
-namespace {
-constexpr int MajorVersion = 4;
-constexpr int MinorVersion = 41;
-} // namespace
+namespace {} // namespace
 
 QStringList frmSplash::MemberTexts() {
     return {QStringLiteral("企画・設計"), QStringLiteral("プログラム"), QStringLiteral("ボード"),
@@ -59,7 +57,8 @@ frmSplash::frmSplash(QWidget* owner, int twipsPerPixel, bool animate)
     tx_ = twipsPerPixel > 0 ? twipsPerPixel : WidgetTwipsPerPixel(this);
 
     // The load.
-    lblVersion->setText(QStringLiteral(" Version %1.%2 ").arg(MajorVersion).arg(MinorVersion));
+    lblVersion->setText(
+        QStringLiteral(" Version %1.%2 ").arg(ZekoMajorVersion).arg(ZekoMinorVersion));
     PlayResourceSound(101, QStringLiteral("OPENINGWAVE"));
     SetSplashFormControls();
     if (animate)

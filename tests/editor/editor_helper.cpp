@@ -1,5 +1,6 @@
 #include "tests/editor/editor_helper.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -41,8 +42,8 @@ void Tap(frmMain& w, Qt::Key key, Qt::KeyboardModifiers modifiers, int times) {
 
 QStringList Captions(const frmMain& w) {
     QStringList captions;
-    for (const QPushButton* button : w.cmdFunction)
-        captions.append(button->text());
+    for (int i = 0; i < 10; ++i)
+        captions.append(FunctionButton(w, i)->text());
     return captions;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include "tests/editor/editor_helper.h"
 #include <QApplication>
 #include <QClipboard>
@@ -39,9 +40,9 @@ class tst_editing : public QObject {
     SimulatedBoard board;
     std::unique_ptr<frmMain> w;
 
-    bool open(int window) const { return !w->ctlWindow[window]->isHidden(); }
+    bool open(int window) const { return !ChoiceBox(*w, window)->isHidden(); }
     void setProgram(const QStringList& lines) {
-        w->store.setEntries(lines);
+        w->store().setEntries(lines);
         w->ChangListBox();
     }
 
@@ -57,19 +58,19 @@ private slots:
     void jumpClosesCounterWindows() {
         Tap(*w, Qt::Key_F3);
         QVERIFY(open(0) && open(1));
-        QCOMPARE(w->ctlWindow[1]->title(), QStringLiteral("飛べ"));
-        QCOMPARE(w->buttonColour(2), Colour::ButtonBusy);
+        QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("飛べ"));
+        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonBusy);
 
         Tap(*w, Qt::Key_F4);
         QVERIFY(open(0));
         QVERIFY(!open(1));
-        QCOMPARE(w->ctlWindow[0]->title(), QStringLiteral("飛べ"));
-        QCOMPARE(w->ctlWindow[1]->title(), QString());
-        QCOMPARE(w->lstOder[0]->count(), 20);
-        QCOMPARE(Current(w->lstOder[0]), Jump1);
-        QCOMPARE(w->buttonColour(2), Colour::ButtonIdleCyan);
-        QCOMPARE(w->buttonColour(3), Colour::ButtonBusy);
-        QCOMPARE(QApplication::focusWidget(), w->lstOder[0]);
+        QCOMPARE(ChoiceBox(*w, 0)->title(), QStringLiteral("飛べ"));
+        QCOMPARE(ChoiceBox(*w, 1)->title(), QString());
+        QCOMPARE(ChoiceList(*w, 0)->count(), 20);
+        QCOMPARE(Current(ChoiceList(*w, 0)), Jump1);
+        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonIdleCyan);
+        QCOMPARE(w->panel().buttonColour(3), Colour::ButtonBusy);
+        QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 0));
     }
 
     // The insert window keeps button 6 busy: every other code only beeps.
@@ -77,47 +78,47 @@ private slots:
         setProgram({Out1On, Out2On});
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         QVERIFY(open(1));
-        QCOMPARE(w->ctlWindow[1]->title(), QStringLiteral("挿入"));
-        QCOMPARE(w->lstOder[1]->count(), 2);
-        QCOMPARE(w->cmdFunction[6]->text(), QStringLiteral("挿入"));
-        QVERIFY(!w->session.RunActive);
+        QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("挿入"));
+        QCOMPARE(ChoiceList(*w, 1)->count(), 2);
+        QCOMPARE(FunctionButton(*w, 6)->text(), QStringLiteral("挿入"));
+        QVERIFY(!w->session().RunActive);
 
         Tap(*w, Qt::Key_F1);
         QCOMPARE(messages.beeps, 1);
         QVERIFY(open(1));
         QVERIFY(!open(0));
-        QCOMPARE(w->ctlWindow[1]->title(), QStringLiteral("挿入"));
-        QCOMPARE(w->buttonColour(0), Colour::ButtonIdleCyan);
-        QCOMPARE(w->store.entries(), QStringList({Out1On, Out2On}));
+        QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("挿入"));
+        QCOMPARE(w->panel().buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(w->store().entries(), QStringList({Out1On, Out2On}));
     }
 
     void eraseConfirmedOnLoadedProgram() {
         setProgram({Out1On, Jump1});
-        w->session.CurrentFileName = QStringLiteral("REI1.zkw");
-        w->setFileNameLabel(w->session.CurrentFileName);
+        w->session().CurrentFileName = QStringLiteral("REI1.zkw");
+        w->panel().setFileNameLabel(w->session().CurrentFileName);
         Tap(*w, Qt::Key_F6);
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
         QVERIFY(messages.shown[0].question);
         QCOMPARE(messages.shown[0].text, QStringLiteral("プログラムを消去しますか？"));
-        QVERIFY(w->store.isEmpty());
-        QCOMPARE(w->lstMain->rowCount(), 1);
-        QCOMPARE(w->lstMain->rowText(0), QString());
-        QCOMPARE(w->lstMain->currentIndex(), 0);
-        QCOMPARE(w->lblList->text(), QStringLiteral("0"));
-        QCOMPARE(w->lblFileName->text(), QString());
-        QCOMPARE(w->session.CurrentFileName, QString());
-        QCOMPARE(w->buttonColour(5), Colour::ButtonIdleYellow);
+        QVERIFY(w->store().isEmpty());
+        QCOMPARE(ProgramList(*w)->rowCount(), 1);
+        QCOMPARE(ProgramList(*w)->rowText(0), QString());
+        QCOMPARE(ProgramList(*w)->currentIndex(), 0);
+        QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("0"));
+        QCOMPARE(Label(*w, QStringLiteral("lblFileName"))->text(), QString());
+        QCOMPARE(w->session().CurrentFileName, QString());
+        QCOMPARE(w->panel().buttonColour(5), Colour::ButtonIdleYellow);
     }
 
     void eraseCancelledKeepsProgram() {
         setProgram({Out1On, Jump1});
-        w->session.CurrentFileName = QStringLiteral("REI1.zkw");
+        w->session().CurrentFileName = QStringLiteral("REI1.zkw");
         messages.answers = {Messages::Answer::Cancel};
         Tap(*w, Qt::Key_F6);
-        QCOMPARE(w->store.entries(), QStringList({Out1On, Jump1}));
-        QCOMPARE(w->session.CurrentFileName, QStringLiteral("REI1.zkw"));
-        QCOMPARE(w->buttonColour(5), Colour::ButtonIdleYellow);
+        QCOMPARE(w->store().entries(), QStringList({Out1On, Jump1}));
+        QCOMPARE(w->session().CurrentFileName, QStringLiteral("REI1.zkw"));
+        QCOMPARE(w->panel().buttonColour(5), Colour::ButtonIdleYellow);
     }
 
     void clipboard_data() {
@@ -136,7 +137,7 @@ private slots:
         Tap(*w, Qt::Key_F8, Qt::ShiftModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
-        QCOMPARE(w->buttonColour(7), Colour::ButtonIdleYellow);
+        QCOMPARE(w->panel().buttonColour(7), Colour::ButtonIdleYellow);
     }
 
     // Modify, delete and insert on an empty program: a beep and no window.
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(messages.beeps, 1);
         QVERIFY(!open(0) && !open(1));
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
-        QCOMPARE(w->buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
     }
 
     // A file may bring more than 20 lines; the line-number windows list lines 1 to 20.
@@ -163,11 +164,11 @@ private slots:
         setProgram(Lines(23));
         Tap(*w, Qt::Key_F6, Qt::ShiftModifier);
         QVERIFY(open(1));
-        QCOMPARE(w->lstOder[1]->count(), 20);
-        QCOMPARE(w->lstOder[1]->item(19)->text(), QStringLiteral(" 20 行目を削除する"));
+        QCOMPARE(ChoiceList(*w, 1)->count(), 20);
+        QCOMPARE(ChoiceList(*w, 1)->item(19)->text(), QStringLiteral(" 20 行目を削除する"));
         Tap(*w, Qt::Key_Up); // wraps to line 20
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.count(), 22);
+        QCOMPARE(w->store().count(), 22);
         QVERIFY(!open(1));
     }
 
@@ -186,27 +187,27 @@ private slots:
         QCOMPARE(Captions(*w)[0], QStringLiteral("マイ"));
         Tap(*w, key, Qt::ShiftModifier);
         Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
-        QCOMPARE(w->ctlWindow[1]->title(), title);
+        QCOMPARE(ChoiceBox(*w, 1)->title(), title);
         QCOMPARE(Captions(*w)[0], QStringLiteral("マイ"));
-        QCOMPARE(QApplication::focusWidget(), w->lstOder[1]);
+        QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 1));
 
         Tap(*w, Qt::Key_Escape);
         QVERIFY(!open(1));
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
-        QCOMPARE(w->buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
     }
 
     // The first empty entry is selected before the window opens and takes the picked line.
     void outputFillsFirstEmptyEntry() {
         setProgram({Out1On, QString(), Jump1});
         Tap(*w, Qt::Key_F1);
-        QCOMPARE(w->lstMain->currentIndex(), 1);
+        QCOMPARE(ProgramList(*w)->currentIndex(), 1);
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({Out1On, Out2On, Jump1}));
+        QCOMPARE(w->store().entries(), QStringList({Out1On, Out2On, Jump1}));
         QVERIFY(!open(0));
-        QCOMPARE(w->buttonColour(0), Colour::ButtonIdleCyan);
-        QCOMPARE(w->lblList->text(), QStringLiteral("3"));
+        QCOMPARE(w->panel().buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("3"));
     }
 
     void fullProgramLimits() {
@@ -219,32 +220,32 @@ private slots:
         Tap(*w, Qt::Key_Return);
         QCOMPARE(messages.beeps, 1);
         QVERIFY(open(0));
-        QCOMPARE(w->store.entries(), full);
+        QCOMPARE(w->store().entries(), full);
 
         // Modify line 5: it becomes the empty entry that the next line fills.
         Tap(*w, Qt::Key_F8);
         QVERIFY(!open(0));
-        QCOMPARE(w->lstOder[1]->count(), 20);
+        QCOMPARE(ChoiceList(*w, 1)->count(), 20);
         Tap(*w, Qt::Key_Down, {}, 4);
-        QCOMPARE(Current(w->lstOder[1]), QStringLiteral(" 5  行目を修正する"));
+        QCOMPARE(Current(ChoiceList(*w, 1)), QStringLiteral(" 5  行目を修正する"));
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.at(4), QString());
-        QCOMPARE(w->lstMain->currentIndex(), 4);
+        QCOMPARE(w->store().at(4), QString());
+        QCOMPARE(ProgramList(*w)->currentIndex(), 4);
         QVERIFY(!open(1));
 
         // Insert on 20 entries with one empty is refused; the count stays 20.
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Return);
         QCOMPARE(messages.beeps, 2);
-        QCOMPARE(w->store.count(), 20);
+        QCOMPARE(w->store().count(), 20);
         QVERIFY(open(1));
         Tap(*w, Qt::Key_Escape);
 
         // An output pick fills the emptied line.
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.count(), 20);
-        QCOMPARE(w->store.at(4), Out1On);
+        QCOMPARE(w->store().count(), 20);
+        QCOMPARE(w->store().at(4), Out1On);
         QCOMPARE(messages.beeps, 2);
     }
 
@@ -252,15 +253,15 @@ private slots:
         setProgram({Out1On, Jump1});
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({QString(), Out1On, Jump1}));
-        QCOMPARE(w->lstMain->currentIndex(), 0);
+        QCOMPARE(w->store().entries(), QStringList({QString(), Out1On, Jump1}));
+        QCOMPARE(ProgramList(*w)->currentIndex(), 0);
         QCOMPARE(Captions(*w)[6], QStringLiteral("実行"));
-        QCOMPARE(w->buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
 
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({Out2On, Out1On, Jump1}));
+        QCOMPARE(w->store().entries(), QStringList({Out2On, Out1On, Jump1}));
     }
 
     // An earlier empty entry takes the next line, not the line just emptied.
@@ -271,11 +272,11 @@ private slots:
         Tap(*w, Qt::Key_F8);
         Tap(*w, Qt::Key_Down, {}, 5);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.at(5), QString());
+        QCOMPARE(w->store().at(5), QString());
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.at(2), Out1On);
-        QCOMPARE(w->store.at(5), QString());
+        QCOMPARE(w->store().at(2), Out1On);
+        QCOMPARE(w->store().at(5), QString());
     }
 
     void deleteLeavesJumpNumbers() {
@@ -285,9 +286,9 @@ private slots:
         Tap(*w, Qt::Key_F6, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({Out1On, QStringLiteral("出力  2  OFF"), Jump1,
-                                                  QStringLiteral("入力 OFF 飛べ  4 行へ")}));
-        QCOMPARE(w->lblList->text(), QStringLiteral("4"));
+        QCOMPARE(w->store().entries(), QStringList({Out1On, QStringLiteral("出力  2  OFF"), Jump1,
+                                                    QStringLiteral("入力 OFF 飛べ  4 行へ")}));
+        QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("4"));
         QVERIFY(!open(1));
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
     }
@@ -296,16 +297,16 @@ private slots:
     void counterJoinsUntouchedFirstWindow() {
         setProgram({Out1On});
         Tap(*w, Qt::Key_F3);
-        QListWidget* jumps = w->lstOder[1];
+        QListWidget* jumps = ChoiceList(*w, 1);
         const QRect rect = jumps->visualItemRect(jumps->item(1));
         // A click first: QTest takes the very first double-click of a run for a single one.
         QTest::mouseClick(jumps->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(w->store.count(), 1);
+        QCOMPARE(w->store().count(), 1);
         QTest::mouseDClick(jumps->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(w->store.entries(),
+        QCOMPARE(w->store().entries(),
                  QStringList({Out1On, QStringLiteral("ｶｳﾝﾀ 1 回 飛べ  2 行へ")}));
         QVERIFY(!open(0) && !open(1));
-        QCOMPARE(w->buttonColour(2), Colour::ButtonIdleCyan);
+        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonIdleCyan);
     }
 
     // Enter in window 0 of the input command moves on to the jump window.
@@ -315,10 +316,10 @@ private slots:
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
         QVERIFY(open(0) && open(1));
-        QCOMPARE(QApplication::focusWidget(), w->lstOder[1]);
-        QCOMPARE(Current(w->lstOder[1]), Jump1);
+        QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 1));
+        QCOMPARE(Current(ChoiceList(*w, 1)), Jump1);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(),
+        QCOMPARE(w->store().entries(),
                  QStringList({Out1On, QStringLiteral("入力 OFF 飛べ  1 行へ")}));
     }
 
@@ -326,10 +327,10 @@ private slots:
     void pickWithoutSelectionDoesNothing() {
         setProgram({Out1On});
         Tap(*w, Qt::Key_F3);
-        w->lstOder[1]->setCurrentRow(-1);
-        w->lstOder[1]->setFocus();
+        ChoiceList(*w, 1)->setCurrentRow(-1);
+        ChoiceList(*w, 1)->setFocus();
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({Out1On}));
+        QCOMPARE(w->store().entries(), QStringList({Out1On}));
         QVERIFY(open(0) && open(1));
     }
 
@@ -349,9 +350,9 @@ private slots:
         QFETCH(int, from);
         QFETCH(int, to);
         Tap(*w, Qt::Key_F1);
-        w->lstOder[0]->setCurrentRow(from);
+        ChoiceList(*w, 0)->setCurrentRow(from);
         Tap(*w, key);
-        QCOMPARE(w->lstOder[0]->currentRow(), to);
+        QCOMPARE(ChoiceList(*w, 0)->currentRow(), to);
         QVERIFY(open(0));
     }
 
@@ -359,18 +360,18 @@ private slots:
     void focusFindsOpenWindow() {
         setProgram({Out1On});
         Tap(*w, Qt::Key_F8);
-        w->lstMain->setFocus();
-        QTest::mouseClick(w->cmdFunction[3], Qt::LeftButton); // closes, opens window 0 only
-        QCOMPARE(QApplication::focusWidget(), w->lstOder[0]);
+        ProgramList(*w)->setFocus();
+        QTest::mouseClick(FunctionButton(*w, 3), Qt::LeftButton); // closes, opens window 0 only
+        QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 0));
 
         Tap(*w, Qt::Key_F8);
-        w->lstMain->setFocus();
-        w->lstDummy->setFocus();
-        QCOMPARE(QApplication::focusWidget(), w->lstOder[1]);
+        ProgramList(*w)->setFocus();
+        FocusHolder(*w)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 1));
 
         Tap(*w, Qt::Key_Escape);
-        w->lstDummy->setFocus();
-        QCOMPARE(QApplication::focusWidget(), w->lstDummy);
+        FocusHolder(*w)->setFocus();
+        QCOMPARE(QApplication::focusWidget(), FocusHolder(*w));
     }
 
     // The free-time dialog: straight from F2 with the option "自由時間", or from the last
@@ -393,9 +394,11 @@ private slots:
         QFETCH(bool, confirm);
         QFETCH(QStringList, lines);
         setProgram({Out1On});
-        w->mnuTimeOperation[freeOption ? 1 : 0]->trigger();
-        QCOMPARE(w->mnuTimeOperation[0]->isChecked(), !freeOption);
-        QCOMPARE(w->mnuTimeOperation[1]->isChecked(), freeOption);
+        MenuAction(*w, QStringLiteral("mnuTimeOperation%1").arg(freeOption ? 1 : 0))->trigger();
+        QCOMPARE(MenuAction(*w, QStringLiteral("mnuTimeOperation%1").arg(0))->isChecked(),
+                 !freeOption);
+        QCOMPARE(MenuAction(*w, QStringLiteral("mnuTimeOperation%1").arg(1))->isChecked(),
+                 freeOption);
 
         QString title;
         bool windowOpenMeanwhile = true;
@@ -411,22 +414,22 @@ private slots:
         if (!freeOption) {
             QVERIFY(open(0));
             Tap(*w, Qt::Key_Up);
-            QCOMPARE(Current(w->lstOder[0]), QStringLiteral("時間  自由"));
+            QCOMPARE(Current(ChoiceList(*w, 0)), QStringLiteral("時間  自由"));
             AnswerNextDialog(answer);
             Tap(*w, Qt::Key_Return);
         }
         QCOMPARE(title, QStringLiteral("時間自由"));
         QCOMPARE(windowOpenMeanwhile, !freeOption);
-        QCOMPARE(w->store.entries(), lines);
+        QCOMPARE(w->store().entries(), lines);
         QVERIFY(!open(0) && !open(1));
-        QCOMPARE(w->buttonColour(1), Colour::ButtonIdleCyan);
+        QCOMPARE(w->panel().buttonColour(1), Colour::ButtonIdleCyan);
         QCOMPARE(Captions(*w)[1], QStringLiteral("時間"));
     }
 
     // Code 1 with the option "自由時間" on a full program beeps and opens nothing.
     void freeTimeOnFullProgram() {
         setProgram(Lines(20));
-        w->mnuTimeOperation[1]->trigger();
+        MenuAction(*w, QStringLiteral("mnuTimeOperation%1").arg(1))->trigger();
         bool dialogShown = false;
         QPointer<QTimer> watch = AnswerNextDialog([&](QWidget* dialog) {
             dialogShown = true;
@@ -436,8 +439,8 @@ private slots:
         delete watch.data();
         QVERIFY(!dialogShown);
         QCOMPARE(messages.beeps, 1);
-        QCOMPARE(w->store.count(), 20);
-        QCOMPARE(w->buttonColour(1), Colour::ButtonIdleCyan);
+        QCOMPARE(w->store().count(), 20);
+        QCOMPARE(w->panel().buttonColour(1), Colour::ButtonIdleCyan);
     }
 
     // A my-command line needs room: on a full program the file window never opens.
@@ -452,19 +455,19 @@ private slots:
         delete watch.data();
         QVERIFY(!dialogShown);
         QCOMPARE(messages.beeps, 1);
-        QCOMPARE(w->store.count(), 20);
-        QCOMPARE(w->buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(w->store().count(), 20);
+        QCOMPARE(w->panel().buttonColour(0), Colour::ButtonIdleCyan);
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
     }
 
     // The close mark of a choice window resets the panel.
     void notificationResetsPanel() {
         Tap(*w, Qt::Key_F3);
-        emit w->ctlWindow[0]->notification(0);
+        emit ChoiceBox(*w, 0)->notification(0);
         QVERIFY(!open(0) && !open(1));
-        QCOMPARE(w->ctlWindow[0]->title(), QString());
-        QCOMPARE(w->buttonColour(2), Colour::ButtonIdleCyan);
-        QVERIFY(w->session.StopRequested);
+        QCOMPARE(ChoiceBox(*w, 0)->title(), QString());
+        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonIdleCyan);
+        QVERIFY(w->session().StopRequested);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include "tests/editor/editor_helper.h"
 #include <QAction>
 #include <QApplication>
@@ -50,20 +51,20 @@ class tst_keys : public QObject {
     std::unique_ptr<frmMain> w;
     QList<quint16> words;
 
-    bool open(int window) const { return !w->ctlWindow[window]->isHidden(); }
+    bool open(int window) const { return !ChoiceBox(*w, window)->isHidden(); }
     void setProgram(const QStringList& lines) {
-        w->store.setEntries(lines);
+        w->store().setEntries(lines);
         w->ChangListBox();
     }
     void checkIdleAfterRun() {
-        QVERIFY(!w->session.RunActive);
+        QVERIFY(!w->session().RunActive);
         QCOMPARE(Captions(*w), FirstPage);
-        QCOMPARE(w->buttonColour(6), Colour::ButtonIdleYellow);
-        QVERIFY(w->mnuRunAction->isVisible());
-        QVERIFY(!w->mnuCancel->isVisible());
-        QCOMPARE(w->lstMain->highlight(), Colour::HighlightIdle);
+        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
+        QVERIFY(MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible());
+        QVERIFY(!MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible());
+        QCOMPARE(ProgramList(*w)->highlight(), Colour::HighlightIdle);
         QCOMPARE(board->outputWord(), quint16(0));
-        QCOMPARE(w->lampColour(0), Colour::LampOff);
+        QCOMPARE(w->panel().lampColour(0), Colour::LampOff);
     }
 
 private slots:
@@ -105,16 +106,16 @@ private slots:
     // While the window's key preview is off its own key handling sees nothing.
     void keyPreviewOffIgnoresKeys() {
         Tap(*w, Qt::Key_F1);
-        w->setKeyPreview(false);
+        w->panel().setKeyPreview(false);
         Press(*w, Qt::Key_Shift);
         QCOMPARE(Captions(*w), FirstPage);
         Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Escape);
         QVERIFY(open(0));
         Tap(*w, Qt::Key_F7);
-        QVERIFY(!w->session.RunActive);
+        QVERIFY(!w->session().RunActive);
         QVERIFY(words.isEmpty());
-        w->setKeyPreview(true);
+        w->panel().setKeyPreview(true);
         Tap(*w, Qt::Key_Escape);
         QVERIFY(!open(0));
     }
@@ -127,7 +128,7 @@ private slots:
             QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_F7, Qt::NoModifier, QString(), true);
             QApplication::sendEvent(QApplication::focusWidget(), &repeat);
         }
-        QVERIFY(!w->session.RunActive);
+        QVERIFY(!w->session().RunActive);
         QVERIFY(words.isEmpty());
         Release(*w, Qt::Key_F7);
         QCOMPARE(RisesOfOutput1(words), 1);
@@ -136,16 +137,16 @@ private slots:
 
     // Esc with nothing open and no run only brings back the idle panel.
     void escapeResetsPanel() {
-        w->paintOutputLamp(2, true);
-        w->setButtonColour(8, Colour::ButtonBusy);
-        w->cmdFunction[0]->setText(QStringLiteral("マイ"));
-        w->session.StopRequested = false;
+        w->panel().paintOutputLamp(2, true);
+        w->panel().setBusy(8);
+        FunctionButton(*w, 0)->setText(QStringLiteral("マイ"));
+        w->session().StopRequested = false;
         Tap(*w, Qt::Key_Escape);
-        QCOMPARE(w->lampColour(2), Colour::LampOff);
-        QCOMPARE(w->buttonColour(8), Colour::ButtonIdleYellow);
+        QCOMPARE(w->panel().lampColour(2), Colour::LampOff);
+        QCOMPARE(w->panel().buttonColour(8), Colour::ButtonIdleYellow);
         QCOMPARE(Captions(*w), FirstPage);
-        QVERIFY(w->session.StopRequested);
-        QVERIFY(!w->session.RunActive);
+        QVERIFY(w->session().StopRequested);
+        QVERIFY(!w->session().RunActive);
         QVERIFY(words.isEmpty());
     }
 
@@ -180,27 +181,27 @@ private slots:
         QFETCH(QString, title0);
         QFETCH(QString, title1);
         setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
-        w->lstMain->setFocus();
+        ProgramList(*w)->setFocus();
         if (shift)
             Press(*w, Qt::Key_Shift);
-        QTest::mouseClick(w->cmdFunction[button], Qt::LeftButton);
+        QTest::mouseClick(FunctionButton(*w, button), Qt::LeftButton);
         if (shift)
             Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
-        QCOMPARE(w->ctlWindow[0]->title(), title0);
-        QCOMPARE(w->ctlWindow[1]->title(), title1);
+        QCOMPARE(ChoiceBox(*w, 0)->title(), title0);
+        QCOMPARE(ChoiceBox(*w, 1)->title(), title1);
         QCOMPARE(open(0), !title0.isEmpty());
         QCOMPARE(open(1), !title1.isEmpty());
         const bool any = !title0.isEmpty() || !title1.isEmpty();
-        QCOMPARE(w->buttonColour(button),
+        QCOMPARE(w->panel().buttonColour(button),
                  any ? Colour::ButtonBusy
                      : (button < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow));
         // The button never keeps the focus: it goes to the open window's list, or stays on
         // the focus holder.
-        QWidget* expected = w->lstDummy;
+        QWidget* expected = FocusHolder(*w);
         if (open(0))
-            expected = w->lstOder[0];
+            expected = ChoiceList(*w, 0);
         else if (open(1))
-            expected = w->lstOder[1];
+            expected = ChoiceList(*w, 1);
         QCOMPARE(QApplication::focusWidget(), expected);
         QCOMPARE(messages->beeps, 0);
         QVERIFY(words.isEmpty());
@@ -211,10 +212,10 @@ private slots:
         Tap(*w, Qt::Key_F1);
         Press(*w, Qt::Key_Alt);
         Release(*w, Qt::Key_Alt, Qt::AltModifier);
-        QCOMPARE(QApplication::focusWidget(), w->lstOder[0]);
+        QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 0));
         QVERIFY(!w->menuBar()->activeAction());
         Tap(*w, Qt::Key_Down);
-        QCOMPARE(w->lstOder[0]->currentRow(), 1);
+        QCOMPARE(ChoiceList(*w, 0)->currentRow(), 1);
     }
 
     // F10 and Shift+F10 act on release: save and delete a file (here refused while a file
@@ -228,10 +229,10 @@ private slots:
     void f10ActsOnRelease() {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, captionMeanwhile);
-        w->session.FileWindowOpen = true;
+        w->session().FileWindowOpen = true;
         QString caption;
-        messages->onShow = [&] { caption = w->cmdFunction[9]->text(); };
-        w->lstMain->setFocus();
+        messages->onShow = [&] { caption = FunctionButton(*w, 9)->text(); };
+        ProgramList(*w)->setFocus();
         Press(*w, Qt::Key_F10, modifiers);
         QVERIFY(messages->shown.isEmpty());
         Release(*w, Qt::Key_F10, modifiers);
@@ -240,8 +241,8 @@ private slots:
                  QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
         QCOMPARE(caption, captionMeanwhile);
         QCOMPARE(Captions(*w), FirstPage);
-        QCOMPARE(w->buttonColour(9), Colour::ButtonIdleYellow);
-        QCOMPARE(QApplication::focusWidget(), w->lstMain);
+        QCOMPARE(w->panel().buttonColour(9), Colour::ButtonIdleYellow);
+        QCOMPARE(QApplication::focusWidget(), ProgramList(*w));
         QVERIFY(!w->menuBar()->activeAction());
     }
 
@@ -251,22 +252,22 @@ private slots:
             bar.append(a->text());
         QCOMPARE(bar, QStringList({"ファイル(&F)", "編集(&E)", "実行(&R)", "停止(&C)",
                                    "オプション(&O)", "ヘルプ(&H)"}));
-        QCOMPARE(Items(w->mnuFile),
+        QCOMPARE(Items(Menu(*w, QStringLiteral("mnuFile"))),
                  QStringList({"呼び出し...|F9", "保存...\tF10|", "-",
                               "DEL（ファイルの削除）...\tShift+F10|", "-", "ゼコ君の終了(&X)|"}));
-        QCOMPARE(Items(w->mnuEdit),
+        QCOMPARE(Items(Menu(*w, QStringLiteral("mnuEdit"))),
                  QStringList({"出力|F1", "時間|F2", "カウンタ|F3", "飛べ|F4", "入力|F5",
                               "マイ命令|Shift+F1", "-", "修正|F8", "削除|Shift+F6", "挿入|Shift+F7",
                               "-", "消去|F6", "-", "クリップボードにコピー|Shift+F8"}));
         QCOMPARE(
-            Items(w->mnuRun),
+            Items(Menu(*w, QStringLiteral("mnuRun"))),
             QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機|Shift+F9", "-",
                          "転送|Shift+F2", "ネットワーク|Shift+F3", "ゼコマシーン君|Shift+F4"}));
-        QVERIFY(!w->mnuRun->actions()[2]->isEnabled());
-        QVERIFY(w->mnuRunAction->isVisible());
-        QVERIFY(!w->mnuCancel->isVisible());
-        QVERIFY(w->mnuTimeOperation[0]->isChecked());
-        QVERIFY(!w->mnuTimeOperation[1]->isChecked());
+        QVERIFY(!Menu(*w, QStringLiteral("mnuRun"))->actions()[2]->isEnabled());
+        QVERIFY(MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible());
+        QVERIFY(!MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible());
+        QVERIFY(MenuAction(*w, QStringLiteral("mnuTimeOperation%1").arg(0))->isChecked());
+        QVERIFY(!MenuAction(*w, QStringLiteral("mnuTimeOperation%1").arg(1))->isChecked());
     }
 
     // F7, F7: the first starts the run, the second stops it; during the run every other
@@ -278,9 +279,9 @@ private slots:
         bool cancelShown = false, runMenuShown = true;
         pump->at(1000, [&] {
             during = Captions(*w);
-            busy = w->buttonColour(6);
-            cancelShown = w->mnuCancel->isVisible();
-            runMenuShown = w->mnuRunAction->isVisible();
+            busy = w->panel().buttonColour(6);
+            cancelShown = MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible();
+            runMenuShown = MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible();
             Tap(*w, Qt::Key_F1);
             beeps = messages->beeps;
             Press(*w, Qt::Key_Shift);
@@ -325,17 +326,17 @@ private slots:
         setProgram({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
         const auto act = [this](const QString& how) {
             if (how == QLatin1String("button"))
-                QTest::mouseClick(w->cmdFunction[6], Qt::LeftButton);
+                QTest::mouseClick(FunctionButton(*w, 6), Qt::LeftButton);
             else if (how == QLatin1String("menu"))
-                w->mnuRun->actions()[0]->trigger();
+                Menu(*w, QStringLiteral("mnuRun"))->actions()[0]->trigger();
             else if (how == QLatin1String("stop menu"))
-                w->mnuCancel->trigger();
+                MenuAction(*w, QStringLiteral("mnuCancel"))->trigger();
             else
                 Tap(*w, how == QLatin1String("F7") ? Qt::Key_F7 : Qt::Key_Escape);
         };
         QString caption;
         pump->at(700, [&] {
-            caption = w->cmdFunction[6]->text();
+            caption = FunctionButton(*w, 6)->text();
             act(stop);
         });
         act(start);
@@ -343,7 +344,7 @@ private slots:
         QCOMPARE(caption, QStringLiteral("停止"));
         QVERIFY(RisesOfOutput1(words) >= 1);
         if (start == QLatin1String("button"))
-            QCOMPARE(QApplication::focusWidget(), w->lstDummy);
+            QCOMPARE(QApplication::focusWidget(), FocusHolder(*w));
         checkIdleAfterRun();
     }
 
@@ -354,14 +355,14 @@ private slots:
         Press(*w, Qt::Key_Shift);
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
-        QVERIFY(!w->session.RunActive);
-        QCOMPARE(w->ctlWindow[1]->title(), QStringLiteral("挿入"));
+        QVERIFY(!w->session().RunActive);
+        QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("挿入"));
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({QString(), QStringLiteral("出力  1  ON")}));
+        QCOMPARE(w->store().entries(), QStringList({QString(), QStringLiteral("出力  1  ON")}));
         Tap(*w, Qt::Key_F7);
         QVERIFY(words.size() >= 2);         // cleared before the run, and switched off after it
         QCOMPARE(RisesOfOutput1(words), 0); // the run ends at the empty first line
-        QVERIFY(w->store.at(0).isEmpty());
+        QVERIFY(w->store().at(0).isEmpty());
         checkIdleAfterRun();
     }
 
@@ -385,15 +386,15 @@ private slots:
         bool lampOn = false;
         int risesAtEndRow = -1;
         pump->onPass = [&] {
-            const bool on = w->lampColour(0) == Colour::LampOn;
+            const bool on = w->panel().lampColour(0) == Colour::LampOn;
             lampLit += on && !lampOn;
             lampOn = on;
-            const int last = w->lstMain->rowCount() - 1;
-            if (last >= 0 && w->lstMain->rowText(last) == EndRow && risesAtEndRow < 0)
+            const int last = ProgramList(*w)->rowCount() - 1;
+            if (last >= 0 && ProgramList(*w)->rowText(last) == EndRow && risesAtEndRow < 0)
                 risesAtEndRow = RisesOfOutput1(words);
         };
         Tap(*w, Qt::Key_F6);
-        QVERIFY(w->store.isEmpty());
+        QVERIFY(w->store().isEmpty());
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Return);
         Tap(*w, Qt::Key_F2);
@@ -406,9 +407,9 @@ private slots:
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store.entries(), QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF",
-                                                  "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
-        QCOMPARE(w->lblList->text(), QStringLiteral("4"));
+        QCOMPARE(w->store().entries(), QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF",
+                                                    "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
+        QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("4"));
 
         Tap(*w, Qt::Key_F7);
         QCOMPARE(RisesOfOutput1(words), 3);

@@ -26,36 +26,37 @@ QByteArray ReadBytes(const QString& path) {
 FilesFixture::FilesFixture() : main(&messages, &board) {
     QDir dir(root.path());
     dir.mkpath(QStringLiteral("app folder/data01"));
-    main.session.AppFolder = dir.filePath(QStringLiteral("app folder")) + QDir::separator();
-    main.session.DataFolder = dir.filePath(QStringLiteral("app folder/data01"));
+    main.session().AppFolder = dir.filePath(QStringLiteral("app folder")) + QDir::separator();
+    main.session().DataFolder = dir.filePath(QStringLiteral("app folder/data01"));
     main.setTimeSeams(&main.clock(), &pump);
     main.show();
 }
 
 QString FilesFixture::dataPath(const QString& name) const {
-    return main.session.DataFolder + QDir::separator() + name;
+    return main.session().DataFolder + QDir::separator() + name;
 }
 
 QString FilesFixture::appPath(const QString& name) const {
-    return main.session.AppFolder + name;
+    return main.session().AppFolder + name;
 }
 
 QStringList FilesFixture::viewRows() const {
     QStringList rows;
-    for (int i = 0; i + 1 < main.lstMain->rowCount(); ++i)
-        rows << main.lstMain->rowText(i);
+    for (int i = 0; i + 1 < ProgramList(main)->rowCount(); ++i)
+        rows << ProgramList(main)->rowText(i);
     return rows;
 }
 
 bool FilesFixture::buttonIdle(int i) const {
-    return main.buttonColour(i) == (i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
+    return main.panel().buttonColour(i) ==
+           (i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
 }
 
 void WhileFileWindowShows(frmMain& main, std::function<void(FileWindow*)> action) {
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [&main, action, timer] {
-        FileWindow* w = main.fileWindow;
+        FileWindow* w = main.fileWindow();
         if (!w || !w->isShowing() || !w->isVisible())
             return;
         timer->stop();

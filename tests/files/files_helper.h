@@ -4,6 +4,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>

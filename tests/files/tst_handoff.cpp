@@ -36,8 +36,8 @@ struct HandOff : FilesFixture {
         qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
         qunsetenv("ZEKO_FAKE_TOOL_DELETE");
         if (withTools)
-            InstallTools(main.session.AppFolder);
-        main.session.StopRequested = false;
+            InstallTools(main.session().AppFolder);
+        main.session().StopRequested = false;
     }
     // What the tool saw: its arguments, and the bytes of the file it was given.
     QStringList args(const QString& tool) const {
@@ -108,9 +108,9 @@ private slots:
         HandOff f;
         for (const auto& [name, bytes] : files)
             WriteBytes(f.dataPath(name), bytes);
-        f.main.store.setEntries(program);
+        f.main.store().setEntries(program);
 
-        f.main.files->TransferProgram();
+        f.main.files().TransferProgram();
 
         QCOMPARE(f.args(QStringLiteral("zekotrans")),
                  QStringList{QDir::toNativeSeparators(f.appPath(QStringLiteral("~zkotra.tmp")))});
@@ -118,8 +118,8 @@ private slots:
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session.StopRequested);     // the panel was reset
-        QCOMPARE(f.main.store.entries(), program); // the editor's program is not touched
+        QVERIFY(f.main.session().StopRequested);     // the panel was reset
+        QCOMPARE(f.main.store().entries(), program); // the editor's program is not touched
     }
 
     // A refused transfer: exactly one message, no file, no tool, the panel reset.
@@ -156,35 +156,35 @@ private slots:
         for (const auto& [name, bytes] : files)
             WriteBytes(f.dataPath(name), bytes);
         // Real files behind the names that leave the folder.
-        WriteBytes(QDir(f.main.session.AppFolder).filePath("outside.zkw"),
+        WriteBytes(QDir(f.main.session().AppFolder).filePath("outside.zkw"),
                    Cp932("出力  1  ON\r\n"));
-        QDir(f.main.session.DataFolder).mkpath("sub");
+        QDir(f.main.session().DataFolder).mkpath("sub");
         WriteBytes(f.dataPath("sub/inner.zkw"), Cp932("出力  1  ON\r\n"));
-        f.main.store.setEntries(program);
+        f.main.store().setEntries(program);
 
-        f.main.files->TransferProgram();
+        f.main.files().TransferProgram();
 
         QCOMPARE(f.messages.shown.size(), 1);
         const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
-        QCOMPARE(shown.text, InlineFailure(QDir::toNativeSeparators(f.main.session.DataFolder) +
+        QCOMPARE(shown.text, InlineFailure(QDir::toNativeSeparators(f.main.session().DataFolder) +
                                                QDir::separator() + failingName,
                                            reason));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
-        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.session().StopRequested);
         QVERIFY(f.main.isEnabled());
     }
 
     void transferOfEmptyProgram() {
         HandOff f;
-        f.main.store.clear();
-        f.main.files->TransferProgram();
+        f.main.store().clear();
+        f.main.files().TransferProgram();
         QCOMPARE(f.messages.shown.size(), 1);
         QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
         QCOMPARE(f.messages.shown.first().text, QStringLiteral("プログラムを記入してください。"));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
-        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.session().StopRequested);
     }
 
     // The machine tool and the simulator get the store as it stands, an empty one as 0 bytes.
@@ -204,18 +204,18 @@ private slots:
         QFETCH(QStringList, program);
         QFETCH(QByteArray, expected);
         HandOff f;
-        f.main.store.setEntries(program);
+        f.main.store().setEntries(program);
         const QString tool = machine ? QStringLiteral("zekomech") : QStringLiteral("zekosim");
         const QString temp =
             f.appPath(machine ? QStringLiteral("~zkomech.tmp") : QStringLiteral("~zkosig.tmp"));
-        machine ? f.main.files->RunMachineTool() : f.main.files->RunSimulationTool();
+        machine ? f.main.files().RunMachineTool() : f.main.files().RunSimulationTool();
 
         QCOMPARE(f.args(tool), QStringList{QDir::toNativeSeparators(temp)});
         QCOMPARE(f.copy(tool), expected);
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(!QFile::exists(temp));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.session().StopRequested);
     }
 
     // While the tool runs: the window is disabled, events still run, the file is there.
@@ -231,7 +231,7 @@ private slots:
         qputenv("ZEKO_FAKE_TOOL_SLEEP_MS", "300");
         if (toolDeletesFile)
             qputenv("ZEKO_FAKE_TOOL_DELETE", "1");
-        f.main.store.setEntries({QStringLiteral("出力  1  ON")});
+        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
         const QString temp = f.appPath(QStringLiteral("~zkosig.tmp"));
         bool timerRan = false, enabledMeanwhile = true, fileMeanwhile = false;
         QTimer::singleShot(100, [&] {
@@ -240,7 +240,7 @@ private slots:
             fileMeanwhile = QFile::exists(temp);
         });
 
-        f.main.files->RunSimulationTool();
+        f.main.files().RunSimulationTool();
         qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
         qunsetenv("ZEKO_FAKE_TOOL_DELETE");
 
@@ -252,19 +252,19 @@ private slots:
         QVERIFY(f.main.isEnabled());
         QVERIFY(!QFile::exists(temp));
         QVERIFY(f.messages.shown.isEmpty());
-        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.session().StopRequested);
     }
 
     // Through the dispatcher: afterwards the first caption page and every button idle.
     void handOffThroughTheDispatcher() {
         HandOff f;
-        f.main.store.setEntries({QStringLiteral("出力  1  ON")});
-        f.main.editor->DoFunction(13);
+        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
+        f.main.editor().DoFunction(13);
         QVERIFY(f.ran(QStringLiteral("zekomech")));
         QVERIFY(f.main.isEnabled());
-        QCOMPARE(f.main.cmdFunction[3]->text(), QStringLiteral("飛べ"));
+        QCOMPARE(FunctionButton(f.main, 3)->text(), QStringLiteral("飛べ"));
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(f.main.buttonColour(i),
+            QCOMPARE(f.main.panel().buttonColour(i),
                      i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
     }
@@ -290,9 +290,9 @@ private slots:
         QFETCH(QStringList, program);
         HandOff f;
         WriteBytes(f.dataPath("a.zkw"), Cp932("出力  2  ON\r\n"));
-        QVERIFY(QDir(f.main.session.AppFolder).mkdir(temp)); // a folder in the file's place
-        f.main.store.setEntries(program);
-        f.main.editor->DoFunction(code);
+        QVERIFY(QDir(f.main.session().AppFolder).mkdir(temp)); // a folder in the file's place
+        f.main.store().setEntries(program);
+        f.main.editor().DoFunction(code);
 
         QVERIFY(!f.ran(tool));
         QCOMPARE(f.messages.shown.size(), 1);
@@ -302,15 +302,15 @@ private slots:
                  QDir::toNativeSeparators(f.appPath(temp)) +
                      QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。"));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.session().StopRequested);
     }
 
     void missingTool() {
         HandOff f(false);
         const QString savedPath = qEnvironmentVariable("PATH");
         qputenv("PATH", QFile::encodeName(f.root.path())); // no tool on PATH either
-        f.main.store.setEntries({QStringLiteral("出力  1  ON")});
-        f.main.files->RunMachineTool();
+        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
+        f.main.files().RunMachineTool();
         qputenv("PATH", savedPath.toLocal8Bit());
 
         QCOMPARE(f.messages.shown.size(), 1);
@@ -321,7 +321,7 @@ private slots:
             shown.text.startsWith(QStringLiteral("zekomech.exe\r\n\r\nツールが見つかりません。")));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session.StopRequested);
+        QVERIFY(f.main.session().StopRequested);
     }
 
     // AppFolder first, then PATH; both the ".exe" name and the bare one.

@@ -29,11 +29,10 @@ void Rig::load(const QStringList& lines) {
 
 void Rig::run() {
     session.RunActive = true;
-    interp.ClearOutputs();
     board.writes.clear();
-    session.StopRequested = false;
-    view.setHighlight(Colour::HighlightRun);
-    interp.RunProgram(0);
+    // The start's own clearing write is not what the tests look at: they check the run's.
+    board.skipNextWrite = true;
+    interp.StartRun();
 }
 
 void Rig::requestStop() {
@@ -70,6 +69,6 @@ QString inputOff(int target) {
     return QStringLiteral("入力 OFF ") + jump(target);
 }
 QString my(const QString& name) {
-    return MyCommandPrefix + name;
+    return MyCommandLine(name);
 }
 } // namespace Line

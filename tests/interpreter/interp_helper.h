@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 // The pieces of the window a run paints, kept in plain fields.
 class TestPanel : public RunPanel {
@@ -28,8 +29,8 @@ public:
     }
     void showInputLamp(bool shown) override { inputShown = shown; }
     void showRunMenu(bool shown) override { runMenuShown = shown; }
-    QString heading() const override { return heading_; }
-    void setHeading(const QString& text) override { heading_ = text; }
+    bool myCommandMode() const override { return myCommandMode_; }
+    void setMyCommandMode(bool on) override { myCommandMode_ = on; }
     void setFileNameLabel(const QString& text) override { fileName = text; }
     void setListCount(int n) override { listCount = n; }
     void setKeyPreview(bool on) override { keyPreview = on; }
@@ -54,7 +55,7 @@ public:
 
 private:
     Session& session_;
-    QString heading_ = QStringLiteral("プログラム");
+    bool myCommandMode_ = false;
 };
 
 inline const QString EndRow = QStringLiteral(" -- 終了 --");
@@ -107,7 +108,8 @@ public:
         quint16 value;
     };
     void OutputWord(quint16 port, quint16 value) override {
-        writes.append({clock_.now(), port, value});
+        if (!std::exchange(skipNextWrite, false))
+            writes.append({clock_.now(), port, value});
         board.OutputWord(port, value);
     }
     quint16 InputWord(quint16 port) override {
@@ -119,6 +121,7 @@ public:
     SimulatedBoard board;
     QList<Call> writes;
     QList<Call> reads;
+    bool skipNextWrite = false;
 
 private:
     const Clock& clock_;

@@ -48,7 +48,7 @@ void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
     bool sawMyCommand = false;
     bool sawCallerBack = false;
     rig.pump.onPass = [&] {
-        if (rig.panel.heading() == QStringLiteral("マイ命令")) {
+        if (rig.panel.myCommandMode()) {
             sawMyCommand = true;
             QCOMPARE(rig.panel.fileName, QStringLiteral("MAIN.zkw → SUB.zkw"));
             QCOMPARE(rig.view.highlight(), Colour::HighlightMyCommand);
@@ -57,7 +57,6 @@ void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
             QCOMPARE(rig.interp.SavedStore,
                      (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3),
                                   Line::jump(5)}));
-            QCOMPARE(rig.interp.SavedLine, 1);
             QCOMPARE(rig.interp.SavedView, callerRows);
             QCOMPARE(rig.interp.SavedJumps.size(), 4);
         } else if (sawMyCommand && !sawCallerBack) {
@@ -79,7 +78,7 @@ void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 3, 0, 1, 5, 0}));
     QCOMPARE(rig.panel.lamps, (std::array<bool, 8>{}));
     QCOMPARE(rig.view.timesAdded(EndRow), 1);
-    QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
+    QVERIFY(!rig.panel.myCommandMode());
     QVERIFY(rig.messages.shown.isEmpty());
 }
 
@@ -92,7 +91,7 @@ void TestMyCommand::countLoopAroundCallCountsOn() {
     bool wasMy = false;
     QList<bool> lampOneAfterReturn;
     rig.pump.onPass = [&] {
-        const bool my = rig.panel.heading() == QStringLiteral("マイ命令");
+        const bool my = rig.panel.myCommandMode();
         if (my && !wasMy)
             ++calls;
         if (!my && wasMy)
@@ -125,7 +124,7 @@ void TestMyCommand::myCommandInsideMyCommand() {
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 3, 1, 0}));
     QCOMPARE(rig.view.timesSelected(2), 0);
     QCOMPARE(rig.view.timesAdded(EndRow), 1);
-    QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
+    QVERIFY(!rig.panel.myCommandMode());
     QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")),
                                            Line::on(3), QString()}));
 }
@@ -186,7 +185,7 @@ void TestMyCommand::refusedNames() {
     QCOMPARE(rig.messages.shown[0].text, rig.folder.path() + QStringLiteral("/") + name + Missing);
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
     QCOMPARE(rig.view.timesAdded(EndRow), 1);
-    QCOMPARE(rig.panel.heading(), QStringLiteral("プログラム"));
+    QVERIFY(!rig.panel.myCommandMode());
 }
 
 void TestMyCommand::linkOutOfClassFolderIsRefused() {

@@ -5,6 +5,7 @@
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -48,31 +49,41 @@ private slots:
         w.show();
         w.chooseWindowSize(index);
         QCOMPARE(w.centralWidget()->size(), client);
-        QCOMPARE(w.lstMain->font().pointSize(), points);
-        QCOMPARE(w.cmdFunction[9]->font().pointSize(), points);
-        QCOMPARE(w.lblOutput[7]->font().pointSize(), points);
+        QCOMPARE(ProgramList(w)->font().pointSize(), points);
+        QCOMPARE(FunctionButton(w, 9)->font().pointSize(), points);
+        QCOMPARE(Label(w, QStringLiteral("lblOutput%1").arg(7))->font().pointSize(), points);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w.mnuWindowSize[i]->isChecked(), i == index);
+            QCOMPARE(MenuAction(w, QStringLiteral("mnuWindowSize%1").arg(i))->isChecked(),
+                     i == index);
 
         // The last function button ends the listed distance inside the panel's right edge.
-        const QPushButton* last = w.cmdFunction[9];
-        QCOMPARE(w.picFunctionBack->width() - (last->x() + last->width()), buttonInset);
+        const QPushButton* last = FunctionButton(w, 9);
+        QCOMPARE(Control<QFrame>(w, QStringLiteral("picFunctionBack"))->width() -
+                     (last->x() + last->width()),
+                 buttonInset);
 
         // Every second wire ends on the board picture, 16 pixels below the one before.
-        const QRect io = w.imgIO->geometry();
+        const QRect io = Label(w, QStringLiteral("imgIO"))->geometry();
         QCOMPARE(io.size(), QSize(30, 153));
         for (int i = 0; i < 8; ++i) {
-            QVERIFY2(io.contains(w.linOutput2[i]->to()), qPrintable(QString::number(i)));
-            QCOMPARE(w.linOutput2[i]->from(), w.linOutput1[i]->to());
+            QVERIFY2(
+                io.contains(Control<LineControl>(w, QStringLiteral("linOutput2_%1").arg(i))->to()),
+                qPrintable(QString::number(i)));
+            QCOMPARE(Control<LineControl>(w, QStringLiteral("linOutput2_%1").arg(i))->from(),
+                     Control<LineControl>(w, QStringLiteral("linOutput1_%1").arg(i))->to());
             if (i > 0)
-                QCOMPARE(w.linOutput2[i]->to().y() - w.linOutput2[i - 1]->to().y(), 16);
+                QCOMPARE(Control<LineControl>(w, QStringLiteral("linOutput2_%1").arg(i))->to().y() -
+                             Control<LineControl>(w, QStringLiteral("linOutput2_%1").arg(i - 1))
+                                 ->to()
+                                 .y(),
+                         16);
         }
 
         // The choice lists sit 60 and 330 twips inside their windows.
-        QCOMPARE(w.lstOder[0]->geometry(),
-                 QRect(60 / twips, 330 / twips, (w.ctlWindow[0]->width() * twips - 120) / twips,
-                       (w.ctlWindow[0]->height() * twips - 390) / twips));
-        QCOMPARE(w.lstDummy->geometry(), QRect(-500, -500, 0, 0));
+        QCOMPARE(ChoiceList(w, 0)->geometry(),
+                 QRect(60 / twips, 330 / twips, (ChoiceBox(w, 0)->width() * twips - 120) / twips,
+                       (ChoiceBox(w, 0)->height() * twips - 390) / twips));
+        QCOMPARE(FocusHolder(w)->geometry(), QRect(-500, -500, 0, 0));
     }
 
     void repeatedChangesDoNotDrift() {
@@ -96,28 +107,28 @@ private slots:
 
     void startsWithThePresetInTheIdlePanel() {
         frmMain w(&messages, &board);
-        QCOMPARE(w.store.count(), 17);
-        QCOMPARE(w.store.at(0), QStringLiteral("出力  1  ON"));
-        QCOMPARE(w.store.at(15), QStringLiteral("出力  8  OFF"));
-        QCOMPARE(w.store.at(16), QStringLiteral("入力 OFF 飛べ  1 行へ"));
+        QCOMPARE(w.store().count(), 17);
+        QCOMPARE(w.store().at(0), QStringLiteral("出力  1  ON"));
+        QCOMPARE(w.store().at(15), QStringLiteral("出力  8  OFF"));
+        QCOMPARE(w.store().at(16), QStringLiteral("入力 OFF 飛べ  1 行へ"));
         // One backward connector from line 17 to line 1, then the selected blank row.
-        QCOMPARE(w.lstMain->rowCount(), 18);
-        QCOMPARE(w.lstMain->rowText(0), QStringLiteral("┌出力  1  ON"));
-        QCOMPARE(w.lstMain->rowText(8), QStringLiteral("│出力  1  OFF"));
-        QCOMPARE(w.lstMain->rowText(16), QStringLiteral("└入力 OFF 飛べ  1 行へ"));
-        QCOMPARE(w.lstMain->currentIndex(), 17);
-        QCOMPARE(w.lblList->text(), QStringLiteral("17"));
+        QCOMPARE(ProgramList(w)->rowCount(), 18);
+        QCOMPARE(ProgramList(w)->rowText(0), QStringLiteral("┌出力  1  ON"));
+        QCOMPARE(ProgramList(w)->rowText(8), QStringLiteral("│出力  1  OFF"));
+        QCOMPARE(ProgramList(w)->rowText(16), QStringLiteral("└入力 OFF 飛べ  1 行へ"));
+        QCOMPARE(ProgramList(w)->currentIndex(), 17);
+        QCOMPARE(Label(w, QStringLiteral("lblList"))->text(), QStringLiteral("17"));
         QCOMPARE(w.windowTitle(), QStringLiteral("ゼコ君 Version 4.41 "));
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(w.buttonColour(i), i < 5 ? 16777152 : 12648447);
+            QCOMPARE(w.panel().buttonColour(i), i < 5 ? 16777152 : 12648447);
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(w.lampColour(i), 16384);
-        QCOMPARE(w.cmdFunction[0]->text(), QStringLiteral("出力"));
-        QCOMPARE(w.cmdFunction[9]->text(), QStringLiteral("保存"));
-        QVERIFY(!w.ctlWindow[0]->isVisibleTo(&w));
-        QVERIFY(!w.lblInput->isVisibleTo(&w));
-        QVERIFY(w.mnuRunAction->isVisible());
-        QVERIFY(!w.mnuCancel->isVisible());
+            QCOMPARE(w.panel().lampColour(i), 16384);
+        QCOMPARE(FunctionButton(w, 0)->text(), QStringLiteral("出力"));
+        QCOMPARE(FunctionButton(w, 9)->text(), QStringLiteral("保存"));
+        QVERIFY(!ChoiceBox(w, 0)->isVisibleTo(&w));
+        QVERIFY(!Label(w, QStringLiteral("lblInput"))->isVisibleTo(&w));
+        QVERIFY(MenuAction(w, QStringLiteral("mnuRunAction"))->isVisible());
+        QVERIFY(!MenuAction(w, QStringLiteral("mnuCancel"))->isVisible());
     }
 };
 

@@ -124,10 +124,11 @@ void TestLineGrammar::fields() {
 }
 
 void TestLineGrammar::myCommandName() {
-    QCOMPARE(MyCommandName(MyCommandPrefix + QStringLiteral("rei1.zkw")),
-             QStringLiteral("rei1.zkw"));
-    QCOMPARE(MyCommandName(MyCommandPrefix + QStringLiteral("a,b.zkw")), QStringLiteral("a,b.zkw"));
-    QCOMPARE(MyCommandName(MyCommandPrefix), QString());
+    // The line and its name: built one way, cut the other.
+    QCOMPARE(MyCommandLine(QStringLiteral("rei1.zkw")), QStringLiteral("マイ命令  rei1.zkw"));
+    QCOMPARE(MyCommandName(QStringLiteral("マイ命令  rei1.zkw")), QStringLiteral("rei1.zkw"));
+    QCOMPARE(MyCommandName(MyCommandLine(QStringLiteral("a,b.zkw"))), QStringLiteral("a,b.zkw"));
+    QCOMPARE(MyCommandName(QStringLiteral("マイ命令  ")), QString());
     QCOMPARE(MyCommandName(QStringLiteral("マイ")), QString());
 }
 

@@ -17,6 +17,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,7 +76,7 @@ private:
             if (!dialog->property("seen").toBool()) {
                 dialog->setProperty("seen", true);
                 prompts.append(dialog->lblInput->text());
-                runningAtSight.append(main_.session.RunActive);
+                runningAtSight.append(main_.session().RunActive);
                 enabledAtSight.append(dialog->isEnabled());
             }
             if (dialogKeys.isEmpty()) {
@@ -88,7 +89,7 @@ private:
             QTest::keyRelease(dialog->cmdQuestion[0], dialogKeys.takeFirst());
             return;
         }
-        FileWindow* window = main_.fileWindow;
+        FileWindow* window = main_.fileWindow();
         if (window && window->isShowing() && window->windowTitle() == QStringLiteral("保存") &&
             !window->property("seen").toBool()) {
             window->setProperty("seen", true);
@@ -167,7 +168,7 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,
     const QString data =
         dir_.filePath(QStringLiteral("data%1").arg(classNumber, 2, 10, QChar('0')));
     QDir().mkpath(data);
-    r->main->session.DataFolder = data;
+    r->main->session().DataFolder = data;
     auto client = std::make_unique<MqttNetworkClient>();
     client->setClassNumber(classNumber);
     client->setServer(broker_.host(), broker_.port());
@@ -194,7 +195,7 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,
     // The server's state has reached the window once the retained messages are in.
     if (!QTest::qWaitFor(
             [&] {
-                return r->main->session.NetworkAvailable == open &&
+                return r->main->session().NetworkAvailable == open &&
                        r->main->windowTitle().startsWith(BaseCaption);
             },
             5000))
@@ -226,16 +227,16 @@ void tst_networklink::sendRefusals() {
     if (!sendRoom_)
         sendRoom_ = room(5, true);
     Room& r = *sendRoom_;
-    QVERIFY(r.main->session.NetworkAvailable);
+    QVERIFY(r.main->session().NetworkAvailable);
 
     r.messages.shown.clear();
-    r.main->store.setEntries(program);
-    r.main->session.NetworkAvailable = network;
-    r.main->setButtonColour(2, Colour::ButtonBusy);
-    r.main->network->SendOverNetwork();
-    r.main->session.NetworkAvailable = true;
+    r.main->store().setEntries(program);
+    r.main->session().NetworkAvailable = network;
+    r.main->panel().setBusy(2);
+    r.main->network().SendOverNetwork();
+    r.main->session().NetworkAvailable = true;
 
-    QCOMPARE(r.main->buttonColour(2), Colour::ButtonIdleCyan);
+    QCOMPARE(r.main->panel().buttonColour(2), Colour::ButtonIdleCyan);
     if (message.isEmpty()) {
         QCOMPARE(r.messages.shown.size(), 0);
         QTRY_COMPARE(r.taroPrograms->size(), 1);
@@ -259,14 +260,14 @@ void tst_networklink::serverMessages() {
     frmMain& main = *r->main;
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 理科室"));
     QVERIFY(main.windowTitle().contains(QStringLiteral("4.41  - 理科室")));
-    QCOMPARE(main.session.NetworkAvailable, false);
-    main.store.setEntries({QStringLiteral("出力  1  ON")});
-    main.network->SendOverNetwork();
+    QCOMPARE(main.session().NetworkAvailable, false);
+    main.store().setEntries({QStringLiteral("出力  1  ON")});
+    main.network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 1);
     QCOMPARE(r->messages.shown.last().text, NoNetwork);
 
     r->console->execute(QStringLiteral("open"));
-    QTRY_VERIFY(main.session.NetworkAvailable);
+    QTRY_VERIFY(main.session().NetworkAvailable);
 
     QVERIFY(!r->console->execute(QStringLiteral("quit")));
     QTRY_COMPARE(main.windowTitle(), BaseCaption);
@@ -274,27 +275,27 @@ void tst_networklink::serverMessages() {
     QCOMPARE(r->messages.shown.last().icon, Messages::Icon::Information);
     QCOMPARE(r->messages.shown.last().title, QString());
     QCOMPARE(r->messages.shown.last().text, QStringLiteral("サーバが終了しました。"));
-    QVERIFY(main.session.NetworkAvailable);
+    QVERIFY(main.session().NetworkAvailable);
 
     // Still sendable: the program leaves the window and the broker takes it.
     QSignalSpy published(&r->client->session(), &MqttSession::published);
-    main.network->SendOverNetwork();
+    main.network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 2);
     QTRY_COMPARE(published.size(), 1);
 
     // A new server announces itself with the network closed: now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QTRY_VERIFY(!main.session.NetworkAvailable);
-    main.network->SendOverNetwork();
+    QTRY_VERIFY(!main.session().NetworkAvailable);
+    main.network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 3);
     QCOMPARE(r->messages.shown.last().text, NoNetwork);
 
     // Codes the window does not know change nothing.
-    main.network->zekonet_Message(500, QStringLiteral("何か"));
+    main.network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QCOMPARE(r->messages.shown.size(), 3);
-    QVERIFY(!main.session.NetworkAvailable);
+    QVERIFY(!main.session().NetworkAvailable);
 }
 
 // A program of three lines from another pupil replaces the ten lines being edited; the file
@@ -305,10 +306,10 @@ void tst_networklink::receivedAndShown() {
     QStringList ten;
     for (int i = 1; i <= 10; ++i)
         ten.append(QStringLiteral("出力  %1  ON").arg(i % 8 + 1));
-    main.store.setEntries(ten);
+    main.store().setEntries(ten);
     main.ChangListBox();
-    main.session.CurrentFileName = QStringLiteral("old.zkw");
-    main.setFileNameLabel(QStringLiteral("old.zkw"));
+    main.session().CurrentFileName = QStringLiteral("old.zkw");
+    main.panel().setFileNameLabel(QStringLiteral("old.zkw"));
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2, Qt::Key_F2};
@@ -317,15 +318,15 @@ void tst_networklink::receivedAndShown() {
                             QStringLiteral("こんにちは")};
     r->taro->SendProgram(three);
 
-    QTRY_COMPARE(main.store.entries(), three);
+    QTRY_COMPARE(main.store().entries(), three);
     // The first F2 was answered No: the dialog stayed and asked again.
     QCOMPARE(pupil.prompts.size(), 1);
     QCOMPARE(pupil.prompts[0],
              QStringLiteral("たろう さんより、ファイルを受信しました。\nコメント: "));
     QCOMPARE(r->messages.shown.size(), 2);
-    QCOMPARE(main.lblFileName->text(), QString());
-    QCOMPARE(main.session.CurrentFileName, QStringLiteral("old.zkw"));
-    QCOMPARE(main.lstMain->rowCount(), 4); // the three lines and the blank row
+    QCOMPARE(Label(main, QStringLiteral("lblFileName"))->text(), QString());
+    QCOMPARE(main.session().CurrentFileName, QStringLiteral("old.zkw"));
+    QCOMPARE(ProgramList(main)->rowCount(), 4); // the three lines and the blank row
     QVERIFY(main.findChildren<frmMessage*>().isEmpty());
 }
 
@@ -337,7 +338,7 @@ void tst_networklink::receivedDuringRunStopsIt() {
     VirtualClock clock;
     ScriptedPump pump(clock);
     main.setTimeSeams(&clock, &pump);
-    main.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+    main.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
     main.ChangListBox();
 
     Pupil pupil(main);
@@ -351,26 +352,26 @@ void tst_networklink::receivedDuringRunStopsIt() {
     bool lampOnDuringRun = false;
     bool receivedRan = false;
     pump.onPass = [&] {
-        lampOnDuringRun = lampOnDuringRun || main.lampColour(0) == Colour::LampOn;
-        receivedRan = receivedRan || main.lampColour(4) == Colour::LampOn;
+        lampOnDuringRun = lampOnDuringRun || main.panel().lampColour(0) == Colour::LampOn;
+        receivedRan = receivedRan || main.panel().lampColour(4) == Colour::LampOn;
         QCoreApplication::processEvents();
         if (real.elapsed() > 15000) // the program never came: end the loop, fail below
-            main.session.StopRequested = true;
+            main.session().StopRequested = true;
     };
-    main.session.RunActive = true; // as the release of F7 does
-    main.editor->DoFunction(6);
+    main.session().RunActive = true; // as the release of F7 does
+    main.editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(real.elapsed() < 15000);
     QVERIFY(lampOnDuringRun);
     QCOMPARE(pupil.runningAtSight, QList<bool>{true});
     QVERIFY(pump.elapsed() >= 500);
-    QCOMPARE(main.store.entries(), received);
-    QVERIFY(!main.session.RunActive);
-    QCOMPARE(main.lampColour(0), Colour::LampOff);
-    QVERIFY(!receivedRan);                 // the new program was not run
-    QCOMPARE(main.lstMain->rowCount(), 3); // rebuilt on the new program, blank row last
-    QCOMPARE(main.lstMain->highlight(), Colour::HighlightIdle);
+    QCOMPARE(main.store().entries(), received);
+    QVERIFY(!main.session().RunActive);
+    QCOMPARE(main.panel().lampColour(0), Colour::LampOff);
+    QVERIFY(!receivedRan);                      // the new program was not run
+    QCOMPARE(ProgramList(main)->rowCount(), 3); // rebuilt on the new program, blank row last
+    QCOMPARE(ProgramList(main)->highlight(), Colour::HighlightIdle);
 }
 
 // Shown while a my-command runs: the caller, set aside meanwhile, is the program given up,
@@ -380,7 +381,7 @@ void tst_networklink::receivedDuringMyCommandIsKept() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session.DataFolder = data.path();
+    main.session().DataFolder = data.path();
     {
         QFile sub(data.filePath(QStringLiteral("loop.zkw")));
         QVERIFY(sub.open(QIODevice::WriteOnly));
@@ -389,8 +390,8 @@ void tst_networklink::receivedDuringMyCommandIsKept() {
     VirtualClock clock;
     ScriptedPump pump(clock);
     main.setTimeSeams(&clock, &pump);
-    main.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
-                           QStringLiteral("終了")});
+    main.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
+                             QStringLiteral("終了")});
     main.ChangListBox();
 
     Pupil pupil(main);
@@ -399,25 +400,25 @@ void tst_networklink::receivedDuringMyCommandIsKept() {
     const QStringList received{QStringLiteral("出力  5  ON"), QStringLiteral("飛べ  1 行へ")};
     bool inMyCommand = false;
     pump.at(1000, [&] {
-        inMyCommand = main.heading() == QStringLiteral("マイ命令");
-        main.network->zekonet_DataArrival(QStringLiteral("たろう"), QString(), received);
+        inMyCommand = main.panel().heading() == QStringLiteral("マイ命令");
+        main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(), received);
     });
     pump.onPass = [&] {
         QCoreApplication::processEvents();
         if (pump.elapsed() > 60000)
-            main.session.StopRequested = true;
+            main.session().StopRequested = true;
     };
-    main.session.RunActive = true;
-    main.editor->DoFunction(6);
+    main.session().RunActive = true;
+    main.editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(inMyCommand);
     QVERIFY(pump.elapsed() < 60000);
     QCOMPARE(pupil.runningAtSight, QList<bool>{true});
-    QCOMPARE(main.store.entries(), received);
-    QCOMPARE(main.heading(), QStringLiteral("プログラム"));
-    QCOMPARE(main.lstMain->rowCount(), 3);
-    QVERIFY(!main.session.RunActive);
+    QCOMPARE(main.store().entries(), received);
+    QCOMPARE(main.panel().heading(), QStringLiteral("プログラム"));
+    QCOMPARE(ProgramList(main)->rowCount(), 3);
+    QVERIFY(!main.session().RunActive);
 }
 
 void tst_networklink::receivedAndSaved_data() {
@@ -441,10 +442,10 @@ void tst_networklink::receivedAndSaved() {
     auto r = room(classNumber, true);
     frmMain& main = *r->main;
     const QStringList editing{QStringLiteral("出力  8  ON"), QStringLiteral("終了")};
-    main.store.setEntries(editing);
-    main.session.CurrentFileName = QStringLiteral("mine.zkw");
+    main.store().setEntries(editing);
+    main.session().CurrentFileName = QStringLiteral("mine.zkw");
     // A file the load would offer; it must never be read.
-    QFile decoy(main.session.DataFolder + QStringLiteral("/decoy.zkw"));
+    QFile decoy(main.session().DataFolder + QStringLiteral("/decoy.zkw"));
     QVERIFY(decoy.open(QIODevice::WriteOnly));
     decoy.write(Cp932(QStringLiteral("出力  2  ON\r\n")));
     decoy.close();
@@ -465,8 +466,8 @@ void tst_networklink::receivedAndSaved() {
     if (loadWindowOpen) {
         QPointer<FileWindow> loadWindow;
         QTimer::singleShot(0, r->console.get(), [&] {
-            QVERIFY(main.session.FileWindowOpen);
-            loadWindow = main.fileWindow;
+            QVERIFY(main.session().FileWindowOpen);
+            loadWindow = main.fileWindow();
             r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
         });
         // Never left hanging when the receive does not close the load's window.
@@ -477,29 +478,29 @@ void tst_networklink::receivedAndSaved() {
                 loadWindow->CloseWindow();
             }
         });
-        main.files->LoadFromFile(); // returns when its window has gone
+        main.files().LoadFromFile(); // returns when its window has gone
         QVERIFY(!hung);
     } else {
         r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
     }
     QTRY_COMPARE(pupil.saveWindows, 1);
-    QTRY_VERIFY(!main.session.FileWindowOpen);
+    QTRY_VERIFY(!main.session().FileWindowOpen);
 
     QCOMPARE(pupil.prompts, QStringList{QStringLiteral(
                                 "先生 さんより、ファイルを受信しました。\nコメント: よく見てね")});
-    QCOMPARE(main.fileWindow, nullptr);
+    QCOMPARE(main.fileWindow(), nullptr);
     // The program being edited, its name and the interrupted load are left alone.
-    QCOMPARE(main.store.entries(), editing);
-    QCOMPARE(main.session.CurrentFileName, QStringLiteral("mine.zkw"));
+    QCOMPARE(main.store().entries(), editing);
+    QCOMPARE(main.session().CurrentFileName, QStringLiteral("mine.zkw"));
     QCOMPARE(r->messages.shown.size(), 0);
 
-    const QStringList files = QDir(main.session.DataFolder).entryList({"*.zkw"}, QDir::Files);
+    const QStringList files = QDir(main.session().DataFolder).entryList({"*.zkw"}, QDir::Files);
     if (file.isEmpty()) {
         QCOMPARE(files, QStringList{QStringLiteral("decoy.zkw")});
         return;
     }
     QCOMPARE(files.size(), 2);
-    QFile saved(main.session.DataFolder + QLatin1Char('/') + file);
+    QFile saved(main.session().DataFolder + QLatin1Char('/') + file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     // Every line with CR LF, then one more CR LF: the file ends with an empty line.
     QCOMPARE(saved.readAll(),
@@ -515,12 +516,12 @@ void tst_networklink::unsavableProgramIsReported() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session.DataFolder = data.path();
+    main.session().DataFolder = data.path();
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("emoji");
-    main.network->zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                      {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
+    main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                       {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
     QCOMPARE(pupil.saveWindows, 1);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
@@ -529,7 +530,7 @@ void tst_networklink::unsavableProgramIsReported() {
         QStringLiteral("\r\n\r\nファイルに保存できませんでした。")));
     QVERIFY(messages.shown[0].text.contains(QStringLiteral("emoji.zkw")));
     QVERIFY(QDir(data.path()).entryList(QDir::Files).isEmpty());
-    QVERIFY(!main.session.FileWindowOpen);
+    QVERIFY(!main.session().FileWindowOpen);
 }
 
 // A sibling tool keeps the main window disabled; the received program's windows are windows
@@ -539,14 +540,14 @@ void tst_networklink::receivedWhileAToolRunsCanBeAnswered() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session.DataFolder = data.path();
+    main.session().DataFolder = data.path();
     main.show();
     main.setEnabled(false);
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("during");
-    main.network->zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                      {QStringLiteral("出力  1  ON")});
+    main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                       {QStringLiteral("出力  1  ON")});
     QCOMPARE(pupil.enabledAtSight, QList<bool>{true});
     QCOMPARE(pupil.saveWindows, 1);
     QVERIFY(pupil.saveWindowEnabled);

@@ -10,6 +10,7 @@
 #include "shell/frmMain.h"
 #include "shell/frmMenu.h"
 #include "shell/frmSplash.h"
+#include "tests/WindowControls.h"
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -452,8 +453,8 @@ void tst_dialogs::mainWindowCloseDuringRun() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // Lamp 1 on for two seconds; the close comes in the middle of the wait.
-    w.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  2  秒"),
-                        QStringLiteral("出力  1  OFF")});
+    w.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  2  秒"),
+                          QStringLiteral("出力  1  OFF")});
     w.ChangListBox();
     bool closed = false;
     quint16 outputAtClose = 0;
@@ -461,8 +462,8 @@ void tst_dialogs::mainWindowCloseDuringRun() {
         outputAtClose = board.outputWord();
         closed = w.close();
     });
-    w.session.RunActive = true;
-    w.session.StopRequested = false;
+    w.session().RunActive = true;
+    w.session().StopRequested = false;
     w.interpreter().ClearOutputs();
     w.interpreter().RunProgram(0);
 
@@ -472,13 +473,13 @@ void tst_dialogs::mainWindowCloseDuringRun() {
     QCOMPARE(messages.shown.size(), shortStartUp ? 0 : 1);
     if (!shortStartUp)
         QCOMPARE(messages.shown[0].text, QStringLiteral("ゼコ君を終了しますか？"));
-    QCOMPARE(w.session.QuitRequested, closes);
+    QCOMPARE(w.session().QuitRequested, closes);
     // Stopped in the middle of the wait, or run to the end: lamp 1 is off either way, but only
     // a run that went on reached its third line at two seconds or more.
     QCOMPARE(board.outputWord(), quint16(0));
     if (closes) {
         QVERIFY(pump.elapsed() < 2000);
-        QVERIFY(!w.zekonet);
+        QVERIFY(!w.networkClient());
     } else {
         QVERIFY(pump.elapsed() >= 2000);
         QCOMPARE(quits, 0);

@@ -79,10 +79,7 @@ void tst_samples::runsAsShipped() {
     });
 
     session.RunActive = true;
-    interp.ClearOutputs();
-    session.StopRequested = false;
-    view.setHighlight(Colour::HighlightRun);
-    interp.RunProgram(0);
+    interp.StartRun();
 
     QVERIFY2(!stopped, "the sample did not end by itself");
     QVERIFY(messages.shown.isEmpty());

@@ -6,6 +6,7 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include "tests/WindowControls.h"
 #include <QLabel>
 #include <QtTest>
 
@@ -24,8 +25,9 @@ private slots:
         w.show();
 
         // Output 1 on, wait on line 2 until the input comes on, then output 2 on.
-        w.store.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("入力 OFF 飛べ  2 行へ"),
-                            QStringLiteral("出力  2  ON")});
+        w.store().setEntries({QStringLiteral("出力  1  ON"),
+                              QStringLiteral("入力 OFF 飛べ  2 行へ"),
+                              QStringLiteral("出力  2  ON")});
         w.ChangListBox();
 
         QList<int> outputs;
@@ -33,40 +35,43 @@ private slots:
         bool sawRunning = false;
         pump.at(400, [&] {
             // Waiting on line 2: red highlight, lamp 1 and its wires lit, input lamp shown off.
-            QCOMPARE(w.lstMain->highlight(), Colour::HighlightRun);
-            QCOMPARE(w.lstMain->currentIndex(), 1);
-            QCOMPARE(w.lampColour(0), Colour::LampOn);
-            QCOMPARE(w.linOutput1[0]->colourValue(), Colour::LampOn);
-            QCOMPARE(w.linOutput2[0]->colourValue(), Colour::LampOn);
-            QCOMPARE(w.lampColour(1), Colour::LampOff);
-            QVERIFY(w.lblInput->isVisible());
-            QCOMPARE(w.inputLampColour(), Colour::LampOff);
-            QTest::mouseClick(w.lblInput, Qt::LeftButton);
+            QCOMPARE(ProgramList(w)->highlight(), Colour::HighlightRun);
+            QCOMPARE(ProgramList(w)->currentIndex(), 1);
+            QCOMPARE(w.panel().lampColour(0), Colour::LampOn);
+            QCOMPARE(Control<LineControl>(w, QStringLiteral("linOutput1_%1").arg(0))->colourValue(),
+                     Colour::LampOn);
+            QCOMPARE(Control<LineControl>(w, QStringLiteral("linOutput2_%1").arg(0))->colourValue(),
+                     Colour::LampOn);
+            QCOMPARE(w.panel().lampColour(1), Colour::LampOff);
+            QVERIFY(Label(w, QStringLiteral("lblInput"))->isVisible());
+            QCOMPARE(w.panel().inputLampColour(), Colour::LampOff);
+            QTest::mouseClick(Label(w, QStringLiteral("lblInput")), Qt::LeftButton);
             QVERIFY(board.input());
             sawRunning = true;
         });
         bool sawInputOn = false;
         pump.onPass = [&] {
-            if (w.inputLampColour() == Colour::LampOn && w.lampColour(1) == Colour::LampOn)
+            if (w.panel().inputLampColour() == Colour::LampOn &&
+                w.panel().lampColour(1) == Colour::LampOn)
                 sawInputOn = true;
         };
 
-        w.session.RunActive = true;
-        w.session.StopRequested = false;
+        w.session().RunActive = true;
+        w.session().StopRequested = false;
         w.interpreter().ClearOutputs();
-        w.lstMain->setHighlight(Colour::HighlightRun);
+        ProgramList(w)->setHighlight(Colour::HighlightRun);
         w.interpreter().RunProgram(0);
 
         QVERIFY(sawRunning);
         QVERIFY(sawInputOn);
         QCOMPARE(outputs, (QList<int>{0, 1, 3, 0}));
         // Back to idle: blue highlight, lamps off, input lamp hidden, program rows restored.
-        QCOMPARE(w.lstMain->highlight(), Colour::HighlightIdle);
+        QCOMPARE(ProgramList(w)->highlight(), Colour::HighlightIdle);
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(w.lampColour(i), Colour::LampOff);
-        QVERIFY(!w.lblInput->isVisible());
-        QVERIFY(!w.session.RunActive);
-        QCOMPARE(w.lstMain->rowCount(), 4);
+            QCOMPARE(w.panel().lampColour(i), Colour::LampOff);
+        QVERIFY(!Label(w, QStringLiteral("lblInput"))->isVisible());
+        QVERIFY(!w.session().RunActive);
+        QCOMPARE(ProgramList(w)->rowCount(), 4);
     }
 
     void clickOnTheBoardOnlyCountsWhileTheInputIsShown() {
@@ -74,12 +79,12 @@ private slots:
         SimulatedBoard board;
         frmMain w(&messages, &board);
         w.show();
-        QTest::mouseClick(w.imgIO, Qt::LeftButton);
+        QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
         QVERIFY(!board.input());
-        w.showInputLamp(true);
-        QTest::mouseClick(w.imgIO, Qt::LeftButton);
+        w.panel().showInputLamp(true);
+        QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
         QVERIFY(board.input());
-        QTest::mouseClick(w.imgIO, Qt::LeftButton);
+        QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
         QVERIFY(!board.input());
     }
 };

@@ -1,0 +1,162 @@
+#include "panel/PanelModel.h"
+#include "interpreter/Session.h"
+#include "model/ProgramView.h"
+#include "model/StringTable.h"
+
+namespace {
+const QString CaptionStop = QStringLiteral("停止");
+} // namespace
+
+PanelModel::PanelModel(Session& session, ProgramView& view, QObject* parent)
+    : QObject(parent), session_(session), view_(view) {}
+
+void PanelModel::ResetPanel(bool reloadCaptions) {
+    session_.StopRequested = true;
+    showRunMenu(true);
+    view_.setHighlight(Colour::HighlightIdle);
+    if (reloadCaptions)
+        SetFunctionCaptions(FirstPage);
+    showInputLamp(false);
+    states_.fill(ButtonState::Idle);
+    emit buttonsChanged();
+    // Only the lamps go dark; the output port keeps its word.
+    lamps_.fill(false);
+    emit lampsChanged();
+    for (int w = 0; w < 2; ++w) {
+        choices_[size_t(w)] = Choice{};
+        emit choiceChanged(w, false);
+    }
+}
+
+void PanelModel::SetFunctionCaptions(int base) {
+    page_ = base;
+    // The button keeps offering the stop for the whole run.
+    stopOffered_ = base == FirstPage && session_.RunActive;
+    emit captionsChanged();
+}
+
+QString PanelModel::caption(int i) const {
+    if (i == RunButton && offersStop())
+        return CaptionStop;
+    return LoadResString(page_ + i);
+}
+
+PanelModel::ButtonState PanelModel::buttonState(int i) const {
+    if (i == RunButton && offersStop() && states_[size_t(i)] != ButtonState::Idle)
+        return ButtonState::Stop;
+    return states_.at(size_t(i));
+}
+
+int PanelModel::buttonColour(int i) const {
+    if (states_.at(size_t(i)) != ButtonState::Idle)
+        return Colour::ButtonBusy;
+    return i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow;
+}
+
+void PanelModel::setBusy(int i) {
+    states_.at(size_t(i)) = ButtonState::Busy;
+    emit buttonsChanged();
+}
+
+void PanelModel::setIdle(int i) {
+    states_.at(size_t(i)) = ButtonState::Idle;
+    emit buttonsChanged();
+}
+
+void PanelModel::offerStop() {
+    stopOffered_ = true;
+    emit captionsChanged();
+}
+
+void PanelModel::openChoice(int window, const QString& title, const QStringList& entries,
+                            bool takeFocus) {
+    Choice& c = choices_.at(size_t(window));
+    c.open = true;
+    c.title = title;
+    c.entries = entries;
+    c.selected = takeFocus && !entries.isEmpty() ? 0 : -1;
+    emit choiceChanged(window, takeFocus);
+}
+
+void PanelModel::focusChoice(int window) {
+    Choice& c = choices_.at(size_t(window));
+    c.selected = c.entries.isEmpty() ? -1 : 0;
+    emit choiceChanged(window, true);
+}
+
+QString PanelModel::selectedEntry(int window) const {
+    const Choice& c = choices_.at(size_t(window));
+    return c.entries.value(c.selected);
+}
+
+void PanelModel::setSelectedRow(int window, int row) {
+    Choice& c = choices_.at(size_t(window));
+    c.selected = row >= 0 && row < c.entries.size() ? row : -1;
+}
+
+QString PanelModel::heading() const {
+    return myCommandMode_ ? QStringLiteral("マイ命令") : QStringLiteral("プログラム");
+}
+
+void PanelModel::setFreeTimeLines(bool on) {
+    freeTimeLines_ = on;
+    emit optionsChanged();
+}
+
+bool PanelModel::runActive() const {
+    return session_.RunActive;
+}
+
+void PanelModel::setRunActive(bool on) {
+    session_.RunActive = on;
+}
+
+int PanelModel::lampColour(int i) const {
+    return lamps_.at(size_t(i)) ? Colour::LampOn : Colour::LampOff;
+}
+
+int PanelModel::inputLampColour() const {
+    return inputLamp_ ? Colour::LampOn : Colour::LampOff;
+}
+
+void PanelModel::paintOutputLamp(int i, bool on) {
+    if (i < 0 || i > 7)
+        return;
+    lamps_[size_t(i)] = on;
+    emit lampsChanged();
+}
+
+void PanelModel::paintInputLamp(bool on) {
+    inputLamp_ = on;
+    emit lampsChanged();
+}
+
+void PanelModel::paintInputWire(bool on) {
+    inputWire_ = on;
+    emit lampsChanged();
+}
+
+void PanelModel::showInputLamp(bool shown) {
+    inputShown_ = shown;
+    emit lampsChanged();
+}
+
+void PanelModel::showRunMenu(bool runMenuShown) {
+    runMenuShown_ = runMenuShown;
+    emit runMenuChanged();
+}
+
+void PanelModel::setMyCommandMode(bool on) {
+    myCommandMode_ = on;
+    emit labelsChanged();
+}
+
+void PanelModel::setFileNameLabel(const QString& text) {
+    fileNameLabel_ = text;
+    emit labelsChanged();
+}
+
+void PanelModel::setListCount(int n) {
+    listCount_ = n;
+    emit labelsChanged();
+}

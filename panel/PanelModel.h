@@ -1,0 +1,142 @@
+#pragma once
+#include "interpreter/RunPanel.h"
+#include <QObject>
+#include <QStringList>
+#include <array>
+
+class ProgramView;
+struct Session;
+
+// The editing panel as the pupil sees it, held without a window: the caption page, the
+// function buttons, the two choice windows, the heading, the labels, the lamps and the run
+// menu. The editor, the file operations, the network link and the interpreter change it; the
+// main window only renders what it signals.
+class PanelModel : public QObject, public RunPanel {
+    Q_OBJECT
+public:
+    enum class ButtonState { Idle, Busy, Stop };
+    static constexpr int Buttons = 10;
+    // The string ids of the first and second caption page.
+    static constexpr int FirstPage = 101;
+    static constexpr int SecondPage = 201;
+    // Button 6 starts and stops a run; on the second page it inserts a line.
+    static constexpr int RunButton = 6;
+
+    PanelModel(Session& session, ProgramView& view, QObject* parent = nullptr);
+
+    Session& session() { return session_; }
+
+    // ---- the idle panel ----
+    // Requests the stop and brings back the idle panel: run menu, idle highlight, idle colours,
+    // dark lamps (the port keeps its word), hidden input lamp, closed choice windows.
+    void ResetPanel(bool reloadCaptions);
+
+    // ---- caption pages ----
+    void SetFunctionCaptions(int base);
+    int captionPage() const { return page_; }
+    bool firstPageShowing() const { return page_ == FirstPage; }
+    QString caption(int i) const;
+    // Button 6 reads "停止": a click stops the run.
+    bool offersStop() const { return stopOffered_ && page_ == FirstPage; }
+
+    // ---- function buttons ----
+    ButtonState buttonState(int i) const;
+    int buttonColour(int i) const;
+    void setBusy(int i);
+    void setIdle(int i);
+    // Button 6 turns into the stop for the whole run.
+    void offerStop();
+    // Button 6 is busy while a program runs or the insert window is open: every other code is
+    // refused then.
+    bool runOrInsertBusy() const { return states_[RunButton] != ButtonState::Idle; }
+
+    // ---- choice windows (0 and 1) ----
+    // Opens the window with its entries; takeFocus selects the first entry.
+    void openChoice(int window, const QString& title, const QStringList& entries, bool takeFocus);
+    // The open window takes the focus with its first entry selected.
+    void focusChoice(int window);
+    bool choiceOpen(int window) const { return choices_.at(size_t(window)).open; }
+    QString choiceTitle(int window) const { return choices_.at(size_t(window)).title; }
+    const QStringList& choiceEntries(int window) const {
+        return choices_.at(size_t(window)).entries;
+    }
+    // The selected entry: -1, or "", when none is selected (a list can hold the focus without
+    // a selection, and that is no pick).
+    int selectedRow(int window) const { return choices_.at(size_t(window)).selected; }
+    QString selectedEntry(int window) const;
+    // The window reports the pupil's selection.
+    void setSelectedRow(int window, int row);
+
+    // ---- heading and labels ----
+    QString heading() const;
+    QString fileNameLabel() const { return fileNameLabel_; }
+    int listCount() const { return listCount_; }
+
+    // ---- options ----
+    // The option "自由時間": time lines come from the free-time dialog.
+    bool freeTimeLines() const { return freeTimeLines_; }
+    void setFreeTimeLines(bool on);
+
+    // ---- run state ----
+    bool runActive() const;
+    void setRunActive(bool on);
+    bool runMenuShown() const { return runMenuShown_; }
+    bool keyPreview() const { return keyPreview_; }
+    bool lamp(int i) const { return lamps_.at(size_t(i)); }
+    int lampColour(int i) const;
+    bool inputLamp() const { return inputLamp_; }
+    int inputLampColour() const;
+    bool inputWire() const { return inputWire_; }
+    bool inputLampShown() const { return inputShown_; }
+
+    // ---- RunPanel ----
+    void paintOutputLamp(int i, bool on) override;
+    void paintInputLamp(bool on) override;
+    void paintInputWire(bool on) override;
+    void showInputLamp(bool shown) override;
+    void showRunMenu(bool runMenuShown) override;
+    bool myCommandMode() const override { return myCommandMode_; }
+    void setMyCommandMode(bool on) override;
+    void setFileNameLabel(const QString& text) override;
+    void setListCount(int n) override;
+    void setKeyPreview(bool on) override { keyPreview_ = on; }
+    void resetPanel(bool reloadCaptions) override { ResetPanel(reloadCaptions); }
+    void quitApplication() override { emit quitRequested(); }
+
+signals:
+    void captionsChanged();
+    void buttonsChanged();
+    // A choice window opened, closed or is to take the focus.
+    void choiceChanged(int window, bool takeFocus);
+    void labelsChanged();
+    void lampsChanged();
+    void runMenuChanged();
+    void optionsChanged();
+    // A quit confirmed during a run ends the application at once.
+    void quitRequested();
+
+private:
+    struct Choice {
+        bool open = false;
+        QString title;
+        QStringList entries;
+        int selected = -1;
+    };
+
+    Session& session_;
+    ProgramView& view_;
+    int page_ = FirstPage;
+    bool stopOffered_ = false;
+    std::array<ButtonState, Buttons> states_{};
+    std::array<Choice, 2> choices_{};
+    bool myCommandMode_ = false;
+    QString fileNameLabel_;
+    int listCount_ = 0;
+    bool freeTimeLines_ = false;
+    bool runMenuShown_ = true;
+    bool keyPreview_ = true;
+    std::array<bool, 8> lamps_{};
+    bool inputLamp_ = false;
+    bool inputWire_ = false;
+    bool inputShown_ = false;
+};
