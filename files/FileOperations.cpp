@@ -57,11 +57,14 @@ void FileOperations::LoadFromFile() {
         auto window = OpenFileWindow();
         window->ShowOpen();
         const QString name = window->FileName();
-        if (!name.isEmpty()) {
+        // A file that cannot be read or is refused shows its own message; the editor then keeps
+        // both its program and its file name, so the next save cannot go over the refused file.
+        ProgramStore loaded;
+        if (!name.isEmpty() &&
+            LoadProgramFile(window->Folder() + name, loaded, host_.messages()) == 0) {
             host_.session().CurrentFileName = name;
             host_.setFileNameLabel(name);
-            // A file that cannot be read shows its own message; the editor keeps what was read.
-            LoadProgramFile(window->Folder() + name, host_.store(), host_.messages());
+            host_.store().setEntries(loaded.entries());
             host_.changListBox();
         }
         ReleaseFileWindow(std::move(window));

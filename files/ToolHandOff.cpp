@@ -70,32 +70,26 @@ void ToolHandOff::TransferProgram() {
     }
     QString text = ProgramText(store);
     const QStringList names = MyCommandNames(store);
-    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkotra.tmp");
-    bool written = false;
-    if (!names.isEmpty()) {
-        if (!InlineMyCommands(text, names)) {
-            host_.resetPanel(true);
-            return;
-        }
-        // The whole-text write reports nothing; a file left over from an earlier hand-off must
-        // not pass for this one, so it goes first and the new one has to be there afterwards.
-        QFile::remove(tempPath);
-        WriteWholeFile(tempPath, text);
-        written = QFileInfo(tempPath).isFile();
-    } else {
-        written = SaveProgramFile(tempPath, store);
+    if (!names.isEmpty() && !InlineMyCommands(text, names)) {
+        host_.resetPanel(true);
+        return;
     }
-    runTool(QStringLiteral("zekotrans.exe"), tempPath, written);
+    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkotra.tmp");
+    runTool(QStringLiteral("zekotrans.exe"), tempPath, WriteNewProgramText(tempPath, text));
 }
 
+// The temporary files are made afresh: whatever stood at the name (a file left over from an
+// earlier hand-off, a planted link) is gone first, so nothing is written through it.
 void ToolHandOff::RunMachineTool() {
     const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkomech.tmp");
-    runTool(QStringLiteral("zekomech.exe"), tempPath, SaveProgramFile(tempPath, host_.store()));
+    runTool(QStringLiteral("zekomech.exe"), tempPath,
+            WriteNewProgramText(tempPath, ProgramText(host_.store())));
 }
 
 void ToolHandOff::RunSimulationTool() {
     const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkosig.tmp");
-    runTool(QStringLiteral("zekosim.exe"), tempPath, SaveProgramFile(tempPath, host_.store()));
+    runTool(QStringLiteral("zekosim.exe"), tempPath,
+            WriteNewProgramText(tempPath, ProgramText(host_.store())));
 }
 
 void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool written) {

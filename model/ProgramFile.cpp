@@ -64,8 +64,13 @@ void ShowError(Messages& messages, const QString& path, const QString& reason) {
     messages.show(Messages::Icon::Error, QStringLiteral("エラー"), path + CrLf + CrLf + reason);
 }
 
-// Through a temporary file renamed into place: a save that breaks off leaves the old file.
+// Through a temporary file renamed into place: a save that breaks off leaves the old file. A
+// save writes only a plain file of its own: a link (whose target could be anywhere the user may
+// write), a folder or a device at the name is refused and nothing is written.
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -131,11 +136,22 @@ QString ReadWholeFile(const QString& path) {
     return DecodeCp932(bytes);
 }
 
-// Failures are not reported; a text that code page 932 cannot write exactly is not written,
-// and the previous file stays.
-void WriteWholeFile(const QString& path, const QString& text) {
-    if (const std::optional<QByteArray> bytes = EncodeCp932(text))
-        WriteBytes(path, *bytes);
+// Whatever stands at the name goes (a link itself, never its target); the new file is created
+// afresh, so a link planted meanwhile makes the creation fail instead of writing through it.
+bool WriteNewProgramText(const QString& path, const QString& text) {
+    const std::optional<QByteArray> bytes = EncodeCp932(text);
+    if (!bytes)
+        return false;
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    if (file.write(*bytes) != bytes->size() || !file.flush()) {
+        file.close();
+        QFile::remove(path);
+        return false;
+    }
+    return true;
 }
 
 // The search goes on behind each inserted replacement, so a replacement that holds the found

@@ -13,13 +13,14 @@ constexpr int MaxProgramFileLines = 1000;
 // 0 when read, 1 when reading failed (the message has been shown then).
 int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages);
 // Writes the store through a temporary file renamed into place; false when writing failed
-// (the previous file is then untouched).
+// (the previous file is then untouched) or the name holds a link or anything but a plain file.
 bool SaveProgramFile(const QString& path, const ProgramStore& store);
 // The whole file as text; "" when no file exists or it cannot be read (no access, not a plain
 // file, larger than MaxProgramFileBytes).
 QString ReadWholeFile(const QString& path);
-// Writes text in code page 932, exactly; failures are swallowed.
-void WriteWholeFile(const QString& path, const QString& text);
+// Writes a new file with the text in code page 932, exactly, after removing whatever stood at
+// the name; false when the text cannot be encoded or the file cannot be created and written.
+bool WriteNewProgramText(const QString& path, const QString& text);
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement);
 // Every entry followed by CR LF.
 QString ProgramText(const ProgramStore& store);

@@ -1,4 +1,5 @@
 #include "platform/FileWindow.h"
+#include "model/ClassFileName.h"
 #include "platform/core/Messages.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -104,8 +105,7 @@ void FileWindow::CloseWindow() {
 }
 
 QString FileWindow::refusalFor(const QString& name) {
-    if (name.contains(u'/') || name.contains(u'\\') || name.contains(u':') ||
-        name.contains(QStringLiteral("..")) || QDir::isAbsolutePath(name))
+    if (!IsBareFileName(name))
         return QStringLiteral("ファイル名だけを入力してください。\r\n"
                               "ほかのフォルダーやドライブのファイルは使えません。");
     for (QChar c : name)
@@ -203,10 +203,18 @@ void FileWindow::confirm() {
     }
     name = withExtension(name);
     const QFileInfo info(Folder() + name);
+    // A name that leads out of the class folder through a link is no file of the class.
+    if (!ClassFilePath(Folder(), name)) {
+        messages_.show(Messages::Icon::Error, kErrorTitle,
+                       name + QStringLiteral("\r\n\nこのファイルは使えません。"));
+        edit_->setFocus();
+        return;
+    }
 
     bool go = true;
     if (mode_ == Mode::Save) {
-        if (info.exists() && !info.isFile()) {
+        // A save writes only a plain file of its own, never through a link.
+        if (info.isSymLink() || (info.exists() && !info.isFile())) {
             messages_.show(Messages::Icon::Error, kErrorTitle,
                            name + QStringLiteral("\r\n\r\nこの名前では保存できません。"));
             return;

@@ -4,7 +4,9 @@
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,7 +26,9 @@ private slots:
     void refusedFileLeavesStore();
     void largestAcceptedFile();
     void saveThatCannotBeWrittenKeepsOldFile();
-    void writeWholeFile();
+    void writeNewFile();
+    void plantedLinks_data();
+    void plantedLinks();
     void readWholeFile();
     void replaceText_data();
     void replaceText();
@@ -80,7 +84,7 @@ void TestProgramFile::bytes() {
     const QByteArray expected = QByteArray::fromHex(hex);
     QVERIFY(SaveProgramFile(path("a.zkw"), Store(entries)));
     QCOMPARE(readRaw("a.zkw"), expected);
-    WriteWholeFile(path("b.zkw"), ProgramText(Store(entries)));
+    QVERIFY(WriteNewProgramText(path("b.zkw"), ProgramText(Store(entries))));
     QCOMPARE(readRaw("b.zkw"), expected);
 
     ProgramStore loaded = Store({QStringLiteral("old")});
@@ -249,15 +253,55 @@ void TestProgramFile::saveThatCannotBeWrittenKeepsOldFile() {
     QCOMPARE(readRaw("d.zkw"), QByteArray("A?\r\n"));
 }
 
-void TestProgramFile::writeWholeFile() {
-    WriteWholeFile(path("w.tmp"), QStringLiteral("出力  1  ON\r\nx"));
+void TestProgramFile::writeNewFile() {
+    QVERIFY(WriteNewProgramText(path("w.tmp"), QStringLiteral("出力  1  ON\r\nx")));
     QCOMPARE(readRaw("w.tmp"), QByteArray("\x8f\x6f\x97\xcd  1  ON\r\nx"));
-    WriteWholeFile(path("w.tmp"), QStringLiteral("ü"));
+    QVERIFY(!WriteNewProgramText(path("w.tmp"), QStringLiteral("ü")));
     QCOMPARE(readRaw("w.tmp"), QByteArray("\x8f\x6f\x97\xcd  1  ON\r\nx"));
-    WriteWholeFile(path("none/w.tmp"), QStringLiteral("x")); // swallowed
+    QVERIFY(!WriteNewProgramText(path("none/w.tmp"), QStringLiteral("x")));
     QCOMPARE(readRaw("none/w.tmp"), QByteArray("<missing>"));
-    WriteWholeFile(path("w.tmp"), QString());
+    QVERIFY(WriteNewProgramText(path("w.tmp"), QString()));
     QCOMPARE(readRaw("w.tmp"), QByteArray());
+}
+
+// A link planted at the name, to a file elsewhere or to nothing: the save refuses it, the new
+// file of a hand-off replaces the link; neither ever writes where the link points.
+void TestProgramFile::plantedLinks_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void TestProgramFile::plantedLinks() {
+    QFETCH(bool, dangling);
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    if (!dangling) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    const QByteArray before = dangling ? QByteArray("<missing>") : QByteArray("precious");
+    auto targetBytes = [&target] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const ProgramStore store = Store({QStringLiteral("出力  1  ON")});
+
+    QVERIFY(QFile::link(target, path("save.zkw")));
+    QVERIFY(!SaveProgramFile(path("save.zkw"), store));
+    QCOMPARE(targetBytes(), before);
+    QVERIFY(QFileInfo(path("save.zkw")).isSymLink());
+
+    QVERIFY(QFile::link(target, path("~hand.tmp")));
+    QVERIFY(WriteNewProgramText(path("~hand.tmp"), ProgramText(store)));
+    QCOMPARE(targetBytes(), before);
+    QVERIFY(!QFileInfo(path("~hand.tmp")).isSymLink());
+    QCOMPARE(readRaw("~hand.tmp"), QByteArray("\x8f\x6f\x97\xcd  1  ON\r\n"));
+
+    // A folder at the name is no file to save over.
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.zkw")));
+    QVERIFY(!SaveProgramFile(path("folder.zkw"), store));
 }
 
 void TestProgramFile::readWholeFile() {
