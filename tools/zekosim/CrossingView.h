@@ -1,0 +1,68 @@
+#pragma once
+#include "tools/zekosim/Crossing.h"
+#include <QList>
+#include <QRectF>
+#include <QTransform>
+#include <QWidget>
+
+// The crossroads, drawn in code: road A runs north-south, road B east-west, with crosswalks on
+// all four arms. Cars keep to the left, drive on their green, slow down on yellow and wait at
+// the stop line on red; pedestrians cross on their green. The push button at the corner is the
+// board's input.
+class CrossingView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CrossingView(QWidget* parent = nullptr);
+
+    // The eight lights, as the output word says.
+    void setLights(quint8 word);
+    quint8 lights() const { return word_; }
+    // "危ない！" with a red frame round the crossing and round the heads involved.
+    void setWarning(bool shown, const QList<Head>& heads = {});
+    bool warningShown() const { return warning_; }
+    // The push button lit ("おまちください") while the input is on.
+    void setButtonLit(bool lit);
+    // Moves the cars and pedestrians on by this much of the program's time.
+    void advance(double seconds);
+
+    // Where things are drawn, in widget coordinates.
+    QRectF lampRect(Light light) const;
+    QRectF headRect(Head head) const;
+    QRectF buttonRect() const;
+    QSize sizeHint() const override { return {520, 520}; }
+
+signals:
+    void buttonPressed();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    struct Car {
+        int way; // 0 southbound, 1 northbound, 2 eastbound, 3 westbound
+        double front;
+        int colour;
+    };
+    struct Walker {
+        int crosswalk; // 0 north, 1 south, 2 west, 3 east
+        double s;
+    };
+    QTransform toWidget() const;
+    static QRectF sceneLamp(Light light);
+    static QRectF sceneHead(Head head);
+    static QRectF sceneCar(const Car& car);
+    static QPointF sceneWalker(const Walker& walker);
+    void paintHead(QPainter& p, Head head) const;
+    void moveCars(double seconds);
+    void moveWalkers(double seconds);
+
+    quint8 word_ = 0;
+    bool warning_ = false;
+    QList<Head> marked_;
+    bool buttonLit_ = false;
+    QList<Car> cars_;
+    QList<Walker> walkers_;
+    double spawnClock_ = 0.0;
+    int nextWay_ = 0;
+};
