@@ -62,6 +62,13 @@ void CrossingView::setWarning(bool shown, const QList<Head>& heads) {
     update();
 }
 
+void CrossingView::setDarkHeads(const QList<Head>& heads) {
+    if (dark_ == heads)
+        return;
+    dark_ = heads;
+    update();
+}
+
 void CrossingView::setButtonLit(bool lit) {
     if (buttonLit_ == lit)
         return;
@@ -116,7 +123,7 @@ QRectF CrossingView::headRect(Head head) const {
 }
 
 QRectF CrossingView::buttonRect() const {
-    return toWidget().mapRect(QRectF(14, 54, 52, 44));
+    return toWidget().mapRect(QRectF(8, 54, 66, 44));
 }
 
 QRectF CrossingView::sceneCar(const Car& car) {
@@ -227,7 +234,7 @@ void CrossingView::paintHead(QPainter& p, Head head) const {
         p.setBrush(IsLit(word_, light) ? LitColour(light) : DarkColour(light));
         p.drawEllipse(sceneLamp(light));
     }
-    if (HeadDark(word_, head)) {
+    if (dark_.contains(head)) {
         QFont f = font();
         f.setPixelSize(10);
         f.setBold(true);
@@ -299,13 +306,13 @@ void CrossingView::paintEvent(QPaintEvent*) {
         paintHead(p, head);
 
     // The push button; lit, it asks the pedestrians to wait.
-    const QRectF button(14, 54, 52, 44);
+    const QRectF button(8, 54, 66, 44);
     p.setPen(QPen(Qt::black, 1.5));
     p.setBrush(QColor(250, 215, 60));
     p.drawRoundedRect(button, 5, 5);
     p.setBrush(buttonLit_ ? QColor(255, 60, 40) : QColor(170, 40, 30));
     p.drawEllipse(QPointF(button.center().x(), button.top() + 15), 10, 10);
-    f.setPixelSize(9);
+    f.setPixelSize(8);
     p.setFont(f);
     p.setPen(buttonLit_ ? QColor(200, 0, 0) : Qt::black);
     p.drawText(QRectF(button.left(), button.bottom() - 16, button.width(), 14), Qt::AlignCenter,
@@ -327,7 +334,17 @@ void CrossingView::paintEvent(QPaintEvent*) {
 }
 
 void CrossingView::mousePressEvent(QMouseEvent* event) {
-    if (buttonRect().contains(event->position()))
+    if (buttonRect().contains(event->position())) {
+        held_ = true;
         emit buttonPressed();
+    }
     QWidget::mousePressEvent(event);
+}
+
+void CrossingView::mouseReleaseEvent(QMouseEvent* event) {
+    if (held_) {
+        held_ = false;
+        emit buttonReleased();
+    }
+    QWidget::mouseReleaseEvent(event);
 }

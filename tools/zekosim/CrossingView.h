@@ -20,6 +20,9 @@ public:
     // "危ない！" with a red frame round the crossing and round the heads involved.
     void setWarning(bool shown, const QList<Head>& heads = {});
     bool warningShown() const { return warning_; }
+    // The heads that say "消えています": the window names those dark for longer than a blink.
+    void setDarkHeads(const QList<Head>& heads);
+    const QList<Head>& darkHeads() const { return dark_; }
     // The push button lit ("おまちください") while the input is on.
     void setButtonLit(bool lit);
     // Moves the cars and pedestrians on by this much of the program's time.
@@ -33,10 +36,12 @@ public:
 
 signals:
     void buttonPressed();
+    void buttonReleased();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     struct Car {
@@ -60,7 +65,9 @@ private:
     quint8 word_ = 0;
     bool warning_ = false;
     QList<Head> marked_;
+    QList<Head> dark_;
     bool buttonLit_ = false;
+    bool held_ = false;
     QList<Car> cars_;
     QList<Walker> walkers_;
     double spawnClock_ = 0.0;

@@ -20,6 +20,9 @@ const QString StopText = QStringLiteral("停止 (F7)");
 
 // How long "危ない！" stays up after a conflict that was over at once, in program time.
 constexpr qint32 WarningHoldMs = 1500;
+// A head is "消えています" once it has been dark this long: the moment between one colour
+// going off and the next coming on, or a blinking green, is no fault.
+constexpr qint32 DarkAfterMs = 1000;
 
 QString ConflictCountText(int n) {
     return QStringLiteral("危ない！ ") + QString::number(n) + QStringLiteral(" 回");
@@ -71,9 +74,11 @@ SimWindow::SimWindow(QWidget* parent)
     for (QPushButton* b : {runButton_, push_, close})
         b->setFocusPolicy(Qt::NoFocus);
     connect(runButton_, &QPushButton::clicked, this, &SimWindow::toggleRun);
-    connect(push_, &QPushButton::clicked, this, &SimWindow::pressButton);
+    connect(push_, &QPushButton::pressed, this, &SimWindow::pressButton);
+    connect(push_, &QPushButton::released, this, &SimWindow::releaseButton);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     connect(crossing_, &CrossingView::buttonPressed, this, &SimWindow::pressButton);
+    connect(crossing_, &CrossingView::buttonReleased, this, &SimWindow::releaseButton);
 
     auto* speedRow = new QHBoxLayout;
     speedRow->addWidget(new QLabel(QStringLiteral("速さ"), this));
@@ -140,7 +145,12 @@ void SimWindow::toggleRun() {
 void SimWindow::pressButton() {
     if (!pressEnds_)
         run_->press();
+    held_ = true;
     pressEnds_ = clock_.now() + quint32(CheckRequest::PressMs);
+}
+
+void SimWindow::releaseButton() {
+    held_ = false;
 }
 
 void SimWindow::setSpeed(int speed) {
@@ -178,10 +188,21 @@ void SimWindow::tick() {
     const quint32 now = clock_.now();
     crossing_->advance(Clock::diff(now, lastTick_) / 1000.0);
     lastTick_ = now;
-    if (pressEnds_ && Clock::diff(now, *pressEnds_) >= 0) {
+    if (pressEnds_ && !held_ && Clock::diff(now, *pressEnds_) >= 0) {
         pressEnds_.reset();
         run_->release();
     }
+    QList<Head> dark;
+    for (Head head : {Head::A, Head::B, Head::Walk}) {
+        std::optional<quint32>& since = darkSince_[int(head)];
+        if (!HeadDark(run_->monitor.word(), head))
+            since.reset();
+        else if (!since)
+            since = now;
+        if (since && Clock::diff(now, *since) >= DarkAfterMs)
+            dark.append(head);
+    }
+    crossing_->setDarkHeads(dark);
     // The warning lasts as long as a conflict does, and a little longer, so that one that was
     // over at once is still seen.
     QList<Head> heads;
@@ -219,6 +240,12 @@ void SimWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
+}
+
+void SimWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
+        releaseButton();
+    QWidget::keyReleaseEvent(event);
 }
 
 void SimWindow::closeEvent(QCloseEvent* event) {

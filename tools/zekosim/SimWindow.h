@@ -27,8 +27,10 @@ public:
     bool load(const QString& path, const QString& dataFolder);
     // Starts a run, or stops the one in progress. The run takes place inside this call.
     void toggleRun();
-    // The push button: the input stays on for half a second of the program's time.
+    // The push button: the input is on while the button is held, and for at least half a
+    // second of the program's time, as long as a press of the check lasts.
     void pressButton();
+    void releaseButton();
     void setSpeed(int speed);
     // Writes every change of the lights and every conflict to this file, as --check prints them.
     void traceTo(const QString& path);
@@ -42,6 +44,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -65,7 +68,9 @@ private:
     bool inRun_ = false;
     quint32 lastTick_ = 0;
     std::optional<quint32> pressEnds_;
+    bool held_ = false;
     quint32 warnUntil_ = 0;
     QList<Head> warnHeads_;
+    std::optional<quint32> darkSince_[3];
     QFile trace_;
 };
