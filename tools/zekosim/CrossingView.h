@@ -20,11 +20,13 @@ public:
     // "危ない！" with a red frame round the crossing and round the heads involved.
     void setWarning(bool shown, const QList<Head>& heads = {});
     bool warningShown() const { return warning_; }
+    const QList<Head>& markedHeads() const { return marked_; }
     // The heads that say "消えています": the window names those dark for longer than a blink.
     void setDarkHeads(const QList<Head>& heads);
     const QList<Head>& darkHeads() const { return dark_; }
     // The push button lit ("おまちください") while the input is on.
     void setButtonLit(bool lit);
+    bool buttonLit() const { return buttonLit_; }
     // Moves the cars and pedestrians on by this much of the program's time.
     void advance(double seconds);
 

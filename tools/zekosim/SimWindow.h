@@ -37,6 +37,7 @@ public:
 
     CrossingRun& run() { return *run_; }
     CrossingView* crossing() const { return crossing_; }
+    ListBoxEx* programList() const { return list_; }
     QLabel* conflictLabel() const { return conflicts_; }
     QPushButton* pushButton() const { return push_; }
     QPushButton* runButton() const { return runButton_; }
