@@ -151,9 +151,14 @@ private slots:
                                   3000);
         setOutputs(0b00000001);
         QTRY_COMPARE(w->crossing()->darkHeads(), Heads({Head::B, Head::Walk}));
-        setOutputs(0b00000010); // A from red to yellow through dark: no message
+        // A from red to yellow through dark: no message. At the real speed, so that a busy
+        // machine cannot stretch the moment to a second.
+        w->setSpeed(1);
         setOutputs(0b00000000);
-        QTest::qWait(100); // 0.4 s of program time
+        QTest::qWait(100);
+        QCOMPARE(w->crossing()->darkHeads(), Heads({Head::B, Head::Walk}));
+        setOutputs(0b00000010);
+        QTest::qWait(50);
         QCOMPARE(w->crossing()->darkHeads(), Heads({Head::B, Head::Walk}));
     }
 

@@ -207,12 +207,12 @@ void CrossingView::moveCars(double seconds) {
 
 void CrossingView::moveWalkers(double seconds) {
     const bool walk = IsLit(word_, Light::WalkGreen);
-    // Two people at most wait at each crosswalk.
+    // Someone new comes to each crosswalk once the previous one has stepped well away.
     for (int cw = 0; cw < 4; ++cw) {
-        const auto waiting = std::count_if(walkers_.begin(), walkers_.end(), [cw](const Walker& w) {
-            return w.crosswalk == cw && w.s == 0.0;
+        const bool corner = std::any_of(walkers_.begin(), walkers_.end(), [cw](const Walker& w) {
+            return w.crosswalk == cw && w.s < 30.0;
         });
-        if (waiting == 0)
+        if (!corner)
             walkers_.append({cw, 0.0});
     }
     for (Walker& w : walkers_)
@@ -322,7 +322,7 @@ void CrossingView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(230, 0, 0), 8));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(4, 4, Scene - 8, Scene - 8));
-        const QRectF banner(150, 180, 100, 40);
+        const QRectF banner(125, 178, 150, 44);
         p.setPen(QPen(QColor(230, 0, 0), 3));
         p.setBrush(QColor(255, 255, 255, 235));
         p.drawRoundedRect(banner, 6, 6);
