@@ -14,22 +14,28 @@
 
 namespace {
 
-bool WantsCheck(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--check") == 0 || std::strncmp(argv[i], "--check=", 8) == 0)
-            return true;
-    return false;
+// The window is made only to show a program: the check, the help and a command line without
+// a file print to the terminal and need no display, so they work over ssh and in scripts.
+bool WantsWindow(int argc, char** argv) {
+    bool file = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--check", 7) == 0 || std::strncmp(a, "--help", 6) == 0 ||
+            std::strcmp(a, "-h") == 0 || std::strcmp(a, "-?") == 0)
+            return false;
+        file = file || a[0] != '-';
+    }
+    return file;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // The check needs no display: a teacher runs it over a folder of hand-ins in a terminal.
     std::unique_ptr<QCoreApplication> app;
-    if (WantsCheck(argc, argv))
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
+    if (WantsWindow(argc, argv))
         app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zekosim"));
 
     QTextStream out(stdout);
