@@ -6,16 +6,7 @@
 namespace {
 
 // The scene is 400 x 400 units, scaled to the widget.
-constexpr double Scene = 400.0;
-constexpr double CarLength = 26.0;
-constexpr double CarWidth = 16.0;
-constexpr double StopLine = 130.0; // how far a car's front gets before the crossing on red
-constexpr double CarGap = 8.0;     // between a car and the one ahead
-constexpr double CarSpeed = 90.0;  // units per second on green
-constexpr double SlowSpeed = 30.0; // on yellow, before the stop line
-constexpr double WalkSpeed = 25.0; // a crosswalk is 100 units from corner to corner
-constexpr double CrosswalkLength = 100.0;
-
+constexpr double Scene = Traffic::Scene;
 QColor LitColour(Light light) {
     switch (light) {
     case Light::ARed:
@@ -126,102 +117,9 @@ QRectF CrossingView::buttonRect() const {
     return toWidget().mapRect(QRectF(8, 54, 66, 44));
 }
 
-QRectF CrossingView::sceneCar(const Car& car) {
-    const double back = car.front - CarLength;
-    switch (car.way) {
-    case 0: // southbound, on the east half of road A
-        return {220 - CarWidth / 2, back, CarWidth, CarLength};
-    case 1: // northbound, west half
-        return {180 - CarWidth / 2, Scene - car.front, CarWidth, CarLength};
-    case 2: // eastbound, north half of road B
-        return {back, 180 - CarWidth / 2, CarLength, CarWidth};
-    default: // westbound, south half
-        return {Scene - car.front, 220 - CarWidth / 2, CarLength, CarWidth};
-    }
-}
-
-QPointF CrossingView::sceneWalker(const Walker& w) {
-    switch (w.crosswalk) {
-    case 0:
-        return {150 + w.s, 145};
-    case 1:
-        return {250 - w.s, 255};
-    case 2:
-        return {145, 250 - w.s};
-    default:
-        return {255, 150 + w.s};
-    }
-}
-
 void CrossingView::advance(double seconds) {
-    if (seconds <= 0.0)
-        return;
-    moveCars(seconds);
-    moveWalkers(seconds);
-    spawnClock_ += seconds;
+    traffic_.advance(seconds, word_);
     update();
-}
-
-void CrossingView::moveCars(double seconds) {
-    // New cars come in turn on the four ways, when the way's entry is free.
-    while (spawnClock_ >= 0.8) {
-        spawnClock_ -= 0.8;
-        const int way = nextWay_++ % 4;
-        double last = 1e9;
-        for (const Car& c : cars_)
-            if (c.way == way)
-                last = std::min(last, c.front);
-        if (last > CarLength + 2 * CarGap)
-            cars_.append({way, 0.0, int(cars_.size() + nextWay_) % 5});
-    }
-    for (int way = 0; way < 4; ++way) {
-        const Head head = way < 2 ? Head::A : Head::B;
-        const Light green = head == Head::A ? Light::AGreen : Light::BGreen;
-        const Light yellow = head == Head::A ? Light::AYellow : Light::BYellow;
-        const bool go = IsLit(word_, green);
-        const bool slow = !go && IsLit(word_, yellow);
-        // Front to back, so each car sees where the one ahead has got to.
-        QList<Car*> lane;
-        for (Car& c : cars_)
-            if (c.way == way)
-                lane.append(&c);
-        std::sort(lane.begin(), lane.end(),
-                  [](const Car* x, const Car* y) { return x->front > y->front; });
-        double limit = 1e9;
-        for (Car* c : lane) {
-            const bool beforeLine = c->front <= StopLine;
-            double reach = limit;
-            double speed = CarSpeed;
-            if (beforeLine && slow)
-                speed = SlowSpeed;
-            else if (beforeLine && !go && !slow)
-                reach = std::min(reach, StopLine); // red, or a dark head: wait at the line
-            c->front = std::max(c->front, std::min(c->front + speed * seconds, reach));
-            limit = c->front - CarLength - CarGap;
-        }
-    }
-    cars_.erase(std::remove_if(cars_.begin(), cars_.end(),
-                               [](const Car& c) { return c.front > Scene + CarLength; }),
-                cars_.end());
-}
-
-void CrossingView::moveWalkers(double seconds) {
-    const bool walk = IsLit(word_, Light::WalkGreen);
-    // Someone new comes to each crosswalk once the previous one has stepped well away.
-    for (int cw = 0; cw < 4; ++cw) {
-        const bool corner = std::any_of(walkers_.begin(), walkers_.end(), [cw](const Walker& w) {
-            return w.crosswalk == cw && w.s < 30.0;
-        });
-        if (!corner)
-            walkers_.append({cw, 0.0});
-    }
-    for (Walker& w : walkers_)
-        // Whoever has started goes on to the other side.
-        if (walk || w.s > 0.0)
-            w.s += WalkSpeed * seconds;
-    walkers_.erase(std::remove_if(walkers_.begin(), walkers_.end(),
-                                  [](const Walker& w) { return w.s >= CrosswalkLength; }),
-                   walkers_.end());
 }
 
 void CrossingView::paintHead(QPainter& p, Head head) const {
@@ -284,15 +182,15 @@ void CrossingView::paintEvent(QPaintEvent*) {
         p.drawRect(QRectF(246, at, 18, 6));
     }
 
-    for (const Car& car : cars_) {
+    for (const Traffic::Car& car : traffic_.cars()) {
         p.setPen(QPen(Qt::black, 1));
         p.setBrush(CarColours[car.colour % 5]);
-        p.drawRoundedRect(sceneCar(car), 3, 3);
+        p.drawRoundedRect(Traffic::carRect(car), 3, 3);
     }
     p.setPen(QPen(Qt::white, 1));
     p.setBrush(QColor(20, 40, 120));
-    for (const Walker& w : walkers_)
-        p.drawEllipse(sceneWalker(w), 4.5, 4.5);
+    for (const Traffic::Walker& w : traffic_.walkers())
+        p.drawEllipse(Traffic::walkerPoint(w), 4.5, 4.5);
 
     QFont f = font();
     f.setPixelSize(12);

@@ -1,14 +1,14 @@
 #pragma once
 #include "tools/zekosim/Crossing.h"
+#include "tools/zekosim/Traffic.h"
 #include <QList>
 #include <QRectF>
 #include <QTransform>
 #include <QWidget>
 
 // The crossroads, drawn in code: road A runs north-south, road B east-west, with crosswalks on
-// all four arms. Cars keep to the left, drive on their green, slow down on yellow and wait at
-// the stop line on red; pedestrians cross on their green. The push button at the corner is the
-// board's input.
+// all four arms, the three signal heads, the traffic, and at the corner the push button that
+// is the board's input.
 class CrossingView : public QWidget {
     Q_OBJECT
 public:
@@ -46,23 +46,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct Car {
-        int way; // 0 southbound, 1 northbound, 2 eastbound, 3 westbound
-        double front;
-        int colour;
-    };
-    struct Walker {
-        int crosswalk; // 0 north, 1 south, 2 west, 3 east
-        double s;
-    };
     QTransform toWidget() const;
     static QRectF sceneLamp(Light light);
     static QRectF sceneHead(Head head);
-    static QRectF sceneCar(const Car& car);
-    static QPointF sceneWalker(const Walker& walker);
     void paintHead(QPainter& p, Head head) const;
-    void moveCars(double seconds);
-    void moveWalkers(double seconds);
 
     quint8 word_ = 0;
     bool warning_ = false;
@@ -70,8 +57,5 @@ private:
     QList<Head> dark_;
     bool buttonLit_ = false;
     bool held_ = false;
-    QList<Car> cars_;
-    QList<Walker> walkers_;
-    double spawnClock_ = 0.0;
-    int nextWay_ = 0;
+    Traffic traffic_;
 };
