@@ -8,7 +8,6 @@
 #include <QCommandLineParser>
 #include <QTextStream>
 #include <QTimer>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
