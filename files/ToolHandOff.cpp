@@ -106,9 +106,12 @@ void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool 
                       QStringLiteral(" に置いてください。");
         } else {
             window->setEnabled(false);
-            // The path is one argument of its own, so spaces in AppFolder cannot split it.
+            // The path is one argument of its own, so spaces in AppFolder cannot split it. The
+            // class folder goes in the environment, for the my-commands the tool looks up.
             if (!ProcessRunner::RunAndWait(program, {QDir::toNativeSeparators(tempPath)}, window,
-                                           [this] { host_.processPending(); }))
+                                           [this] { host_.processPending(); },
+                                           {QStringLiteral("ZEKO_DATA_FOLDER=") +
+                                            QDir::toNativeSeparators(host_.session().DataFolder)}))
                 failure = QDir::toNativeSeparators(program) +
                           QStringLiteral("\r\n\r\nツールを起動できませんでした。");
         }

@@ -27,8 +27,16 @@ QString FindTool(const QString& appFolder, const QString& exeName) {
 }
 
 bool RunAndWait(const QString& program, const QStringList& arguments, QWidget* window,
-                const std::function<void()>& pump) {
+                const std::function<void()>& pump, const QStringList& environment) {
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& entry : environment) {
+            const qsizetype eq = entry.indexOf(u'=');
+            env.insert(entry.left(eq), eq < 0 ? QString() : entry.mid(eq + 1));
+        }
+        process.setProcessEnvironment(env);
+    }
     process.setProgram(program);
     process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -47,6 +47,21 @@ SAMPLES = {
     "REI6.zkw": [out(2, True), wait(0.5), out(2, False),
                  out(3, True), wait(0.5), out(3, False),
                  out(4, True), wait(0.5), out(4, False)],
+    # The crossing (zekosim): outputs 1-3 light signal A red, yellow, green, 4-6 signal B, 7 and 8
+    # the pedestrians' red and green. A stays green for about five seconds while lines 5 to 7
+    # look at the push button; a press calls REI8.zkw for the pedestrians. Every colour goes
+    # off before the next one comes on, so no head ever shows two colours.
+    "REI7.zkw": [out(7, True), out(4, True), out(1, False), out(3, True),
+                 input_off(7), my_command("REI8.zkw"), count(20, 5),
+                 out(3, False), out(2, True), wait(2), out(2, False), out(1, True),
+                 out(4, False), out(6, True), wait(5), out(6, False),
+                 out(5, True), wait(2), out(5, False), jump(2)],
+    # The my-command of REI7.zkw: A through yellow to red, then the pedestrians cross, their
+    # green blinking at the end. Back in REI7.zkw, A is green again as it was at the call.
+    "REI8.zkw": [out(3, False), out(2, True), wait(2), out(2, False), out(1, True),
+                 out(7, False), out(8, True), wait(5),
+                 out(8, False), wait(0.5), out(8, True), wait(0.5), count(3, 9),
+                 out(8, False), out(7, True)],
 }
 
 def main():

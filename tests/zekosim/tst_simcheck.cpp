@@ -1,0 +1,309 @@
+// The crossing simulator's headless check: programs run by the interpreter in virtual time,
+// with the changes of the lights, the conflicts and the exit status they give.
+#include "sim_helper.h"
+#include "tools/zekosim/Check.h"
+#include "tools/zekosim/Crossing.h"
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+namespace {
+
+struct CheckResult {
+    int status = -1;
+    QStringList lines;
+    QString errors;
+    // The eight lights of every change, and the text of every conflict, in order.
+    QStringList words() const { return tokens(QStringLiteral(" 信号 "), true); }
+    QStringList conflicts() const { return tokens(QStringLiteral(" 危ない！ "), false); }
+    QStringList tokens(const QString& marker, bool firstWordOnly) const {
+        QStringList out;
+        for (const QString& line : lines) {
+            const qsizetype at = line.indexOf(marker);
+            if (at < 0 || line.startsWith(QStringLiteral("結果")))
+                continue;
+            const QString rest = line.mid(at + marker.size());
+            out.append(firstWordOnly ? rest.section(QLatin1Char(' '), 0, 0) : rest);
+        }
+        return out;
+    }
+};
+
+CheckResult Check(const QString& file, const QString& seconds, const QString& presses = {}) {
+    CheckResult result;
+    QString error;
+    const std::optional<CheckRequest> request = ParseCheck(seconds, file, presses, &error);
+    if (!request) {
+        result.errors = error;
+        return result;
+    }
+    QString out;
+    QTextStream outStream(&out);
+    QTextStream errStream(&result.errors);
+    result.status = RunCheck(*request, outStream, errStream);
+    result.lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return result;
+}
+
+const QString Both = ConflictText(Conflict::BothDirections);
+const QString Walk = ConflictText(Conflict::WalkOnCarGreen);
+
+// A program folder and, apart from it, a class folder.
+struct Folders {
+    Folders() {
+        QVERIFY(root.isValid());
+        QDir(root.path()).mkpath(QStringLiteral("app"));
+        QDir(root.path()).mkpath(QStringLiteral("class"));
+    }
+    QString app(const QString& name) const { return root.filePath(QStringLiteral("app/") + name); }
+    QString cls(const QString& name) const {
+        return root.filePath(QStringLiteral("class/") + name);
+    }
+    QTemporaryDir root;
+};
+
+} // namespace
+
+class tst_simcheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { qunsetenv("ZEKO_DATA_FOLDER"); }
+
+    void lightsAndConflicts_data() {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<QStringList>("myCommand"); // sub.zkw, when not empty
+        QTest::addColumn<bool>("classFolderGiven"); // ZEKO_DATA_FOLDER names the class folder
+        QTest::addColumn<QString>("presses");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("conflicts");
+        QTest::addColumn<int>("status");
+        using namespace Line;
+        const QStringList none;
+        QTest::newRow("a correct cycle")
+            << QStringList{on(4), on(3), time(2), off(3), on(2), time(1), off(2), on(1), time(1)}
+            << none << false << QString()
+            << QStringList{"00010000", "00110000", "00010000", "01010000",
+                           "00010000", "10010000", "00000000"}
+            << none << 0;
+        QTest::newRow("both greens")
+            << QStringList{on(3), on(6), time(1)} << none << false << QString()
+            << QStringList{"00100000", "00100100", "00000000"} << QStringList{Both} << 1;
+        QTest::newRow("yellow against green")
+            << QStringList{on(2), on(6)} << none << false << QString()
+            << QStringList{"01000000", "01000100", "00000000"} << QStringList{Both} << 1;
+        QTest::newRow("pedestrians on car green")
+            << QStringList{on(6), on(8), time(1)} << none << false << QString()
+            << QStringList{"00000100", "00000101", "00000000"} << QStringList{Walk} << 1;
+        QTest::newRow("two colours on head B")
+            << QStringList{on(4), on(6)} << none << false << QString()
+            << QStringList{"00010000", "00010100", "00000000"}
+            << QStringList{ConflictText(Conflict::TwoColoursB)} << 1;
+        QTest::newRow("green and yellow on head A, against B green")
+            << QStringList{on(3), on(2), on(6)} << none << false << QString()
+            << QStringList{"00100000", "01100000", "01100100", "00000000"}
+            << QStringList{ConflictText(Conflict::TwoColoursA), Both} << 1;
+        // A conflict that lasts is one conflict; each time it comes back it is one more.
+        QTest::newRow("a conflict three times")
+            << QStringList{on(3), on(6), time(1), off(6), count(2, 2)} << none << false << QString()
+            << QStringList{"00100000", "00100100", "00100000", "00100100",
+                           "00100000", "00100100", "00100000", "00000000"}
+            << QStringList{Both, Both, Both} << 1;
+        // The my-command's end switches everything off; the caller's lights come back at once.
+        const QStringList callSub{on(4), my("sub.zkw"), time(1)};
+        const QStringList sub{on(3), time(1), off(3), on(2)};
+        const QStringList subWords{"00010000", "00110000", "00010000", "01010000",
+                                   "00000000", "00010000", "00000000"};
+        QTest::newRow("my-command in the class folder")
+            << callSub << sub << true << QString() << subWords << none << 0;
+        QTest::newRow("my-command beside the file")
+            << callSub << sub << false << QString() << subWords << none << 0;
+        QTest::newRow("my-command that gives both greens")
+            << QStringList{on(3), my("sub.zkw")} << QStringList{on(6)} << true << QString()
+            << QStringList{"00100000", "00100100", "00000000", "00100000", "00000000"}
+            << QStringList{Both} << 1;
+        // Line 2 waits for the button; the press at 3 s lets the run go on.
+        const QStringList waitForButton{on(7), inputOff(2), off(7), on(8), time(1)};
+        QTest::newRow("button pressed during the input wait")
+            << waitForButton << none << false << QStringLiteral("3")
+            << QStringList{"00000010", "00000000", "00000001", "00000000"} << none << 0;
+        QTest::newRow("no press: the wait lasts till the time is up")
+            << waitForButton << none << false << QString() << QStringList{"00000010"} << none << 0;
+        QTest::newRow("a press before the wait is over by then")
+            << QStringList{time(2), on(7), inputOff(3), on(8)} << none << false
+            << QStringLiteral("0.5") << QStringList{"00000010"} << none << 0;
+    }
+    void lightsAndConflicts() {
+        QFETCH(QStringList, program);
+        QFETCH(QStringList, myCommand);
+        QFETCH(bool, classFolderGiven);
+        QFETCH(QString, presses);
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, conflicts);
+        QFETCH(int, status);
+        Folders f;
+        WriteProgram(f.app(QStringLiteral("prog.zkw")), program);
+        if (!myCommand.isEmpty())
+            WriteProgram(classFolderGiven ? f.cls(QStringLiteral("sub.zkw"))
+                                          : f.app(QStringLiteral("sub.zkw")),
+                         myCommand);
+        if (classFolderGiven)
+            qputenv("ZEKO_DATA_FOLDER", QFile::encodeName(f.cls(QString())));
+
+        const CheckResult r =
+            Check(f.app(QStringLiteral("prog.zkw")), QStringLiteral("10"), presses);
+
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.words(), words);
+        QCOMPARE(r.conflicts(), conflicts);
+        QCOMPARE(r.status, status);
+        QVERIFY(!r.lines.isEmpty());
+        // The summary, its time apart: a program that ends by itself says when.
+        QCOMPARE(r.lines.last().section(QStringLiteral(" ("), 0, 0),
+                 SummaryLine(int(conflicts.size()), 0).section(QStringLiteral(" ("), 0, 0));
+    }
+
+    // The whole output of one run, as the README shows it to teachers. Each line takes its
+    // 0.1 s pause and a little more; the end row adds 0.2 s before the outputs go off.
+    void outputFormat() {
+        Folders f;
+        using namespace Line;
+        WriteProgram(f.app(QStringLiteral("prog.zkw")), {on(3), on(6), time(1), off(6)});
+        const CheckResult r = Check(f.app(QStringLiteral("prog.zkw")), QStringLiteral("60"));
+        QCOMPARE(r.lines, QStringList({
+                              "   0.0 信号 00100000 A=青 B=消 歩=消",
+                              "   0.1 信号 00100100 A=青 B=青 歩=消",
+                              "   0.1 危ない！ 南北(A)と東西(B)が同時に青か黄",
+                              "   1.4 信号 00100000 A=青 B=消 歩=消",
+                              "   1.7 信号 00000000 A=消 B=消 歩=消",
+                              "   1.7 終了",
+                              "結果 危ない！ 1 回 (1.7 秒)",
+                          }));
+        QCOMPARE(r.status, 1);
+    }
+
+    // The press comes on at its time, for half a second, and the waiting line sees it at once.
+    void pressTiming() {
+        Folders f;
+        using namespace Line;
+        WriteProgram(f.app(QStringLiteral("prog.zkw")), {on(7), inputOff(2), off(7), on(8)});
+        const CheckResult r =
+            Check(f.app(QStringLiteral("prog.zkw")), QStringLiteral("30"), QStringLiteral("12.5"));
+        QCOMPARE(r.words().value(1), QStringLiteral("00000000"));
+        const double at =
+            r.lines.value(1).section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty).toDouble();
+        QVERIFY2(at >= 12.5 && at <= 12.8, qPrintable(r.lines.value(1)));
+    }
+
+    void badInput_data() {
+        QTest::addColumn<QString>("seconds");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("presses");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such file") << "10"
+                                      << "missing.zkw"
+                                      << ""
+                                      << "ファイルが見つかりません。";
+        QTest::newRow("a folder") << "10"
+                                  << "."
+                                  << ""
+                                  << "ファイルが見つかりません。";
+        QTest::newRow("my-command missing") << "10"
+                                            << "calls.zkw"
+                                            << ""
+                                            << "ファイルが見つかりません。";
+        QTest::newRow("seconds no number") << "abc"
+                                           << "prog.zkw"
+                                           << ""
+                                           << "秒数";
+        QTest::newRow("seconds zero") << "0"
+                                      << "prog.zkw"
+                                      << ""
+                                      << "秒数";
+        QTest::newRow("seconds negative") << "-5"
+                                          << "prog.zkw"
+                                          << ""
+                                          << "秒数";
+        QTest::newRow("press no number") << "10"
+                                         << "prog.zkw"
+                                         << "1,x"
+                                         << "押しボタン";
+    }
+    void badInput() {
+        QFETCH(QString, seconds);
+        QFETCH(QString, file);
+        QFETCH(QString, presses);
+        QFETCH(QString, message);
+        Folders f;
+        WriteProgram(f.app(QStringLiteral("prog.zkw")), {Line::on(1)});
+        WriteProgram(f.app(QStringLiteral("calls.zkw")), {Line::on(1), Line::my("gone.zkw")});
+        const CheckResult r = Check(f.app(file), seconds, presses);
+        QVERIFY2(r.errors.contains(message), qPrintable(r.errors));
+        // A refused command line never runs; a bad file or my-command ends with status 2.
+        QVERIFY(r.status == -1 || r.status == ExitBadInput);
+        QVERIFY(r.conflicts().isEmpty());
+    }
+
+    // The sample crossing: no conflict in two minutes, with or without the button, and the
+    // pedestrians get their green when the button is pressed while A is green.
+    void sample_data() {
+        QTest::addColumn<QString>("presses");
+        QTest::addColumn<bool>("walks");
+        QTest::newRow("nobody presses") << QString() << false;
+        QTest::newRow("pressed in A's green") << QStringLiteral("2,19,45.5") << true;
+        QTest::newRow("pressed at every odd second")
+            << QStringLiteral("1,3,5,7,9,11,13,15,17,19,21") << true;
+    }
+    void sample() {
+        QFETCH(QString, presses);
+        QFETCH(bool, walks);
+        const CheckResult r =
+            Check(QStringLiteral(ZEKO_SOURCE_DIR "/data/REI7.zkw"), QStringLiteral("120"), presses);
+        QCOMPARE(r.errors, QString());
+        QCOMPARE(r.conflicts(), QStringList());
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.lines.last(), QStringLiteral("結果 問題なし (120.0 秒)"));
+        bool walked = false;
+        for (const QString& w : r.words())
+            walked = walked || w.endsWith(QLatin1Char('1'));
+        QCOMPARE(walked, walks);
+        // Both directions get their green in two minutes.
+        QVERIFY(r.words().contains(QStringLiteral("00110010")));
+        QVERIFY(r.words().contains(QStringLiteral("10000110")));
+    }
+
+    // The built tool, as a teacher runs it in a terminal.
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("sample") << QStringList{"--check", "120", "REI7.zkw"} << 0
+                                << "結果 問題なし (120.0 秒)";
+        QTest::newRow("sample with presses")
+            << QStringList{"--check", "60", "REI7.zkw", "--press", "2,3"} << 0
+            << "結果 問題なし (60.0 秒)";
+        QTest::newRow("missing file") << QStringList{"--check", "10", "nothing.zkw"} << 2 << "";
+        QTest::newRow("no file") << QStringList{"--check", "10"} << 2 << "";
+        QTest::newRow("unknown option") << QStringList{"--fast", "REI7.zkw"} << 2 << "";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, lastLine);
+        QProcess p;
+        p.setWorkingDirectory(QStringLiteral(ZEKO_SOURCE_DIR "/data"));
+        p.start(QStringLiteral(ZEKOSIM_PROGRAM), arguments);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        const QStringList out =
+            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        if (lastLine.isEmpty())
+            QVERIFY(!p.readAllStandardError().isEmpty());
+        else
+            QCOMPARE(out.value(out.size() - 1), lastLine);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_simcheck)
+#include "tst_simcheck.moc"

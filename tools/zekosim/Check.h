@@ -1,0 +1,30 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QTextStream;
+
+// zekosim --check SECONDS FILE [--press T1,T2,...]: the program run in virtual time with no
+// window, every change of the lights and every conflict printed, then a summary line.
+struct CheckRequest {
+    qint64 ms = 0;                         // how long the run may go on
+    QString file;                          // the program file
+    QList<qint64> pressesMs;               // the push button, pressed at these times
+    static constexpr qint64 PressMs = 500; // how long each press lasts
+    static constexpr double LongestSeconds = 86400.0;
+};
+
+// Exit statuses of the tool.
+constexpr int ExitNoConflict = 0;
+constexpr int ExitConflict = 1;
+constexpr int ExitBadInput = 2;
+
+// Reads "SECONDS" and "T1,T2,..." of the command line; none, with the reason, when they are
+// no numbers or out of range.
+std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& file,
+                                       const QString& presses, QString* error);
+// Runs the check and returns the exit status: 0 without conflict, 1 with any, 2 when the file
+// cannot be read or the run stopped with an error message (a my-command that is missing).
+int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err);

@@ -1,0 +1,63 @@
+#include "tools/zekosim/CrossingRun.h"
+#include "interpreter/Clock.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramView.h"
+#include <QDir>
+#include <QFileInfo>
+
+QString DataFolderFor(const QString& programFile) {
+    const QString fromHandOff = qEnvironmentVariable("ZEKO_DATA_FOLDER");
+    if (!fromHandOff.isEmpty())
+        return QDir::cleanPath(QDir::fromNativeSeparators(fromHandOff));
+    return QFileInfo(programFile).absolutePath();
+}
+
+CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messages& messages)
+    : panel(session), interp(session, store, view, panel, board, clock, pump, messages),
+      view_(view), clock_(clock), messages_(messages) {
+    // Every write is watched, also the switch-off at the end of the run.
+    board.onOutput = [this](quint16, quint16 value) {
+        monitor.observe(elapsed(), quint8(value & 0xFF));
+    };
+}
+
+bool CrossingRun::load(const QString& path, const QString& dataFolder) {
+    session.DataFolder = dataFolder;
+    session.CurrentFileName = QFileInfo(path).fileName();
+    // A folder or a file that cannot be opened reads as missing.
+    if (LoadProgramFile(path, store, messages_) != 0)
+        return false;
+    interp.ChangListBox();
+    return true;
+}
+
+void CrossingRun::run() {
+    monitor.reset();
+    start_ = clock_.now();
+    session.RunActive = true;
+    interp.ClearOutputs();
+    session.StopRequested = false;
+    view_.setHighlight(Colour::HighlightRun);
+    interp.RunProgram(0);
+    session.RunActive = false;
+}
+
+void CrossingRun::stop() {
+    session.RunActive = false;
+    panel.resetPanel(true);
+}
+
+qint64 CrossingRun::elapsed() const {
+    return Clock::diff(clock_.now(), start_);
+}
+
+void CrossingRun::press() {
+    ++presses_;
+    board.setInput(true);
+}
+
+void CrossingRun::release() {
+    presses_ = qMax(0, presses_ - 1);
+    if (presses_ == 0)
+        board.setInput(false);
+}

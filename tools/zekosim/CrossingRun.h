@@ -1,0 +1,52 @@
+#pragma once
+#include "interpreter/Interpreter.h"
+#include "interpreter/PlainPanel.h"
+#include "interpreter/Session.h"
+#include "model/ProgramStore.h"
+#include "platform/core/SimulatedBoard.h"
+#include "tools/zekosim/Crossing.h"
+#include <QString>
+
+class Clock;
+class EventPump;
+class Messages;
+class ProgramView;
+
+// The class folder for the my-commands of a program file: ZEKO_DATA_FOLDER when the hand-off
+// set it, otherwise the file's own folder.
+QString DataFolderFor(const QString& programFile);
+
+// One program on the crossing: the main window's interpreter, its pacing and its line
+// semantics, on a simulated board whose eight outputs are the crossing's lights.
+class CrossingRun {
+public:
+    CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messages& messages);
+
+    // Reads the program file; false, with the message shown, when it cannot be read.
+    bool load(const QString& path, const QString& dataFolder);
+    // As F7 in the main window: outputs off, from line 1 until the end or a stop. The lights
+    // are watched from here on, with the time counted from the start.
+    void run();
+    // A stop as the main window's stop actions request it; the run ends at its next check.
+    void stop();
+    bool running() const { return session.RunActive; }
+    // Milliseconds since the run started.
+    qint64 elapsed() const;
+    // The push button: pressed and released; the input is on while any press lasts.
+    void press();
+    void release();
+
+    Session session;
+    ProgramStore store;
+    SimulatedBoard board;
+    PlainPanel panel;
+    CrossingMonitor monitor;
+    Interpreter interp;
+
+private:
+    ProgramView& view_;
+    Clock& clock_;
+    Messages& messages_;
+    quint32 start_ = 0;
+    int presses_ = 0;
+};

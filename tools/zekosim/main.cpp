@@ -1,0 +1,96 @@
+// zekosim: the crossing simulator. "zekosim FILE" opens the window on a program file (the
+// main window's hand-off starts it so); "zekosim --check SECONDS FILE [--press T1,T2,...]"
+// runs the program in virtual time without a window and prints what the lights did.
+#include "tools/zekosim/Check.h"
+#include "tools/zekosim/CrossingRun.h"
+#include "tools/zekosim/SimWindow.h"
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+#include <QTimer>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The window is made only to show a program: the check, the help and a command line without
+// a file print to the terminal and need no display, so they work over ssh and in scripts.
+bool WantsWindow(int argc, char** argv) {
+    bool file = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--check", 7) == 0 || std::strncmp(a, "--help", 6) == 0 ||
+            std::strcmp(a, "-h") == 0 || std::strcmp(a, "-?") == 0)
+            return false;
+        file = file || a[0] != '-';
+    }
+    return file;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::unique_ptr<QCoreApplication> app;
+    if (WantsWindow(argc, argv))
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zekosim"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("交差点信号機: プログラムで交差点の信号を動かします。"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption check(QStringLiteral("check"),
+                                   QStringLiteral("ウィンドウなしで SECONDS 秒だけ試す"),
+                                   QStringLiteral("SECONDS"));
+    const QCommandLineOption press(QStringLiteral("press"),
+                                   QStringLiteral("押しボタンを押す時刻（秒、コンマ区切り）"),
+                                   QStringLiteral("T1,T2,..."));
+    parser.addOption(check);
+    parser.addOption(press);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("プログラムファイル"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << parser.errorText() << '\n' << parser.helpText();
+        return ExitBadInput;
+    }
+    if (parser.isSet(help)) {
+        out << parser.helpText();
+        return 0;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1 || (parser.isSet(press) && !parser.isSet(check))) {
+        err << QStringLiteral("プログラムファイルを一つ指定してください。") << '\n'
+            << parser.helpText();
+        return ExitBadInput;
+    }
+
+    if (parser.isSet(check)) {
+        QString error;
+        const std::optional<CheckRequest> request =
+            ParseCheck(parser.value(check), files.first(), parser.value(press), &error);
+        if (!request) {
+            err << error << '\n';
+            return ExitBadInput;
+        }
+        return RunCheck(*request, out, err);
+    }
+
+    SimWindow window;
+    if (!window.load(files.first(), DataFolderFor(files.first())))
+        return ExitBadInput;
+    // A record of the run for whoever watches from outside (a script, a test).
+    const QString tracePath = qEnvironmentVariable("ZEKOSIM_TRACE");
+    if (!tracePath.isEmpty())
+        window.traceTo(tracePath);
+    window.show();
+    // One run straight away and the window closes when it ends: a demonstration, or a script.
+    if (qEnvironmentVariableIsSet("ZEKOSIM_RUN_AND_CLOSE"))
+        QTimer::singleShot(0, &window, [&window] {
+            window.toggleRun();
+            window.close();
+        });
+    return app->exec();
+}
