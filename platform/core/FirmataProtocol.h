@@ -5,7 +5,7 @@
 #include <optional>
 
 // The Firmata 2.x messages a USB I/O board speaks, for both ends of the line: the encoders
-// build the bytes of one message, FirmataParser turns a byte stream back into messages, piece
+// build the bytes of one message, Firmata::Parser turns a byte stream back into messages, piece
 // by piece as the bytes arrive. QtCore only; no port is touched here.
 //
 // A Firmata message starts with a command byte (high bit set) followed by data bytes of seven
