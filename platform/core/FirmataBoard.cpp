@@ -52,10 +52,16 @@ FirmataPins FirmataPins::fromSettings(QSettings& settings, QString* problem) {
     if (settings.contains(key("firmata_input"))) {
         bool ok = false;
         const int pin = settings.value(key("firmata_input")).toString().trimmed().toInt(&ok);
-        if (ok && pin >= 0 && pin <= MaxPin && !pins.outputs.contains(pin))
+        if (ok && pin >= 0 && pin <= MaxPin)
             pins.input = pin;
         else
             wrong.append(key("firmata_input"));
+    }
+    if (pins.outputs.contains(pins.input)) { // one pin cannot be both: the standard wiring
+        const FirmataPins standard;
+        pins.outputs = standard.outputs;
+        pins.input = standard.input;
+        wrong.append(key("firmata_outputs") + QStringLiteral("・") + key("firmata_input"));
     }
     pins.inputActiveLow =
         settings.value(key("firmata_input_active_low"), pins.inputActiveLow).toBool();
@@ -141,7 +147,7 @@ bool FirmataBoard::open() {
         if (port_.waitForReadyRead(int(qMin<qint64>(left, 50))) || port_.bytesAvailable() > 0)
             readAvailable();
         if (port_.error() != QSerialPort::NoError && port_.error() != QSerialPort::TimeoutError) {
-            error_ = port_.errorString();
+            error_ = QStringLiteral("ボードとの通信が途中で切れました");
             port_.close();
             return false;
         }

@@ -22,8 +22,9 @@ struct FirmataPins {
     // From the settings board/firmata_outputs ("2,3,4,5,6,7,8,9"), board/firmata_input,
     // board/firmata_input_active_low, board/firmata_input_pullup and board/firmata_handshake_ms.
     // A value that is missing keeps its default; a value that makes no sense (not eight
-    // different pins, a pin outside 0-127, the input among the outputs) keeps its default too
-    // and is named in problem, for one message.
+    // different pins, a pin outside 0-127) keeps its default too, and an input among the
+    // outputs brings back the standard pins for both. What was wrong is named in problem,
+    // for one message.
     static FirmataPins fromSettings(QSettings& settings, QString* problem = nullptr);
 };
 

@@ -278,8 +278,15 @@ void TestFirmataBoard::settingsThatMakeNoSense_data() {
                                  << 10 << QStringLiteral("board/firmata_outputs");
     QTest::newRow("pin out of range") << QStringLiteral("firmata_outputs=2,3,4,5,6,7,8,128")
                                       << standard << 10 << QStringLiteral("board/firmata_outputs");
-    QTest::newRow("input among the outputs") << QStringLiteral("firmata_input=5") << standard << 10
-                                             << QStringLiteral("board/firmata_input");
+    QTest::newRow("input among the outputs")
+        << QStringLiteral("firmata_input=5") << standard << 10
+        << QStringLiteral("board/firmata_outputs・board/firmata_input");
+    QTest::newRow("outputs over the input")
+        << QStringLiteral("firmata_outputs=3,4,5,6,7,8,9,10") << standard << 10
+        << QStringLiteral("board/firmata_outputs・board/firmata_input");
+    QTest::newRow("input moved off the outputs")
+        << QStringLiteral("firmata_outputs=3,4,5,6,7,8,9,10\nfirmata_input=2")
+        << QList<int>{3, 4, 5, 6, 7, 8, 9, 10} << 2 << QString();
     QTest::newRow("no handshake time") << QStringLiteral("firmata_handshake_ms=0") << standard << 10
                                        << QStringLiteral("board/firmata_handshake_ms");
 }
