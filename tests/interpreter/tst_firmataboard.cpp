@@ -56,6 +56,15 @@ void TestFirmataBoard::handshakeSetsThePinsUp() {
     // The board reported port 1 with pin 10 high: nothing pressed, the input is off.
     QTRY_COMPARE(slot.InputWord(889), quint16(0));
     QCOMPARE(static_cast<FirmataBoard*>(slot.hardware())->versionMajor(), 2);
+
+    // A board that restarts is set up again and given the outputs the lamps show.
+    slot.OutputWord(888, 0x81);
+    const QByteArray outputs = Bytes({0x90, 0x04, 0, 0x91, 0x02, 0});
+    QVERIFY(peer.waitForBytes(DefaultSetup.size() + outputs.size()));
+    peer.restart();
+    const QByteArray again = DefaultSetup + outputs + DefaultSetup.mid(1) + outputs;
+    QTRY_COMPARE(peer.received().toHex(' '), again.toHex(' '));
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
