@@ -85,7 +85,7 @@ void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
     QByteArray seenInTheWait;
     // No event pass runs the port here: what has arrived was written by the lines themselves.
     rig.pump.at(1500, [&] {
-        peer.waitForBytes(beforeTheWait.size(), 1000);
+        peer.waitForBytes(beforeTheWait.size());
         seenInTheWait = peer.received();
     });
     rig.run();
