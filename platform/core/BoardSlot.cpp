@@ -6,18 +6,25 @@
 #include <algorithm>
 
 namespace {
-const QString ParportPrefix = QStringLiteral("parport");
-const QString FirmataPrefix = QStringLiteral("firmata");
 const QString TakesOver = QStringLiteral("画面上のボード（シミュレーション）で続けます。");
-
-// "parport" or "parport:/dev/parport1" give the device after the colon, or "" when none.
-bool hasPrefix(const QString& choice, const QString& prefix, QString& device) {
-    if (choice != prefix && !choice.startsWith(prefix + QLatin1Char(':')))
-        return false;
-    device = choice.mid(prefix.size() + 1);
-    return true;
-}
 } // namespace
+
+BoardKind BoardKindOf(const QString& choice, QString* device) {
+    const QString c = choice.trimmed();
+    if (c.isEmpty() || c == QStringLiteral("sim") || c == QStringLiteral("simulated"))
+        return BoardKind::Simulated;
+    const std::pair<QString, BoardKind> prefixes[] = {
+        {QStringLiteral("parport"), BoardKind::Parport},
+        {QStringLiteral("firmata"), BoardKind::Firmata}};
+    for (const auto& [prefix, kind] : prefixes) {
+        if (c == prefix || c.startsWith(prefix + QLatin1Char(':'))) {
+            if (device)
+                *device = c.mid(prefix.size() + 1);
+            return kind;
+        }
+    }
+    return BoardKind::Unknown;
+}
 
 BoardSlot::BoardSlot(const QString& choice, Messages& messages, const BoardOptions& options,
                      QObject* parent)
@@ -35,10 +42,10 @@ void BoardSlot::tellTakesOver(const QString& what) {
 
 void BoardSlot::open() {
     QString device;
-    if (choice_.isEmpty() || choice_ == QStringLiteral("sim") ||
-        choice_ == QStringLiteral("simulated"))
+    switch (BoardKindOf(choice_, &device)) {
+    case BoardKind::Simulated:
         return;
-    if (hasPrefix(choice_, ParportPrefix, device)) {
+    case BoardKind::Parport: {
         if (device.isEmpty())
             device = QStringLiteral("/dev/parport0");
         auto board = std::make_unique<ParportBoard>(device);
@@ -50,7 +57,7 @@ void BoardSlot::open() {
         hardwareName_ = QStringLiteral("プリンタポート");
         return;
     }
-    if (hasPrefix(choice_, FirmataPrefix, device)) {
+    case BoardKind::Firmata: {
         if (device.isEmpty()) {
             openFirstFirmata();
             return;
@@ -61,7 +68,10 @@ void BoardSlot::open() {
             tellTakesOver(device + QStringLiteral("（") + why + QStringLiteral("）"));
         return;
     }
-    tellTakesOver(QStringLiteral("「%1」").arg(choice_));
+    case BoardKind::Unknown:
+        tellTakesOver(QStringLiteral("「%1」").arg(choice_));
+        return;
+    }
 }
 
 std::unique_ptr<IoBoard> BoardSlot::openFirmata(const QString& device, QString& why) {

@@ -8,6 +8,10 @@
 
 class Messages;
 
+// What a choice names; device is what follows "parport:" or "firmata:" ("" for none).
+enum class BoardKind { Simulated, Parport, Firmata, Unknown };
+BoardKind BoardKindOf(const QString& choice, QString* device = nullptr);
+
 // What a slot needs to open a board besides the choice.
 struct BoardOptions {
     FirmataPins pins;

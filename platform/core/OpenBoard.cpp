@@ -5,22 +5,9 @@
 #include <QSettings>
 #include <QStringList>
 
-namespace {
-bool isSimulated(const QString& choice) {
-    return choice.isEmpty() || choice == QStringLiteral("sim") ||
-           choice == QStringLiteral("simulated");
-}
-bool isHardware(const QString& choice) {
-    for (const QString& prefix : {QStringLiteral("parport"), QStringLiteral("firmata")})
-        if (choice == prefix || choice.startsWith(prefix + QLatin1Char(':')))
-            return true;
-    return false;
-}
-} // namespace
-
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages) {
     BoardOptions options;
-    if (choice.trimmed().startsWith(QStringLiteral("firmata"))) {
+    if (BoardKindOf(choice) == BoardKind::Firmata) {
         QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
         QString problem;
         options.pins = FirmataPins::fromSettings(settings, &problem);
@@ -34,14 +21,9 @@ std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages) {
 
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages,
                                    const BoardOptions& options) {
-    const QString c = choice.trimmed();
-    if (isSimulated(c))
+    if (BoardKindOf(choice) == BoardKind::Simulated)
         return std::make_unique<SimulatedBoard>();
-    if (isHardware(c))
-        return std::make_unique<BoardSlot>(c, messages, options);
-    // An unknown choice: the slot's message, and nothing to connect to again.
-    BoardSlot unknown(c, messages, options);
-    return std::make_unique<SimulatedBoard>();
+    return std::make_unique<BoardSlot>(choice, messages, options);
 }
 
 QString BoardChoiceFromArguments(const QStringList& arguments) {

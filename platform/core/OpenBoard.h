@@ -13,11 +13,11 @@ struct BoardOptions;
 //   "parport:/dev/parportN"      that printer port device
 //   "firmata"                    the first /dev/ttyACM*, /dev/ttyUSB* answering as Firmata
 //   "firmata:/dev/ttyACM0"       the Firmata board on that port
-// The simulated choice gives a SimulatedBoard. A real board comes in a BoardSlot, which stands
-// in with the simulated board when the real one cannot be opened or goes away, and can try
-// again; each failure shows one error message. An unknown choice is told once and gives a
-// SimulatedBoard. The result is never null; the functions of BoardSlot.h (SimulatedBoardIn,
-// BoardDescription, ReconnectBoard) work on whatever it is.
+// The simulated choice gives a SimulatedBoard; any other comes in a BoardSlot, which stands in
+// with the simulated board when the board cannot be opened (or the choice is unknown) or goes
+// away, and can try again; each failure shows one error message. The result is never null;
+// the functions of BoardSlot.h (SimulatedBoardIn, BoardDescription, ReconnectBoard) work on
+// whatever it is.
 // The Firmata pin mapping comes from the settings of "zeko" (see FirmataPins::fromSettings).
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages);
 // The same with the options given (tests: the pins, a short handshake, the device folder).
