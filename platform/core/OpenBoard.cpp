@@ -1,37 +1,29 @@
 #include "platform/core/OpenBoard.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/Messages.h"
-#include "platform/core/ParportBoard.h"
 #include "platform/core/SimulatedBoard.h"
+#include <QSettings>
 #include <QStringList>
 
-namespace {
-const QString ParportPrefix = QStringLiteral("parport");
-
-void tellSimulatedTakesOver(Messages& messages, const QString& what) {
-    messages.show(Messages::Icon::Error, QStringLiteral("エラー"),
-                  QStringLiteral("入・出力ボード %1 を開けませんでした。\r\n\r\n"
-                                 "画面上のボード（シミュレーション）で続けます。")
-                      .arg(what));
-}
-} // namespace
-
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages) {
-    const QString c = choice.trimmed();
-    if (c.isEmpty() || c == QStringLiteral("sim") || c == QStringLiteral("simulated"))
-        return std::make_unique<SimulatedBoard>();
-    if (c == ParportPrefix || c.startsWith(ParportPrefix + QLatin1Char(':'))) {
-        QString device = c.mid(ParportPrefix.size() + 1);
-        if (device.isEmpty())
-            device = QStringLiteral("/dev/parport0");
-        auto board = std::make_unique<ParportBoard>(device);
-        if (board->isOpen())
-            return board;
-        tellSimulatedTakesOver(messages, device + QStringLiteral("（") + board->error() +
-                                             QStringLiteral("）"));
-        return std::make_unique<SimulatedBoard>();
+    BoardOptions options;
+    if (BoardKindOf(choice) == BoardKind::Firmata) {
+        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+        QString problem;
+        options.pins = FirmataPins::fromSettings(settings, &problem);
+        if (!problem.isEmpty())
+            messages.show(
+                Messages::Icon::Error, QStringLiteral("エラー"),
+                QStringLiteral("設定 %1 が正しくないので、決まりの値を使います。").arg(problem));
     }
-    tellSimulatedTakesOver(messages, QStringLiteral("「%1」").arg(c));
-    return std::make_unique<SimulatedBoard>();
+    return OpenBoard(choice, messages, options);
+}
+
+std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages,
+                                   const BoardOptions& options) {
+    if (BoardKindOf(choice) == BoardKind::Simulated)
+        return std::make_unique<SimulatedBoard>();
+    return std::make_unique<BoardSlot>(choice, messages, options);
 }
 
 QString BoardChoiceFromArguments(const QStringList& arguments) {
