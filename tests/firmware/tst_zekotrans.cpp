@@ -1,0 +1,193 @@
+// The transfer tool's serial side against boards on a pseudo-terminal: the real firmware under
+// simavr, a Firmata board with other firmware, and a port where nothing answers.
+#include "firmware/board_format.h"
+#include "model/BoardProgram.h"
+#include "simboard_helper.h"
+#include "tools/zekotrans/TransferJob.h"
+#include <QEventLoop>
+#include <QTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <functional>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace {
+
+// The board's end of a serial line: the tool opens slave(), the test reads and writes master.
+class Pty {
+public:
+    Pty() {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        slave_ = QString::fromLocal8Bit(ptsname(master_));
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~Pty() {
+        if (master_ >= 0)
+            ::close(master_);
+    }
+    QString slave() const { return slave_; }
+    QByteArray read() {
+        QByteArray out;
+        char buf[256];
+        for (;;) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0)
+                return out;
+            out.append(buf, int(n));
+        }
+    }
+    void write(const QByteArray& bytes) {
+        if (!bytes.isEmpty() && ::write(master_, bytes.constData(), size_t(bytes.size())) < 0)
+            qWarning("write to the pseudo-terminal failed");
+    }
+
+private:
+    int master_ = -1;
+    QString slave_;
+};
+
+struct Outcome {
+    bool ok = false;
+    QString message;
+    int lastDone = -1;
+    int total = 0;
+    bool ended = false;
+};
+
+// Runs the job while peer() plays the board every couple of milliseconds.
+Outcome Run(TransferJob& job, const std::function<void()>& peer) {
+    Outcome out;
+    QEventLoop loop;
+    QObject::connect(&job, &TransferJob::progress, [&out](int done, int total) {
+        out.lastDone = done;
+        out.total = total;
+    });
+    QObject::connect(&job, &TransferJob::finished, [&](bool ok, const QString& message) {
+        out.ok = ok;
+        out.message = message;
+        out.ended = true;
+        loop.quit();
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, peer);
+    tick.start(2);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    job.start();
+    if (!out.ended)
+        loop.exec();
+    return out;
+}
+
+const QStringList Program{QStringLiteral("出力  1  ON"), QStringLiteral("出力  2  ON"),
+                          QStringLiteral("時間  1  秒")};
+
+} // namespace
+
+class TestZekotrans : public QObject {
+    Q_OBJECT
+private slots:
+    void transfersAndTheBoardRunsIt();
+    void damagedTransferIsRefused();
+    void boardWithOtherFirmware();
+    void noBoard();
+};
+
+// The whole road: found, transferred, read back; after its reset the board runs the program.
+void TestZekotrans::transfersAndTheBoardRunsIt() {
+#ifndef ZEKO_FIRMWARE_ELF
+    QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
+#else
+    Pty pty;
+    QVERIFY(!pty.slave().isEmpty());
+    SimBoard board;
+    QVERIFY(board.runUntil(20));
+    const BoardProgram program = CompileBoardProgram(Program);
+    TransferJob job(program.image, {pty.slave()});
+    const Outcome out = Run(job, [&] {
+        board.send(pty.read());
+        board.runUntil(board.ms() + 5);
+        pty.write(board.takeOutput());
+    });
+    QVERIFY(out.ended);
+    QCOMPARE(out.message, TransferText::Done());
+    QVERIFY(out.ok);
+    QVERIFY(out.total > 2);
+    QCOMPARE(out.lastDone, out.total);
+
+    board.reset();
+    QVERIFY(board.runUntil(300));
+    QCOMPARE(board.changes.size(), 2);
+    QCOMPARE(board.changes[0].word, 1);
+    QCOMPARE(board.changes[1].word, 3);
+#endif
+}
+
+// A byte of the first chunk changed on the way: the board refuses the program.
+void TestZekotrans::damagedTransferIsRefused() {
+#ifndef ZEKO_FIRMWARE_ELF
+    QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
+#else
+    Pty pty;
+    SimBoard board;
+    QVERIFY(board.runUntil(20));
+    TransferJob job(CompileBoardProgram(Program).image, {pty.slave()});
+    QByteArray sent;
+    const Outcome out = Run(job, [&] {
+        QByteArray bytes = pty.read();
+        // The version query, the firmware query and the begin take 9 bytes; then the first
+        // chunk's sysex start, id and offset; byte 15 is a data byte of the image.
+        for (int i = 0; i < bytes.size(); ++i)
+            if (sent.size() + i == 15)
+                bytes[i] = char(bytes[i] ^ 0x01);
+        sent += bytes;
+        board.send(bytes);
+        board.runUntil(board.ms() + 5);
+        pty.write(board.takeOutput());
+    });
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, TransferText::Refused(BoardLink::StatusText(ZB_STATUS_CHECKSUM)));
+    QCOMPARE(quint8(sent.at(9)), quint8(0xF0));
+    QCOMPARE(quint8(sent.at(10)), quint8(ZB_SYSEX_DATA));
+#endif
+}
+
+// A board that speaks Firmata under another firmware: nothing is sent, the hint says --flash.
+void TestZekotrans::boardWithOtherFirmware() {
+    Pty pty;
+    QVERIFY(!pty.slave().isEmpty());
+    TransferJob job(CompileBoardProgram(Program).image, {pty.slave()});
+    job.replyWaitMs = 500;
+    QByteArray received;
+    const Outcome out = Run(job, [&] {
+        const QByteArray bytes = pty.read();
+        received += bytes;
+        if (bytes.contains(char(0xF9)))
+            pty.write(QByteArray("\xF9\x02\x05", 3));
+        if (bytes.contains(QByteArray("\xF0\x79\xF7", 3))) {
+            QByteArray name("\xF0\x79\x02\x05", 4);
+            for (char c : QByteArray("StandardFirmata.ino"))
+                name += QByteArray(1, c) + char(0);
+            pty.write(name + char(0xF7));
+        }
+    });
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, TransferText::OtherFirmware());
+    QVERIFY(out.message.contains(QStringLiteral("--flash")));
+    QVERIFY(!received.contains(QByteArray("\xF0\x01", 2))); // no begin of a transfer
+}
+
+void TestZekotrans::noBoard() {
+    Pty silent;
+    TransferJob job(CompileBoardProgram(Program).image,
+                    {QStringLiteral("/dev/zeko-no-such-port"), silent.slave()});
+    job.versionWaitMs = 300;
+    const Outcome out = Run(job, [&] { silent.read(); });
+    QVERIFY(!out.ok);
+    QCOMPARE(out.message, TransferText::NoBoard());
+}
+
+QTEST_GUILESS_MAIN(TestZekotrans)
+#include "tst_zekotrans.moc"
