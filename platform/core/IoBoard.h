@@ -1,8 +1,9 @@
 #pragma once
 #include <QtGlobal>
 
-// The two port calls of the I/O board. Backends: the simulated board (default) and the
-// Linux parallel port.
+// The two port calls of the I/O board. Backends: the simulated board (default), the Linux
+// parallel port and a USB board speaking Firmata; BoardSlot holds a real one with the simulated
+// board as its stand-in.
 class IoBoard {
 public:
     virtual ~IoBoard() = default;

@@ -1,36 +1,46 @@
 #include "platform/core/OpenBoard.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/Messages.h"
-#include "platform/core/ParportBoard.h"
 #include "platform/core/SimulatedBoard.h"
+#include <QSettings>
 #include <QStringList>
 
 namespace {
-const QString ParportPrefix = QStringLiteral("parport");
-
-void tellSimulatedTakesOver(Messages& messages, const QString& what) {
-    messages.show(Messages::Icon::Error, QStringLiteral("エラー"),
-                  QStringLiteral("入・出力ボード %1 を開けませんでした。\r\n\r\n"
-                                 "画面上のボード（シミュレーション）で続けます。")
-                      .arg(what));
+bool isSimulated(const QString& choice) {
+    return choice.isEmpty() || choice == QStringLiteral("sim") ||
+           choice == QStringLiteral("simulated");
+}
+bool isHardware(const QString& choice) {
+    for (const QString& prefix : {QStringLiteral("parport"), QStringLiteral("firmata")})
+        if (choice == prefix || choice.startsWith(prefix + QLatin1Char(':')))
+            return true;
+    return false;
 }
 } // namespace
 
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages) {
-    const QString c = choice.trimmed();
-    if (c.isEmpty() || c == QStringLiteral("sim") || c == QStringLiteral("simulated"))
-        return std::make_unique<SimulatedBoard>();
-    if (c == ParportPrefix || c.startsWith(ParportPrefix + QLatin1Char(':'))) {
-        QString device = c.mid(ParportPrefix.size() + 1);
-        if (device.isEmpty())
-            device = QStringLiteral("/dev/parport0");
-        auto board = std::make_unique<ParportBoard>(device);
-        if (board->isOpen())
-            return board;
-        tellSimulatedTakesOver(messages, device + QStringLiteral("（") + board->error() +
-                                             QStringLiteral("）"));
-        return std::make_unique<SimulatedBoard>();
+    BoardOptions options;
+    if (choice.trimmed().startsWith(QStringLiteral("firmata"))) {
+        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+        QString problem;
+        options.pins = FirmataPins::fromSettings(settings, &problem);
+        if (!problem.isEmpty())
+            messages.show(
+                Messages::Icon::Error, QStringLiteral("エラー"),
+                QStringLiteral("設定 %1 が正しくないので、決まりの値を使います。").arg(problem));
     }
-    tellSimulatedTakesOver(messages, QStringLiteral("「%1」").arg(c));
+    return OpenBoard(choice, messages, options);
+}
+
+std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages,
+                                   const BoardOptions& options) {
+    const QString c = choice.trimmed();
+    if (isSimulated(c))
+        return std::make_unique<SimulatedBoard>();
+    if (isHardware(c))
+        return std::make_unique<BoardSlot>(c, messages, options);
+    // An unknown choice: the slot's message, and nothing to connect to again.
+    BoardSlot unknown(c, messages, options);
     return std::make_unique<SimulatedBoard>();
 }
 

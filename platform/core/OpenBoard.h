@@ -4,15 +4,25 @@
 
 class IoBoard;
 class Messages;
+struct BoardOptions;
 
-// Opens the board named by choice, from the command line (--board=...) or the setting:
+// Opens the board named by choice, from the command line (--board=...) or the setting
+// board/device:
 //   "" or "sim"                  the simulated board on the screen (the default)
 //   "parport"                    the printer port /dev/parport0
 //   "parport:/dev/parportN"      that printer port device
-// When the board cannot be opened (or the choice is unknown) one error message says so and the
-// simulated board takes over; the result is never null. The simulated board can be recognised
-// with dynamic_cast<SimulatedBoard*>.
+//   "firmata"                    the first /dev/ttyACM*, /dev/ttyUSB* answering as Firmata
+//   "firmata:/dev/ttyACM0"       the Firmata board on that port
+// The simulated choice gives a SimulatedBoard. A real board comes in a BoardSlot, which stands
+// in with the simulated board when the real one cannot be opened or goes away, and can try
+// again; each failure shows one error message. An unknown choice is told once and gives a
+// SimulatedBoard. The result is never null; the functions of BoardSlot.h (SimulatedBoardIn,
+// BoardDescription, ReconnectBoard) work on whatever it is.
+// The Firmata pin mapping comes from the settings of "zeko" (see FirmataPins::fromSettings).
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages);
+// The same with the options given (tests: the pins, a short handshake, the device folder).
+std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages,
+                                   const BoardOptions& options);
 
 // The value of a "--board=..." argument among the program's arguments, or "".
 QString BoardChoiceFromArguments(const QStringList& arguments);

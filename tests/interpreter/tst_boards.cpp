@@ -1,6 +1,7 @@
 // The board backends and the choice between them.
 #include "interp_helper.h"
 #include "interpreter/Interpreter.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/OpenBoard.h"
 #include "platform/core/ParportBoard.h"
 #include "platform/core/SimulatedBoard.h"
@@ -74,8 +75,9 @@ void TestBoards::openBoard() {
     std::unique_ptr<IoBoard> board = OpenBoard(choice, messages);
     QVERIFY(board);
     // Whatever failed, the simulated board takes over and the lamps go on working.
-    auto* simulated = dynamic_cast<SimulatedBoard*>(board.get());
+    SimulatedBoard* simulated = SimulatedBoardIn(*board);
     QVERIFY(simulated);
+    QCOMPARE(BoardDescription(*board), QStringLiteral("シミュレーション"));
     board->OutputWord(888, 5);
     QCOMPARE(simulated->outputWord(), quint16(5));
 
