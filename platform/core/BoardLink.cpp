@@ -1,36 +1,16 @@
 #include "platform/core/BoardLink.h"
 
 #include "firmware/board_format.h"
+#include "platform/core/FirmataProtocol.h"
 
 namespace BoardLink {
 
 namespace {
 
-constexpr char StartSysex = char(0xF0);
-constexpr char EndSysex = char(0xF7);
-constexpr int ReportFirmware = 0x79;
-constexpr int ReportVersion = 0xF9;
-constexpr int DigitalMessage = 0x90;
-
-void append7(QByteArray& out, int value) {
+QByteArray number7(int value) {
+    QByteArray out;
     out.append(char(value & 0x7F));
     out.append(char((value >> 7) & 0x7F));
-}
-
-QByteArray sysex(int command, const QByteArray& body = {}) {
-    QByteArray out;
-    out.append(StartSysex);
-    out.append(char(command));
-    out.append(body);
-    out.append(EndSysex);
-    return out;
-}
-
-// Two 7-bit bytes per byte, low seven bits first; an odd tail is dropped.
-QByteArray unpackTwoByte(const QByteArray& data, int from) {
-    QByteArray out;
-    for (int i = from; i + 1 < data.size(); i += 2)
-        out.append(char((quint8(data[i]) & 0x7F) | (quint8(data[i + 1]) << 7)));
     return out;
 }
 
@@ -43,60 +23,35 @@ int number7(const QByteArray& data, int at) {
 } // namespace
 
 QByteArray versionQuery() {
-    return QByteArray(1, char(ReportVersion));
+    return Firmata::versionQuery();
 }
 
 QByteArray firmwareQuery() {
-    return sysex(ReportFirmware);
+    return Firmata::sysexMessage(Firmata::ReportFirmware, {});
 }
 
 QByteArray begin(int imageSize) {
-    QByteArray body;
-    append7(body, imageSize);
-    return sysex(ZB_SYSEX_BEGIN, body);
+    return Firmata::sysexMessage(ZB_SYSEX_BEGIN, number7(imageSize));
 }
 
 QByteArray data(int offset, const QByteArray& chunk) {
-    QByteArray body;
-    append7(body, offset);
-    for (char c : chunk) {
-        body.append(char(quint8(c) & 0x7F));
-        body.append(char(quint8(c) >> 7));
-    }
-    return sysex(ZB_SYSEX_DATA, body);
+    return Firmata::sysexMessage(ZB_SYSEX_DATA, number7(offset) + Firmata::encodeTwoByte(chunk));
 }
 
 QByteArray commit() {
-    return sysex(ZB_SYSEX_COMMIT);
+    return Firmata::sysexMessage(ZB_SYSEX_COMMIT, {});
 }
 
 QByteArray read(int offset, int count) {
-    QByteArray body;
-    append7(body, offset);
-    body.append(char(count & 0x7F));
-    return sysex(ZB_SYSEX_READ, body);
+    return Firmata::sysexMessage(ZB_SYSEX_READ, number7(offset) + char(count & 0x7F));
 }
 
 QByteArray start() {
-    return sysex(ZB_SYSEX_START);
+    return Firmata::sysexMessage(ZB_SYSEX_START, {});
 }
 
 QByteArray stop() {
-    return sysex(ZB_SYSEX_STOP);
-}
-
-QByteArray setPinMode(int pin, int mode) {
-    return QByteArray{"\xF4"} + char(pin & 0x7F) + char(mode & 0x7F);
-}
-
-QByteArray reportDigital(int port, bool on) {
-    return QByteArray(1, char(0xD0 | (port & 0x0F))) + char(on ? 1 : 0);
-}
-
-QByteArray digitalPort(int port, int pins) {
-    QByteArray out(1, char(DigitalMessage | (port & 0x0F)));
-    append7(out, pins & 0xFF);
-    return out;
+    return Firmata::sysexMessage(ZB_SYSEX_STOP, {});
 }
 
 QList<QByteArray> Chunks(const QByteArray& image) {
@@ -108,65 +63,44 @@ QList<QByteArray> Chunks(const QByteArray& image) {
 
 QList<Reply> Parser::feed(const QByteArray& bytes) {
     QList<Reply> out;
-    for (char ch : bytes) {
-        const int b = quint8(ch);
-        if (b & 0x80) {
-            if (command_ == 0xF0 && b == 0xF7) {
-                finishSysex(out);
-                command_ = 0;
+    for (const Firmata::Message& m : parser_.feed(bytes)) {
+        Reply r;
+        switch (m.type) {
+        case Firmata::Message::Type::Version:
+            r.type = Reply::Type::Version;
+            r.major = m.major;
+            r.minor = m.minor;
+            break;
+        case Firmata::Message::Type::Digital:
+            r.type = Reply::Type::Digital;
+            r.port = m.channel;
+            r.pins = m.value;
+            break;
+        case Firmata::Message::Type::Sysex:
+            if (m.command == Firmata::ReportFirmware && m.data.size() >= 2) {
+                r.type = Reply::Type::Firmware;
+                r.major = quint8(m.data[0]);
+                r.minor = quint8(m.data[1]);
+                r.name = QString::fromLatin1(Firmata::decodeTwoByte(m.data.mid(2)).value_or(""));
+            } else if (m.command >= ZB_SYSEX_BEGIN && m.command <= ZB_SYSEX_STOP &&
+                       !m.data.isEmpty()) {
+                r.type = Reply::Type::Command;
+                r.command = m.command;
+                r.status = quint8(m.data[0]);
+                if (m.command == ZB_SYSEX_DATA || m.command == ZB_SYSEX_READ)
+                    r.offset = number7(m.data, 1);
+                if (m.command == ZB_SYSEX_READ)
+                    r.bytes = Firmata::decodeTwoByte(m.data.mid(3)).value_or(QByteArray());
+            } else {
                 continue;
             }
-            command_ = (b == 0xF0 || b == ReportVersion || (b & 0xF0) == DigitalMessage) ? b : 0;
-            data_.clear();
+            break;
+        default:
             continue;
         }
-        if (command_ == 0)
-            continue; // a stray data byte
-        data_.append(char(b));
-        if (command_ == ReportVersion && data_.size() == 2) {
-            Reply r;
-            r.type = Reply::Type::Version;
-            r.major = quint8(data_[0]);
-            r.minor = quint8(data_[1]);
-            out.append(r);
-            command_ = 0;
-        } else if ((command_ & 0xF0) == DigitalMessage && data_.size() == 2) {
-            Reply r;
-            r.type = Reply::Type::Digital;
-            r.port = command_ & 0x0F;
-            r.pins = number7(data_, 0);
-            out.append(r);
-            command_ = 0;
-        } else if (command_ == 0xF0 && data_.size() > 4096) {
-            command_ = 0; // no board of ours sends this much: drop it
-            data_.clear();
-        }
+        out.append(r);
     }
     return out;
-}
-
-void Parser::finishSysex(QList<Reply>& out) {
-    if (data_.isEmpty())
-        return;
-    const int command = quint8(data_[0]);
-    Reply r;
-    if (command == ReportFirmware && data_.size() >= 3) {
-        r.type = Reply::Type::Firmware;
-        r.major = quint8(data_[1]);
-        r.minor = quint8(data_[2]);
-        r.name = QString::fromLatin1(unpackTwoByte(data_, 3));
-        out.append(r);
-    } else if (command >= ZB_SYSEX_BEGIN && command <= ZB_SYSEX_STOP && data_.size() >= 2) {
-        r.type = Reply::Type::Command;
-        r.command = command;
-        r.status = quint8(data_[1]);
-        if (command == ZB_SYSEX_DATA || command == ZB_SYSEX_READ)
-            r.offset = number7(data_, 2);
-        if (command == ZB_SYSEX_READ)
-            r.bytes = unpackTwoByte(data_, 4);
-        out.append(r);
-    }
-    data_.clear();
 }
 
 QString StatusText(int status) {

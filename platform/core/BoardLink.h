@@ -1,11 +1,12 @@
 #pragma once
+#include "platform/core/FirmataProtocol.h"
 #include <QByteArray>
 #include <QList>
 #include <QString>
 
-// The bytes between the desktop and the board's own firmware: Firmata's version and firmware
-// reports, digital messages, and the board's sysex commands that store, read back, start and
-// stop a program (firmware/board_format.h). QtCore only; no port is touched here.
+// The bytes between the desktop and the board's own firmware, on Firmata's framing: the version
+// and firmware reports, digital messages, and the board's sysex commands that store, read
+// back, start and stop a program (firmware/board_format.h). QtCore only; no port is touched.
 namespace BoardLink {
 
 // ---- what the desktop sends ----
@@ -18,11 +19,6 @@ QByteArray commit();
 QByteArray read(int offset, int count);
 QByteArray start();
 QByteArray stop();
-// Live Firmata messages, as a live session sends them.
-QByteArray setPinMode(int pin, int mode);
-QByteArray reportDigital(int port, bool on);
-QByteArray digitalPort(int port, int pins);
-
 // The image cut into the chunks of a transfer.
 QList<QByteArray> Chunks(const QByteArray& image);
 
@@ -39,16 +35,13 @@ struct Reply {
     int port = 0, pins = 0;   // Digital
 };
 
-// Takes the board's bytes in pieces of any size. A command byte in the middle of a message
-// drops the unfinished one (a board that restarts); unknown messages are skipped.
+// Takes the board's bytes in pieces of any size and keeps the replies of interest.
 class Parser {
 public:
     QList<Reply> feed(const QByteArray& bytes);
 
 private:
-    void finishSysex(QList<Reply>& out);
-    int command_ = 0; // 0: between messages
-    QByteArray data_;
+    Firmata::Parser parser_{Firmata::Sender::Board};
 };
 
 // A status of the board's commands as a Japanese reason.

@@ -243,8 +243,9 @@ void TestBoardFirmware::liveSessionStopsStoredProgram() {
     // What the desktop's live board sends after opening the port.
     QByteArray hello;
     for (int pin = 2; pin <= 9; ++pin)
-        hello += BoardLink::setPinMode(pin, 0x01);
-    hello += BoardLink::setPinMode(10, 0x0B) + BoardLink::reportDigital(1, true);
+        hello += Firmata::setPinModeMessage(pin, Firmata::PinMode::Output);
+    hello += Firmata::setPinModeMessage(10, Firmata::PinMode::Pullup) +
+             Firmata::reportDigitalMessage(1, true);
     const double sessionStart = board.ms();
     board.send(hello);
     const auto first = board.waitFor([](const BoardLink::Reply& r) {
@@ -256,7 +257,7 @@ void TestBoardFirmware::liveSessionStopsStoredProgram() {
 
     const double writeAt = board.ms() + 300;
     QVERIFY(board.runUntil(writeAt));
-    board.send(BoardLink::digitalPort(0, 0b00010100) + BoardLink::digitalPort(1, 0b10));
+    board.send(Firmata::digitalPortMessage(0, 0b00010100) + Firmata::digitalPortMessage(1, 0b10));
     expected.append({writeAt, 0b00000101}); // pins 2 and 4: outputs 1 and 3
     expected.append({writeAt, 0b10000101}); // then pin 9: output 8
 

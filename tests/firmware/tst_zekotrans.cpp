@@ -179,14 +179,20 @@ void TestZekotrans::boardWithOtherFirmware() {
     QVERIFY(!received.contains(QByteArray("\xF0\x01", 2))); // no begin of a transfer
 }
 
+// A port where nothing answers, and a port that cannot be opened, which is named.
 void TestZekotrans::noBoard() {
     Pty silent;
-    TransferJob job(CompileBoardProgram(Program).image,
-                    {QStringLiteral("/dev/zeko-no-such-port"), silent.slave()});
-    job.versionWaitMs = 300;
-    const Outcome out = Run(job, [&] { silent.read(); });
+    TransferJob quiet(CompileBoardProgram(Program).image, {silent.slave()});
+    quiet.versionWaitMs = 300;
+    Outcome out = Run(quiet, [&] { silent.read(); });
     QVERIFY(!out.ok);
     QCOMPARE(out.message, TransferText::NoBoard());
+
+    const QString missing = QStringLiteral("/dev/zeko-no-such-port");
+    TransferJob none(CompileBoardProgram(Program).image, {missing});
+    out = Run(none, [] {});
+    QVERIFY(!out.ok);
+    QVERIFY2(out.message.startsWith(missing), qPrintable(out.message));
 }
 
 QTEST_GUILESS_MAIN(TestZekotrans)

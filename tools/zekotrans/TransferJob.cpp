@@ -1,7 +1,8 @@
 #include "tools/zekotrans/TransferJob.h"
 
 #include "firmware/board_format.h"
-#include <QDir>
+#include "platform/core/BoardSlot.h"
+#include "platform/core/FirmataBoard.h"
 #include <QSerialPort>
 
 namespace TransferText {
@@ -17,10 +18,8 @@ QString OtherFirmware() {
         "つながっているボードには、転送用のファームウェアが入っていません。\n"
         "先生に「zekotrans --flash」でファームウェアを書き込んでもらってください。");
 }
-QString NoPermission(const QString& port) {
-    return QStringLiteral("%1 を開く権限がありません。\n"
-                          "このアカウントを dialout グループに入れてください。")
-        .arg(port);
+QString CannotOpen(const QString& port, const QString& why) {
+    return QStringLiteral("%1 を開けません。%2。").arg(port, why);
 }
 QString Refused(const QString& reason) {
     return QStringLiteral("ボードがプログラムを受け付けませんでした。%1\n"
@@ -48,12 +47,7 @@ TransferJob::~TransferJob() {
 QStringList TransferJob::CandidatePorts(const QString& named) {
     if (!named.isEmpty())
         return {named};
-    QStringList ports;
-    const QDir dev(QStringLiteral("/dev"));
-    for (const QString& pattern : {QStringLiteral("ttyACM*"), QStringLiteral("ttyUSB*")})
-        for (const QString& name : dev.entryList({pattern}, QDir::System, QDir::Name))
-            ports.append(dev.filePath(name));
-    return ports;
+    return BoardSlot::FirmataCandidates(QStringLiteral("/dev"));
 }
 
 void TransferJob::start() {
@@ -84,8 +78,9 @@ void TransferJob::tryPort() {
     port_->setStopBits(QSerialPort::OneStop);
     port_->setFlowControl(QSerialPort::NoFlowControl);
     if (!port_->open(QIODevice::ReadWrite)) {
-        if (port_->error() == QSerialPort::PermissionError)
-            openFailure_ = TransferText::NoPermission(ports_.at(portIndex_));
+        openFailure_ = TransferText::CannotOpen(
+            ports_.at(portIndex_),
+            FirmataBoard::openErrorText(port_->error(), port_->errorString()));
         nextPort();
         return;
     }

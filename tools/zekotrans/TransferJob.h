@@ -18,8 +18,7 @@ public:
     ~TransferJob() override;
     void start();
 
-    // The serial ports a board may sit on: the named one, else every /dev/ttyACM* and
-    // /dev/ttyUSB*.
+    // The serial ports a board may sit on: the named one, else those the live board tries.
     static QStringList CandidatePorts(const QString& named);
 
     // How long a board has to answer: its version after the port opens (a board restarts
@@ -59,7 +58,7 @@ namespace TransferText {
 QString Done();
 QString NoBoard();
 QString OtherFirmware();
-QString NoPermission(const QString& port);
+QString CannotOpen(const QString& port, const QString& why);
 QString Refused(const QString& reason);
 QString Failed(const QString& reason);
 QString Silent();
