@@ -2,14 +2,18 @@
 // simavr, a Firmata board with other firmware, and a port where nothing answers.
 #include "firmware/board_format.h"
 #include "model/BoardProgram.h"
+#include "platform/core/FirmataBoard.h"
 #include "simboard_helper.h"
 #include "tools/zekotrans/TransferJob.h"
 #include <QEventLoop>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <stdlib.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +97,7 @@ private slots:
     void damagedTransferIsRefused();
     void boardWithOtherFirmware();
     void noBoard();
+    void liveBoardStopsTheStoredProgram();
 };
 
 // The whole road: found, transferred, read back; after its reset the board runs the program.
@@ -193,6 +198,61 @@ void TestZekotrans::noBoard() {
     out = Run(none, [] {});
     QVERIFY(!out.ok);
     QVERIFY2(out.message.startsWith(missing), qPrintable(out.message));
+}
+
+// After a transfer the program's own board is also the live board: the desktop's Firmata
+// backend opens it, the stored program stops, and outputs and input go through the session.
+void TestZekotrans::liveBoardStopsTheStoredProgram() {
+#ifndef ZEKO_FIRMWARE_ELF
+    QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
+#else
+    Pty pty;
+    SimBoard board;
+    QVERIFY(board.runUntil(20));
+    // Output 1 blinks every 640 ms for as long as the program runs.
+    const QStringList blink{QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
+                            QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
+                            QStringLiteral("飛べ  1 行へ")};
+    QVERIFY(board.transfer(CompileBoardProgram(blink).image).done());
+    board.reset();
+
+    // The board runs beside the test, a little faster than real time, as the backend blocks
+    // while it waits for the version.
+    std::atomic<bool> stop{false};
+    std::atomic<int> press{-1};
+    std::atomic<double> simulatedMs{0};
+    std::thread bridge([&] {
+        while (!stop) {
+            const int p = press.exchange(-1);
+            if (p >= 0)
+                board.setInput(p != 0);
+            board.send(pty.read());
+            board.runUntil(board.ms() + 2);
+            pty.write(board.takeOutput());
+            simulatedMs = board.ms();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    FirmataBoard live(pty.slave(), FirmataPins{});
+    const bool opened = live.open();
+    if (opened) {
+        QTest::qWait(300);
+        live.OutputWord(888, 0x80); // output 8 on
+        press = 1;
+        QTRY_VERIFY_WITH_TIMEOUT((live.InputWord(889) & 128) != 0, 3000);
+        const double then = simulatedMs;
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedMs > then + 1500, 10000);
+    }
+    stop = true;
+    bridge.join();
+    QVERIFY2(opened, qPrintable(live.error()));
+
+    QVERIFY(board.changes.size() >= 2);
+    const Change last = board.changes.last();
+    QCOMPARE(last.word, 0x80);
+    // More than two blinks' time with output 1 left alone: the stored program has stopped.
+    QVERIFY2(board.ms() - last.ms > 1500, qPrintable(QString::number(board.ms() - last.ms)));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestZekotrans)
