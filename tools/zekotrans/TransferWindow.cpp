@@ -33,7 +33,7 @@ TransferWindow::TransferWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("転送"));
     text_ = new QLabel(this);
     text_->setWordWrap(true);
-    text_->setMinimumWidth(360);
+    text_->setMinimumWidth(440);
     bar_ = new QProgressBar(this);
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
     close_->setEnabled(false);
