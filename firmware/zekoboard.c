@@ -151,21 +151,9 @@ static record_t read_record(uint16_t i) {
 }
 
 static uint8_t record_ok(const uint8_t* r) {
-    switch (r[0]) {
-    case ZB_END:
-    case ZB_TIME:
-        return 1;
-    case ZB_OUT_ON:
-    case ZB_OUT_OFF:
+    if (r[0] == ZB_OUT_ON || r[0] == ZB_OUT_OFF)
         return r[1] < 8;
-    case ZB_JUMP:
-    case ZB_COUNT:
-    case ZB_INPUT_ON:
-    case ZB_INPUT_OFF:
-        return 1;
-    default:
-        return 0;
-    }
+    return r[0] <= ZB_LAST_KIND;
 }
 
 /* Checks an image held in RAM; ZB_STATUS_OK when it may be stored. */

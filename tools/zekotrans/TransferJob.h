@@ -22,9 +22,10 @@ public:
     static QStringList CandidatePorts(const QString& named);
 
     // How long a board has to answer: its version after the port opens (a board restarts
-    // when the port opens), its firmware name, and every step of the transfer.
+    // when the port opens), its firmware name, and every step of the transfer (storing the
+    // longest program in EEPROM takes the board close to two seconds).
     int versionWaitMs = 3000;
-    int replyWaitMs = 2000;
+    int replyWaitMs = 5000;
 
 signals:
     void progress(int done, int total);
