@@ -52,10 +52,16 @@ FirmataPins FirmataPins::fromSettings(QSettings& settings, QString* problem) {
     if (settings.contains(key("firmata_input"))) {
         bool ok = false;
         const int pin = settings.value(key("firmata_input")).toString().trimmed().toInt(&ok);
-        if (ok && pin >= 0 && pin <= MaxPin && !pins.outputs.contains(pin))
+        if (ok && pin >= 0 && pin <= MaxPin)
             pins.input = pin;
         else
             wrong.append(key("firmata_input"));
+    }
+    if (pins.outputs.contains(pins.input)) { // one pin cannot be both: the standard wiring
+        const FirmataPins standard;
+        pins.outputs = standard.outputs;
+        pins.input = standard.input;
+        wrong.append(key("firmata_outputs") + QStringLiteral("・") + key("firmata_input"));
     }
     pins.inputActiveLow =
         settings.value(key("firmata_input_active_low"), pins.inputActiveLow).toBool();
@@ -124,7 +130,7 @@ bool FirmataBoard::open() {
     QElapsedTimer timer;
     timer.start();
     qint64 lastQuery = -QueryEveryMs;
-    while (major_ == 0 && minor_ == 0) {
+    while (!answered_) {
         const qint64 left = pins_.handshakeMs - timer.elapsed();
         if (left <= 0) {
             error_ = QStringLiteral("%1 秒待ってもボードの返事がありません。StandardFirmata "
@@ -141,21 +147,25 @@ bool FirmataBoard::open() {
         if (port_.waitForReadyRead(int(qMin<qint64>(left, 50))) || port_.bytesAvailable() > 0)
             readAvailable();
         if (port_.error() != QSerialPort::NoError && port_.error() != QSerialPort::TimeoutError) {
-            error_ = port_.errorString();
+            error_ = QStringLiteral("ボードとの通信が途中で切れました");
             port_.close();
             return false;
         }
         port_.clearError();
     }
 
+    ready_ = true;
+    send(setupMessages());
+    return !failed_;
+}
+
+QByteArray FirmataBoard::setupMessages() const {
     QByteArray setup;
     for (int pin : pins_.outputs)
         setup += setPinModeMessage(pin, PinMode::Output);
     setup += setPinModeMessage(pins_.input, pins_.inputPullup ? PinMode::Pullup : PinMode::Input);
     setup += reportDigitalMessage(portOf(pins_.input), true);
-    ready_ = true;
-    send(setup);
-    return !failed_;
+    return setup;
 }
 
 bool FirmataBoard::input() const {
@@ -163,7 +173,9 @@ bool FirmataBoard::input() const {
     return high != pins_.inputActiveLow;
 }
 
-void FirmataBoard::OutputWord(quint16, quint16 value) {
+void FirmataBoard::OutputWord(quint16 port, quint16 value) {
+    lastPort_ = port;
+    lastOutput_ = value;
     if (!ready_ || failed_)
         return;
     std::array<int, MaxPorts> wanted; // the pins of each port that holds outputs, or -1
@@ -204,10 +216,21 @@ void FirmataBoard::take(const QList<Message>& messages) {
         if (m.type == Message::Type::Version) {
             major_ = m.major;
             minor_ = m.minor;
+            answered_ = true;
+            if (ready_ && !failed_)
+                restoreAfterReset();
         } else if (m.type == Message::Type::Digital && m.channel < MaxPorts) {
             reported_[size_t(m.channel)] = quint8(m.value);
         }
     }
+}
+
+// A board that announces its version again has started anew (its reset button, a brown-out)
+// and forgotten its pins: they are set up again and given the outputs the lamps show.
+void FirmataBoard::restoreAfterReset() {
+    send(setupMessages());
+    sent_.fill(std::nullopt);
+    OutputWord(lastPort_, lastOutput_);
 }
 
 void FirmataBoard::send(const QByteArray& bytes) {

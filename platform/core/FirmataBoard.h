@@ -22,8 +22,9 @@ struct FirmataPins {
     // From the settings board/firmata_outputs ("2,3,4,5,6,7,8,9"), board/firmata_input,
     // board/firmata_input_active_low, board/firmata_input_pullup and board/firmata_handshake_ms.
     // A value that is missing keeps its default; a value that makes no sense (not eight
-    // different pins, a pin outside 0-127, the input among the outputs) keeps its default too
-    // and is named in problem, for one message.
+    // different pins, a pin outside 0-127) keeps its default too, and an input among the
+    // outputs brings back the standard pins for both. What was wrong is named in problem,
+    // for one message.
     static FirmataPins fromSettings(QSettings& settings, QString* problem = nullptr);
 };
 
@@ -33,8 +34,9 @@ struct FirmataPins {
 // changed and InputWord gives the input from the board's last report.
 //
 // The port is read from the event loop (the interpreter's waits let events run) and also on
-// every InputWord, never blocking. When the board goes away (unplugged), failed() becomes true,
-// onFailed is called once from the event loop or from the port call that met the failure, and
+// every InputWord, never blocking. A board that restarts (it announces its version again) is
+// set up again and given the output word. When the board goes away (unplugged), failed() becomes
+// true, onFailed is called once from the event loop or from the port call that met the failure, and
 // the port calls do nothing more.
 class FirmataBoard : public QObject, public IoBoard {
     Q_OBJECT
@@ -68,6 +70,8 @@ public:
     static QString openErrorText(QSerialPort::SerialPortError error, const QString& detail);
 
 private:
+    QByteArray setupMessages() const;
+    void restoreAfterReset();
     void readAvailable();
     void take(const QList<Firmata::Message>& messages);
     void send(const QByteArray& bytes);
@@ -79,6 +83,9 @@ private:
     Firmata::Parser parser_{Firmata::Sender::Board};
     std::array<std::optional<quint8>, Firmata::MaxPorts> sent_; // last value sent per port
     std::array<quint8, Firmata::MaxPorts> reported_{};          // last value reported per port
+    quint16 lastPort_ = 888;
+    quint16 lastOutput_ = 0;
+    bool answered_ = false; // the version came
     bool ready_ = false;
     bool failed_ = false;
     int major_ = 0;

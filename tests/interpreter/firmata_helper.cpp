@@ -59,6 +59,13 @@ void FirmataPeer::setPin(int pin, bool high) {
         reportLocked(port);
 }
 
+void FirmataPeer::restart() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputs_.fill(0);
+    reporting_.fill(false);
+    sendLocked(versionReport(2, 5));
+}
+
 void FirmataPeer::sendLocked(const QByteArray& bytes) {
     if (master_ >= 0) {
         [[maybe_unused]] const ssize_t written = ::write(master_, bytes.constData(), bytes.size());

@@ -25,6 +25,9 @@ public:
     bool waitForBytes(qsizetype n, int ms = 3000) const;
     // A pin's level as the board reads it; reported when its port is reported.
     void setPin(int pin, bool high);
+    // The board starts anew (its reset button): it forgets pin modes and reports and
+    // announces its version.
+    void restart();
     // The cable pulled: the terminal's far end closes, and the peer stops answering.
     void hangUp();
 

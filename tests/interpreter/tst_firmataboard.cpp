@@ -56,6 +56,15 @@ void TestFirmataBoard::handshakeSetsThePinsUp() {
     // The board reported port 1 with pin 10 high: nothing pressed, the input is off.
     QTRY_COMPARE(slot.InputWord(889), quint16(0));
     QCOMPARE(static_cast<FirmataBoard*>(slot.hardware())->versionMajor(), 2);
+
+    // A board that restarts is set up again and given the outputs the lamps show.
+    slot.OutputWord(888, 0x81);
+    const QByteArray outputs = Bytes({0x90, 0x04, 0, 0x91, 0x02, 0});
+    QVERIFY(peer.waitForBytes(DefaultSetup.size() + outputs.size()));
+    peer.restart();
+    const QByteArray again = DefaultSetup + outputs + DefaultSetup.mid(1) + outputs;
+    QTRY_COMPARE(peer.received().toHex(' '), again.toHex(' '));
+    QVERIFY(messages.shown.isEmpty());
 }
 
 void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
@@ -76,7 +85,7 @@ void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
     QByteArray seenInTheWait;
     // No event pass runs the port here: what has arrived was written by the lines themselves.
     rig.pump.at(1500, [&] {
-        peer.waitForBytes(beforeTheWait.size(), 1000);
+        peer.waitForBytes(beforeTheWait.size());
         seenInTheWait = peer.received();
     });
     rig.run();
@@ -278,8 +287,15 @@ void TestFirmataBoard::settingsThatMakeNoSense_data() {
                                  << 10 << QStringLiteral("board/firmata_outputs");
     QTest::newRow("pin out of range") << QStringLiteral("firmata_outputs=2,3,4,5,6,7,8,128")
                                       << standard << 10 << QStringLiteral("board/firmata_outputs");
-    QTest::newRow("input among the outputs") << QStringLiteral("firmata_input=5") << standard << 10
-                                             << QStringLiteral("board/firmata_input");
+    QTest::newRow("input among the outputs")
+        << QStringLiteral("firmata_input=5") << standard << 10
+        << QStringLiteral("board/firmata_outputs・board/firmata_input");
+    QTest::newRow("outputs over the input")
+        << QStringLiteral("firmata_outputs=3,4,5,6,7,8,9,10") << standard << 10
+        << QStringLiteral("board/firmata_outputs・board/firmata_input");
+    QTest::newRow("input moved off the outputs")
+        << QStringLiteral("firmata_outputs=3,4,5,6,7,8,9,10\nfirmata_input=2")
+        << QList<int>{3, 4, 5, 6, 7, 8, 9, 10} << 2 << QString();
     QTest::newRow("no handshake time") << QStringLiteral("firmata_handshake_ms=0") << standard << 10
                                        << QStringLiteral("board/firmata_handshake_ms");
 }
