@@ -1,0 +1,126 @@
+#include "tools/zekotrans/TransferWindow.h"
+
+#include "model/BoardProgram.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "platform/core/Messages.h"
+#include "tools/zekotrans/Flash.h"
+#include "tools/zekotrans/TransferJob.h"
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+
+// The file reader's message, kept to be shown in the window.
+class KeptMessages : public Messages {
+public:
+    void show(Icon, const QString&, const QString& text) override { last = text; }
+    Answer ask(Icon, const QString&, const QString&, Buttons, Answer answer) override {
+        return answer;
+    }
+    void beep() override {}
+    QString last;
+};
+
+} // namespace
+
+TransferWindow::TransferWindow(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("転送"));
+    text_ = new QLabel(this);
+    text_->setWordWrap(true);
+    text_->setMinimumWidth(440);
+    bar_ = new QProgressBar(this);
+    close_ = new QPushButton(QStringLiteral("閉じる"), this);
+    close_->setEnabled(false);
+    connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text_);
+    layout->addWidget(bar_);
+    layout->addWidget(close_, 0, Qt::AlignRight);
+}
+
+void TransferWindow::showResult(bool ok, const QString& message) {
+    ok_ = ok;
+    text_->setText(message);
+    if (ok)
+        bar_->setValue(bar_->maximum());
+    else
+        bar_->hide();
+    close_->setEnabled(true);
+    close_->setFocus();
+}
+
+void TransferWindow::transfer(const QString& path, const QString& port) {
+    ProgramStore store;
+    KeptMessages messages;
+    if (path.isEmpty() || LoadProgramFile(path, store, messages) != 0) {
+        showResult(false, messages.last.isEmpty()
+                              ? QStringLiteral("転送するプログラムのファイルがありません。")
+                              : messages.last);
+        return;
+    }
+    const BoardProgram program = CompileBoardProgram(store.entries());
+    if (!program.ok()) {
+        showResult(false, program.message + QStringLiteral("\n\n転送を中止します。"));
+        return;
+    }
+    text_->setText(QStringLiteral("ボードを探しています…"));
+    bar_->setRange(0, 0);
+    auto* job = new TransferJob(program.image, TransferJob::CandidatePorts(port), this);
+    connect(job, &TransferJob::progress, this, [this](int done, int total) {
+        text_->setText(QStringLiteral("転送しています…"));
+        bar_->setRange(0, total);
+        bar_->setValue(done);
+    });
+    connect(job, &TransferJob::finished, this, [this](bool ok, const QString& message) {
+        bar_->setRange(0, 1);
+        showResult(ok, message);
+    });
+    job->start();
+}
+
+void TransferWindow::flash(const QString& port) {
+    const QString avrdude = QStandardPaths::findExecutable(QStringLiteral("avrdude"));
+    const QString hex = Flash::FirmwareHex(QCoreApplication::applicationDirPath());
+    const QStringList ports = TransferJob::CandidatePorts(port);
+    if (avrdude.isEmpty()) {
+        showResult(false, QStringLiteral("avrdude が見つかりません。\n"
+                                         "sudo apt-get install avrdude で入れてください。"));
+        return;
+    }
+    if (hex.isEmpty()) {
+        showResult(false, QStringLiteral("ファームウェア zekoboard.hex が見つかりません。"));
+        return;
+    }
+    if (ports.isEmpty()) {
+        showResult(false, TransferText::NoBoard());
+        return;
+    }
+    text_->setText(QStringLiteral("%1 にファームウェアを書き込んでいます…").arg(ports.first()));
+    bar_->setRange(0, 0);
+    auto* process = new QProcess(this);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(
+        process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+            bar_->setRange(0, 1);
+            if (status == QProcess::NormalExit && code == 0) {
+                showResult(true, QStringLiteral("ファームウェアを書き込みました。"));
+                return;
+            }
+            const QStringList output = QString::fromLocal8Bit(process->readAll())
+                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            showResult(false, QStringLiteral("ファームウェアを書き込めませんでした。\n"
+                                             "ボードがつながっているか確かめてください。\n\n") +
+                                  output.mid(qMax(0, output.size() - 3)).join(QLatin1Char('\n')));
+        });
+    connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            showResult(false, QStringLiteral("avrdude を起動できませんでした。"));
+    });
+    process->start(avrdude, Flash::AvrdudeArguments(ports.first(), hex));
+}
