@@ -13,7 +13,7 @@ class QSettings;
 
 // Where the eight outputs and the input sit on a Firmata board, and how the input is wired.
 struct FirmataPins {
-    QList<int> outputs{2, 3, 4, 5, 6, 7, 8, 9}; // output n is on pin outputs[n - 1]
+    QList<int> outputs = standardOutputs(); // output n is on pin outputs[n - 1]
     int input = 10;
     bool inputActiveLow = true; // a push button to GND reads as ON
     bool inputPullup = true;    // PULLUP mode, or plain INPUT for an input driven by a circuit
@@ -26,6 +26,13 @@ struct FirmataPins {
     // outputs brings back the standard pins for both. What was wrong is named in problem,
     // for one message.
     static FirmataPins fromSettings(QSettings& settings, QString* problem = nullptr);
+    // Pins 2 to 9, built one by one: a braced list here trips a false warning of GCC 12.
+    static QList<int> standardOutputs() {
+        QList<int> pins;
+        for (int pin = 2; pin <= 9; ++pin)
+            pins.append(pin);
+        return pins;
+    }
 };
 
 // A USB board running StandardFirmata (or this system's own firmware, which answers the same

@@ -110,10 +110,10 @@ public:
     void OutputWord(quint16 port, quint16 value) override {
         if (!std::exchange(skipNextWrite, false))
             writes.append({clock_.now(), port, value});
-        board.OutputWord(port, value);
+        target().OutputWord(port, value);
     }
     quint16 InputWord(quint16 port) override {
-        const quint16 v = board.InputWord(port);
+        const quint16 v = target().InputWord(port);
         reads.append({clock_.now(), port, v});
         return v;
     }
@@ -122,8 +122,11 @@ public:
     QList<Call> writes;
     QList<Call> reads;
     bool skipNextWrite = false;
+    // A real board the calls go to instead of the simulated one.
+    IoBoard* through = nullptr;
 
 private:
+    IoBoard& target() { return through ? *through : static_cast<IoBoard&>(board); }
     const Clock& clock_;
 };
 

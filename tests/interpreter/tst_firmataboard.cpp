@@ -75,7 +75,7 @@ void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
     QVERIFY(peer.waitForBytes(DefaultSetup.size()));
 
     Rig rig;
-    rig.interp.setBoard(slot);
+    rig.board.through = &slot;
     rig.load({Line::on(1), Line::on(7), Line::on(1), Line::on(6), Line::time(QStringLiteral("2")),
               Line::off(1), Line::off(7)});
     // Output 1 is pin 2 (port 0, bit 2), output 6 pin 7 (port 0, bit 7), output 7 pin 8
@@ -107,7 +107,7 @@ void TestFirmataBoard::inputChangeDuringAWaitChangesTheRun() {
     QVERIFY(firmata);
 
     Rig rig;
-    rig.interp.setBoard(slot);
+    rig.board.through = &slot;
     // The window's event passes read the port, as the application's waits do.
     rig.pump.onPass = [] { QCoreApplication::processEvents(); };
     rig.load({Line::inputOff(1), Line::on(1)});
@@ -162,7 +162,7 @@ void TestFirmataBoard::boardHangingUpMidRunHandsOver() {
     QSignalSpy changed(&slot, &BoardSlot::boardChanged);
 
     Rig rig;
-    rig.interp.setBoard(slot);
+    rig.board.through = &slot;
     rig.pump.onPass = [] { QCoreApplication::processEvents(); };
     rig.load({Line::on(1), Line::time(QStringLiteral("2")), Line::on(2), Line::inputOn(6),
               Line::on(3), Line::on(4)});

@@ -19,15 +19,15 @@ private slots:
         SimulatedBoard board;
         frmMain main(&messages, &board);
         const QString app = root.filePath(QStringLiteral("app folder")) + QDir::separator();
-        main.session.AppFolder = app;
-        main.session.DataFolder = root.filePath(QStringLiteral("app folder/data01"));
+        main.session().AppFolder = app;
+        main.session().DataFolder = root.filePath(QStringLiteral("app folder/data01"));
         // The built tool in the application folder, where the hand-off looks first.
         QVERIFY(QFile::link(QStringLiteral(ZEKOSIM_PROGRAM), app + QStringLiteral("zekosim")));
         // The my-command lies only in the class folder: the tool finds it through the
         // environment, not beside the temporary file.
-        WriteProgram(main.session.DataFolder + QStringLiteral("/sub.zkw"),
+        WriteProgram(main.session().DataFolder + QStringLiteral("/sub.zkw"),
                      {Line::on(3), Line::time(1)});
-        main.store.setEntries({Line::on(4), Line::my(QStringLiteral("sub.zkw")), Line::off(4)});
+        main.store().setEntries({Line::on(4), Line::my(QStringLiteral("sub.zkw")), Line::off(4)});
         // The simulator runs the program once and closes, writing down what the lights did.
         const QString trace = root.filePath(QStringLiteral("trace.txt"));
         qputenv("ZEKOSIM_RUN_AND_CLOSE", "1");
