@@ -188,6 +188,7 @@ MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY) {
     }
 
     g.boardPicture = QRect(v.boardX, v.boardY, 30, 153);
+    g.boardLabel = QPoint(v.boardX - 16, v.boardY + 153 + 4);
     g.inputLamp = v.inputLamp;
     g.inputWire = QLine(v.inputWireX1, v.inputWireY, v.inputWireX2, v.inputWireY);
 

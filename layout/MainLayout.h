@@ -39,6 +39,7 @@ struct MainGeometry {
     std::array<QLine, 8> lampWires{}; // from the board to the bend
     std::array<QLine, 8> lampLeads{}; // from the bend to the lamp
     QRect boardPicture;
+    QPoint boardLabel; // under the picture
     QRect inputLamp;
     QLine inputWire;
     QPoint heading, lineWord, fileName, lineCount;

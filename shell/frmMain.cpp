@@ -23,6 +23,7 @@
 #include "platform/WidgetMessages.h"
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
@@ -126,6 +127,9 @@ void frmMain::createControls() {
     imgIO = new QLabel(client);
     imgIO->setObjectName(QStringLiteral("imgIO"));
     imgIO->setPixmap(BoardPicture());
+    // Which board the lamps stand for, under the board picture.
+    lblBoard = new QLabel(client);
+    lblBoard->setObjectName(QStringLiteral("lblBoard"));
 
     linInput = new LineControl(client);
     linInput->setObjectName(QStringLiteral("linInput"));
@@ -225,6 +229,18 @@ void frmMain::createMenus() {
         connect(mnuTimeOperation[i], &QAction::triggered, this,
                 [this, i] { panel_->setFreeTimeLines(i == 1); });
     }
+    mnuOption->addSeparator();
+    QAction* reconnect = mnuOption->addAction(QStringLiteral("ボードを接続し直す"));
+    reconnect->setObjectName(QStringLiteral("mnuReconnectBoard"));
+    connect(reconnect, &QAction::triggered, this, [this] {
+        // Not during a run: the run holds on to the board it started with.
+        if (session_.RunActive) {
+            messages_->beep();
+            return;
+        }
+        ReconnectBoard(*board_);
+        renderBoard();
+    });
 
     mnuHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -345,6 +361,11 @@ void frmMain::renderOptions() {
     mnuTimeOperation[1]->setChecked(panel_->freeTimeLines());
 }
 
+void frmMain::renderBoard() {
+    lblBoard->setText(BoardDescription(*board_));
+    lblBoard->adjustSize();
+}
+
 void frmMain::quitApplication() {
     if (onQuit)
         onQuit();
@@ -403,6 +424,10 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     renderLabels();
     renderLamps();
     renderOptions();
+    renderBoard();
+    // A real board that fails during a run gives way to the simulated one: the label follows.
+    if (auto* slot = dynamic_cast<BoardSlot*>(board_))
+        connect(slot, &BoardSlot::boardChanged, this, &frmMain::renderBoard);
     panel_->SetFunctionCaptions(PanelModel::FirstPage);
     panel_->ResetPanel(false);
 
@@ -448,7 +473,7 @@ void frmMain::showEvent(QShowEvent* event) {
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && (watched == lblInput || watched == imgIO) &&
         lblInput->isVisible()) {
-        if (auto* sim = dynamic_cast<SimulatedBoard*>(board_))
+        if (SimulatedBoard* sim = SimulatedBoardIn(*board_))
             sim->setInput(!sim->input());
         return true;
     }
@@ -500,6 +525,7 @@ void frmMain::applyLayout(int index) {
         linOutput2[i]->setPoints(g.lampLeads[i].p1(), g.lampLeads[i].p2());
     }
     imgIO->setGeometry(g.boardPicture);
+    PlaceLabel(lblBoard, g.boardLabel);
     lblInput->setGeometry(g.inputLamp);
     linInput->setPoints(g.inputWire.p1(), g.inputWire.p2());
     PlaceLabel(lblProgram[0], g.heading);

@@ -112,6 +112,7 @@ private:
     void renderLamps();
     void renderRunMenu();
     void renderOptions();
+    void renderBoard();
     void quitApplication();
 
     Session session_;
@@ -130,6 +131,7 @@ private:
     std::array<LineControl*, 8> linOutput2{};
     std::array<int, 8> shownLampColours_{};
     QLabel* imgIO = nullptr;
+    QLabel* lblBoard = nullptr;
     QLabel* lblInput = nullptr;
     LineControl* linInput = nullptr;
     std::array<QLabel*, 2> lblProgram{};
