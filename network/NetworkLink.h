@@ -2,9 +2,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class frmMain;
 class NetworkClient;
+class frmMessage;
+enum class SendOutcome;
 
 // Sending the program to the class and handling what the network client reports.
 class NetworkLink : public QObject {
@@ -19,15 +22,30 @@ public:
     void zekonet_DataArrival(const QString& userName, const QString& comment,
                              const QStringList& data);
 
-    // Routes the client's two events to the handlers above.
+    // "送信しました。" once the server has taken the program, else why it was not sent.
+    void zekonet_SendFinished(SendOutcome outcome);
+
+    // Routes the client's events to the handlers above.
     void connectClient(NetworkClient& client);
 
     // The caption of the main window without a server text.
     static QString BaseCaption();
 
 private:
+    struct Received {
+        QString userName;
+        QString comment;
+        QStringList data;
+    };
+    void answer(const Received& program);
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);
 
     frmMain& main_;
+    // One received program is dealt with at a time; of those that come meanwhile only the
+    // newest waits, and the open dialog counts them.
+    bool answering_ = false;
+    frmMessage* dialog_ = nullptr;
+    std::optional<Received> waiting_;
+    int meanwhile_ = 0;
 };

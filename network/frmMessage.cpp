@@ -43,14 +43,20 @@ frmMessage::frmMessage(Messages& messages, QWidget* parent) : QDialog(parent), m
 }
 
 int frmMessage::Message(const QString& prompt, QWidget* owner) {
-    QString text = prompt;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lblInput->setText(text);
+    prompt_ = prompt;
+    prompt_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lblInput->setText(prompt_);
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
     cmdQuestion[1]->setFocus();
     exec();
     return Answer;
+}
+
+void frmMessage::setMeanwhile(int count) {
+    lblInput->setText(prompt_ + QLatin1Char('\n') +
+                      QStringLiteral("このあいだに %1 件届きました（最後の 1 件を次に表示します）。")
+                          .arg(count));
 }
 
 void frmMessage::cmdQuestion_Click(int index) {

@@ -13,10 +13,27 @@ bool IsClassNumber(int classNumber) {
 QString Topic(int classNumber, Channel channel) {
     if (!IsClassNumber(classNumber))
         return {};
-    static const char* const names[] = {"server", "network", "inbox", "programs"};
+    static const char* const names[] = {"server", "network", "inbox", "programs", "pupils"};
     return QStringLiteral("zeko/class/%1/%2")
         .arg(classNumber, 2, 10, QLatin1Char('0'))
         .arg(QLatin1String(names[static_cast<int>(channel)]));
+}
+
+QString PupilTopic(int classNumber, Channel channel, const QString& clientId) {
+    const QString base = Topic(classNumber, channel);
+    return base.isEmpty() ? base : base + QLatin1Char('/') + clientId;
+}
+
+QString ClientIdOf(int classNumber, Channel channel, const QString& topic) {
+    const QString base = Topic(classNumber, channel) + QLatin1Char('/');
+    if (base.size() == 1 || !topic.startsWith(base))
+        return {};
+    const QString id = topic.mid(base.size());
+    return id.contains(QLatin1Char('/')) || id.size() > MaxIdLength ? QString() : id;
+}
+
+QString ClassLogin(int classNumber) {
+    return QStringLiteral("class%1").arg(classNumber, 2, 10, QLatin1Char('0'));
 }
 
 bool FitsProgramFile(const QString& text) {

@@ -10,12 +10,18 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     : QObject(parent), options_(options), archive_(options.folder), relay_(options.relay) {
     if (options_.description.isEmpty())
         options_.description = ClassName(options_.classNumber) + QStringLiteral(" クラスサーバ");
+    if (options_.clientId.isEmpty())
+        options_.clientId =
+            QStringLiteral("zeko-console-%1").arg(options_.classNumber, 2, 10, QLatin1Char('0'));
+    clock_.start();
+    // A persistent session: what pupils hand in while the console is away waits at the broker.
+    session_.setIdentity(options_.clientId, false);
     session_.setServer(options_.host, options_.port);
     session_.setCredentials(options_.user, options_.password);
     // Should the console vanish without a word, the broker tells the class for it.
     session_.setWill(Topic(options_.classNumber, Channel::Server), EncodeServerStatus(ServerEnded),
                      true);
-    session_.setSubscriptions({Topic(options_.classNumber, Channel::Inbox)});
+    session_.setSubscriptions({PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+"))});
 
     connect(&session_, &MqttSession::connected, this, [this] {
         say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
@@ -37,8 +43,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     });
     connect(&session_, &MqttSession::messageArrived, this,
             [this](const QString& topic, const QByteArray& payload, bool retained) {
-                if (topic == Topic(options_.classNumber, Channel::Inbox))
-                    inboxMessage(payload, retained);
+                inboxMessage(topic, payload, retained);
             });
 }
 
@@ -187,20 +192,56 @@ void ClassroomConsole::sendFile(const QString& arguments) {
             .arg(lines.size()));
 }
 
-void ClassroomConsole::inboxMessage(const QByteArray& payload, bool retained) {
+// A fixed window per connection: cheap, and a flood costs one counter per message, before
+// anything is decoded or written.
+bool ClassroomConsole::withinLimit(const QString& clientId) {
+    const qint64 now = clock_.elapsed();
+    if (quotas_.size() > 10000) {
+        // Connections long gone do not pile up.
+        for (auto it = quotas_.begin(); it != quotas_.end();)
+            it = now - it->since >= 60000 ? quotas_.erase(it) : std::next(it);
+    }
+    Quota& quota = quotas_[clientId];
+    if (quota.taken == 0 || now - quota.since >= 60000)
+        quota = Quota{now, 0, false, quota.name};
+    if (quota.taken < options_.programsPerMinute) {
+        ++quota.taken;
+        return true;
+    }
+    if (!quota.told) {
+        quota.told = true;
+        say(QStringLiteral("%1（接続 %2）から 1 分間に %3 件を超えるプログラムが届いたので、"
+                           "この 1 分間の残りを捨てます。")
+                .arg(quota.name.isEmpty() ? QStringLiteral("生徒") : quota.name + QStringLiteral(" さん"),
+                     clientId)
+                .arg(options_.programsPerMinute));
+    }
+    return false;
+}
+
+void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payload,
+                                    bool retained) {
+    const QString clientId = ClientIdOf(options_.classNumber, Channel::Inbox, topic);
+    if (clientId.isEmpty())
+        return;
     if (retained) {
         // A retained inbox message would come back on every reconnection: it is cleared
         // and not taken as a new program.
         if (!payload.isEmpty())
-            session_.publish(Topic(options_.classNumber, Channel::Inbox), QByteArray(), true);
+            session_.publish(topic, QByteArray(), true);
         return;
     }
-    const auto program = DecodeProgram(payload);
+    if (!withinLimit(clientId))
+        return;
+    auto program = DecodeProgram(payload);
     if (!program) {
         say(QStringLiteral("形の正しくないメッセージ（%1 バイト）を無視しました。")
                 .arg(payload.size()));
         return;
     }
+    quotas_[clientId].name = program->from;
+    // The connection that handed it in, as the broker vouches for it.
+    program->id = clientId;
     QString error;
     const QString path = archive_.save(*program, QDateTime::currentDateTime(), &error);
     if (path.isEmpty()) {

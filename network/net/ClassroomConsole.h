@@ -1,6 +1,8 @@
 #pragma once
 #include "network/net/MqttSession.h"
 #include "network/net/ProgramArchive.h"
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 
 // The teacher's classroom console: it runs the class server's side of the protocol on the
@@ -20,6 +22,12 @@ public:
         QString description; // the 220 text; a default naming the class when empty
         QString senderName;  // the "from" of programs sent with the send command
         bool relay = true;
+        // At most this many programs per pupil connection and minute are taken; the rest
+        // are dropped.
+        int programsPerMinute = 6;
+        // The broker keeps the console's session under this id while it is away; empty
+        // gives "zeko-console-NN".
+        QString clientId;
     };
 
     explicit ClassroomConsole(const Options& options, QObject* parent = nullptr);
@@ -49,7 +57,8 @@ private:
     void say(const QString& line);
     void announceServer();
     void announceNetwork();
-    void inboxMessage(const QByteArray& payload, bool retained);
+    void inboxMessage(const QString& topic, const QByteArray& payload, bool retained);
+    bool withinLimit(const QString& clientId);
     void sendFile(const QString& arguments);
 
     Options options_;
@@ -60,4 +69,13 @@ private:
     bool ended_ = false;
     int saved_ = 0;
     int relayed_ = 0;
+    // Programs taken per pupil connection in the current minute.
+    struct Quota {
+        qint64 since = 0;
+        int taken = 0;
+        bool told = false; // the teacher has been told of the drops of this minute
+        QString name;      // the last name the connection sent under
+    };
+    QHash<QString, Quota> quotas_;
+    QElapsedTimer clock_;
 };

@@ -18,13 +18,7 @@ void InitLibrary() {
 
 MqttSession::MqttSession(QObject* parent) : QObject(parent) {
     InitLibrary();
-    mosq_ = mosquitto_new(nullptr, true, this);
-    // Programs and states are small single messages: waiting to fill packets only delays them.
-    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(mosq_, &MqttSession::onConnect);
-    mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
-    mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
-    mosquitto_publish_callback_set(mosq_, &MqttSession::onPublish);
+    create();
 
     miscTimer_.setInterval(1000);
     connect(&miscTimer_, &QTimer::timeout, this, [this] { afterLoop(mosquitto_loop_misc(mosq_)); });
@@ -35,6 +29,28 @@ MqttSession::MqttSession(QObject* parent) : QObject(parent) {
         if (!connected_)
             lost();
     });
+}
+
+void MqttSession::create() {
+    const QByteArray id = clientId_.toUtf8();
+    mosq_ = mosquitto_new(clientId_.isEmpty() ? nullptr : id.constData(), cleanSession_, this);
+    // Programs and states are small single messages: waiting to fill packets only delays them.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_connect_callback_set(mosq_, &MqttSession::onConnect);
+    mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
+    mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
+    mosquitto_publish_callback_set(mosq_, &MqttSession::onPublish);
+}
+
+void MqttSession::setIdentity(const QString& clientId, bool cleanSession) {
+    if (running_)
+        return;
+    dropNotifiers();
+    mosquitto_destroy(mosq_);
+    clientId_ = clientId;
+    cleanSession_ = cleanSession;
+    unacknowledged_.clear();
+    create();
 }
 
 MqttSession::~MqttSession() {

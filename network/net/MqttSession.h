@@ -22,6 +22,11 @@ public:
     explicit MqttSession(QObject* parent = nullptr);
     ~MqttSession() override;
 
+    // The client id the broker knows this connection by (a random one when empty), and
+    // whether the broker forgets the session on disconnect. Only while not running.
+    void setIdentity(const QString& clientId, bool cleanSession);
+    QString clientId() const { return clientId_; }
+
     // These take effect at the next connection attempt.
     void setServer(const QString& host, int port);
     void setCredentials(const QString& user, const QByteArray& password);
@@ -70,6 +75,7 @@ private:
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto*, void* self, int mid);
 
+    void create();
     void attempt();
     void afterLoop(int rc);
     void lost();
@@ -81,6 +87,8 @@ private:
     void later(std::function<void()> action);
 
     mosquitto* mosq_ = nullptr;
+    QString clientId_;
+    bool cleanSession_ = true;
     QString host_ = QStringLiteral("127.0.0.1");
     int port_ = 1883;
     QString user_;
