@@ -72,7 +72,7 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
 
 // The pupil is told only now: the program stays in the editor whatever happened to it.
 void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
-    main_.messages().show(outcome == SendOutcome::Sent ? Messages::Icon::Information
+    main_.messages().show(outcome == SendOutcome::Sent      ? Messages::Icon::Information
                           : outcome == SendOutcome::TooSoon ? Messages::Icon::Warning
                                                             : Messages::Icon::Error,
                           QString(), SendOutcomeText(outcome));

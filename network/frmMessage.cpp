@@ -54,9 +54,9 @@ int frmMessage::Message(const QString& prompt, QWidget* owner) {
 }
 
 void frmMessage::setMeanwhile(int count) {
-    lblInput->setText(prompt_ + QLatin1Char('\n') +
-                      QStringLiteral("このあいだに %1 件届きました（最後の 1 件を次に表示します）。")
-                          .arg(count));
+    lblInput->setText(
+        prompt_ + QLatin1Char('\n') +
+        QStringLiteral("このあいだに %1 件届きました（最後の 1 件を次に表示します）。").arg(count));
 }
 
 void frmMessage::cmdQuestion_Click(int index) {

@@ -21,7 +21,8 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     // Should the console vanish without a word, the broker tells the class for it.
     session_.setWill(Topic(options_.classNumber, Channel::Server), EncodeServerStatus(ServerEnded),
                      true);
-    session_.setSubscriptions({PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+"))});
+    session_.setSubscriptions(
+        {PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+"))});
 
     connect(&session_, &MqttSession::connected, this, [this] {
         say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
@@ -212,7 +213,8 @@ bool ClassroomConsole::withinLimit(const QString& clientId) {
         quota.told = true;
         say(QStringLiteral("%1（接続 %2）から 1 分間に %3 件を超えるプログラムが届いたので、"
                            "この 1 分間の残りを捨てます。")
-                .arg(quota.name.isEmpty() ? QStringLiteral("生徒") : quota.name + QStringLiteral(" さん"),
+                .arg(quota.name.isEmpty() ? QStringLiteral("生徒")
+                                          : quota.name + QStringLiteral(" さん"),
                      clientId)
                 .arg(options_.programsPerMinute));
     }

@@ -83,10 +83,10 @@ void MqttNetworkClient::SendProgram(const QStringList& lines) {
         finish(SendOutcome::TooLarge);
         return;
     }
-    const int id = session_.isConnected()
-                       ? session_.publish(PupilTopic(classNumber_, Channel::Inbox, clientId()),
-                                          payload, false)
-                       : -1;
+    const int id =
+        session_.isConnected()
+            ? session_.publish(PupilTopic(classNumber_, Channel::Inbox, clientId()), payload, false)
+            : -1;
     if (id < 0) {
         finish(SendOutcome::NoServer);
         return;
