@@ -134,6 +134,9 @@ int main(int argc, char* argv[]) {
     options.senderName = parser.value(nameOption);
     options.description = parser.value(descriptionOption);
     options.relay = !parser.isSet(noRelayOption);
+    const int perMinute =
+        settings.value(QStringLiteral("classroom/programs_per_minute"), 6).toInt(&ok);
+    options.programsPerMinute = ok && perMinute > 0 ? perMinute : 6;
     options.folder = parser.isSet(folderOption)
                          ? parser.value(folderOption)
                          : QDir::current().filePath(

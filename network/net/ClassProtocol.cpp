@@ -181,4 +181,24 @@ std::optional<int> DecodeNetworkStatus(const QByteArray& payload) {
     return code;
 }
 
+QByteArray EncodePresence(const Presence& presence) {
+    return Write(QJsonObject{{QStringLiteral("name"), presence.name.left(MaxNameLength)},
+                             {QStringLiteral("since"), double(presence.since)}});
+}
+
+std::optional<Presence> DecodePresence(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue name = object->value(QStringLiteral("name"));
+    const QJsonValue since = object->value(QStringLiteral("since"));
+    if (!name.isString() || !IsShortText(name.toString(), MaxNameLength) || !since.isDouble())
+        return std::nullopt;
+    const double ms = since.toDouble();
+    // Between 2000 and 2200: anything else is no time of a lesson.
+    if (!(ms >= 946684800000.0 && ms <= 7258118400000.0))
+        return std::nullopt;
+    return Presence{name.toString(), qint64(ms)};
+}
+
 } // namespace ClassProtocol

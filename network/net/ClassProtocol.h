@@ -61,6 +61,15 @@ QByteArray EncodeNetworkStatus(bool open);
 // NetworkOpen or NetworkClosed.
 std::optional<int> DecodeNetworkStatus(const QByteArray& payload);
 
+// A pupil connection's presence, retained on its presence topic while it is connected.
+struct Presence {
+    QString name;
+    qint64 since = 0; // milliseconds since the epoch, UTC, by the pupil's clock
+    bool operator==(const Presence&) const = default;
+};
+QByteArray EncodePresence(const Presence& presence);
+std::optional<Presence> DecodePresence(const QByteArray& payload);
+
 // True when every character survives code page 932, the encoding of program files.
 bool FitsProgramFile(const QString& text);
 

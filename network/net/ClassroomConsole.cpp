@@ -25,6 +25,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
         {PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+"))});
 
     connect(&session_, &MqttSession::connected, this, [this] {
+        toldUnreachable_ = false;
         say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
         announceServer();
         announceNetwork();
@@ -44,7 +45,10 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     });
     connect(&session_, &MqttSession::messageArrived, this,
             [this](const QString& topic, const QByteArray& payload, bool retained) {
-                inboxMessage(topic, payload, retained);
+                if (topic.startsWith(Topic(options_.classNumber, Channel::Pupils)))
+                    presenceMessage(topic, payload);
+                else
+                    inboxMessage(topic, payload, retained);
             });
 }
 
@@ -105,22 +109,15 @@ bool ClassroomConsole::execute(const QString& typed) {
     } else if (command == u"help" || command == u"?") {
         emit output(HelpText());
     } else if (command == u"announce") {
-        if (rest.isEmpty()) {
+        if (rest.isEmpty())
             say(QStringLiteral("説明を書いてください: announce 説明"));
-        } else {
-            options_.description = rest.left(MaxTextLength);
-            announceServer();
-            say(QStringLiteral("説明を「%1」にしました。").arg(options_.description));
-        }
+        else
+            announce(rest);
     } else if (command == u"open" || command == u"close") {
-        networkOpen_ = command == u"open";
-        announceNetwork();
-        say(networkOpen_ ? QStringLiteral("ネットワークを使用可能にしました。")
-                         : QStringLiteral("ネットワークを使用不可にしました。"));
+        setNetworkOpen(command == u"open");
     } else if (command == u"relay") {
         if (rest == u"on" || rest == u"off") {
-            relay_ = rest == u"on";
-            say(relay_ ? QStringLiteral("中継: オン") : QStringLiteral("中継: オフ"));
+            setRelay(rest == u"on");
         } else {
             say(QStringLiteral("relay on か relay off と書いてください。"));
         }
@@ -146,6 +143,57 @@ bool ClassroomConsole::execute(const QString& typed) {
         say(QStringLiteral("知らない命令です: %1（help で一覧）").arg(command));
     }
     return true;
+}
+
+void ClassroomConsole::announce(const QString& description) {
+    options_.description = description.left(MaxTextLength);
+    announceServer();
+    say(QStringLiteral("説明を「%1」にしました。").arg(options_.description));
+}
+
+void ClassroomConsole::setNetworkOpen(bool open) {
+    networkOpen_ = open;
+    announceNetwork();
+    say(networkOpen_ ? QStringLiteral("ネットワークを使用可能にしました。")
+                     : QStringLiteral("ネットワークを使用不可にしました。"));
+    emit networkOpenChanged(open);
+}
+
+void ClassroomConsole::setRelay(bool on) {
+    relay_ = on;
+    say(relay_ ? QStringLiteral("中継: オン") : QStringLiteral("中継: オフ"));
+}
+
+bool ClassroomConsole::sendProgram(const QStringList& lines, const QString& comment,
+                                   const QString& label) {
+    const QByteArray payload = EncodeProgram({options_.senderName, comment, lines, QString()});
+    if (payload.isEmpty()) {
+        say(QStringLiteral("%1 は送れません（%2 行・1 行 %3 文字・コメント %4 文字まで）。")
+                .arg(label)
+                .arg(MaxLines)
+                .arg(MaxLineLength)
+                .arg(MaxCommentLength));
+        return false;
+    }
+    if (!session_.isConnected()) {
+        say(QStringLiteral("サーバに接続していないので送れません。"));
+        return false;
+    }
+    session_.publish(Topic(options_.classNumber, Channel::Programs), payload, false);
+    say(QStringLiteral("%1（%2 行）をクラスに送りました。").arg(label).arg(lines.size()));
+    return true;
+}
+
+void ClassroomConsole::presenceMessage(const QString& topic, const QByteArray& payload) {
+    const QString clientId = ClientIdOf(options_.classNumber, Channel::Pupils, topic);
+    if (clientId.isEmpty())
+        return;
+    const auto presence = payload.isEmpty() ? std::nullopt : DecodePresence(payload);
+    if (presence)
+        pupils_.insert(clientId, *presence);
+    else if (!pupils_.remove(clientId))
+        return;
+    emit pupilsChanged();
 }
 
 void ClassroomConsole::sendFile(const QString& arguments) {
@@ -174,23 +222,7 @@ void ClassroomConsole::sendFile(const QString& arguments) {
         say(QStringLiteral("%1 を読めません: %2").arg(path, error));
         return;
     }
-    const QByteArray payload = EncodeProgram({options_.senderName, comment, lines, QString()});
-    if (payload.isEmpty()) {
-        say(QStringLiteral("%1 は送れません（%2 行・1 行 %3 文字・コメント %4 文字まで）。")
-                .arg(path)
-                .arg(MaxLines)
-                .arg(MaxLineLength)
-                .arg(MaxCommentLength));
-        return;
-    }
-    if (!session_.isConnected()) {
-        say(QStringLiteral("サーバに接続していないので送れません。"));
-        return;
-    }
-    session_.publish(Topic(options_.classNumber, Channel::Programs), payload, false);
-    say(QStringLiteral("%1（%2 行）をクラスに送りました。")
-            .arg(QFileInfo(path).fileName())
-            .arg(lines.size()));
+    sendProgram(lines, comment, QFileInfo(path).fileName());
 }
 
 // A fixed window per connection: cheap, and a flood costs one counter per message, before
@@ -245,7 +277,9 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
     // The connection that handed it in, as the broker vouches for it.
     program->id = clientId;
     QString error;
-    const QString path = archive_.save(*program, QDateTime::currentDateTime(), &error);
+    const QDateTime when = QDateTime::currentDateTime();
+    const QString path = archive_.save(*program, when, &error);
+    emit programReceived(when, program->from, program->lines, path);
     if (path.isEmpty()) {
         say(QStringLiteral("%1 さんのプログラムを保存できません: %2").arg(program->from, error));
     } else {

@@ -1,4 +1,5 @@
 #pragma once
+#include "network/net/ClassProtocol.h"
 #include "network/net/MqttSession.h"
 #include "network/net/ProgramArchive.h"
 #include <QElapsedTimer>
@@ -33,6 +34,13 @@ public:
     explicit ClassroomConsole(const Options& options, QObject* parent = nullptr);
 
     void start();
+
+    // What the window's controls do; execute() does the same for typed commands.
+    void setNetworkOpen(bool open);
+    void setRelay(bool on);
+    void announce(const QString& description);
+    // Sends the lines to the class under the teacher's name; false (and said why) when not.
+    bool sendProgram(const QStringList& lines, const QString& comment, const QString& label);
     // Carries out one typed line; false once the console has ended (quit).
     bool execute(const QString& line);
     // Tells the class the server has ended and disconnects cleanly.
@@ -41,6 +49,10 @@ public:
     MqttSession& session() { return session_; }
     bool networkOpen() const { return networkOpen_; }
     bool relaying() const { return relay_; }
+    QString description() const { return options_.description; }
+    QString folder() const { return archive_.folder(); }
+    // The pupil connections present now, by client id.
+    const QHash<QString, ClassProtocol::Presence>& pupils() const { return pupils_; }
     int savedCount() const { return saved_; }
     int relayedCount() const { return relayed_; }
     static QString HelpText();
@@ -52,6 +64,12 @@ signals:
     // The broker refused the teacher's login; retrying cannot help.
     void loginRefused();
     void quitRequested();
+    // A program handed in and kept; path is "" when it could not be written.
+    void programReceived(const QDateTime& when, const QString& name, const QStringList& lines,
+                         const QString& path);
+    // A pupil connection came or went (the list in pupils() has changed).
+    void pupilsChanged();
+    void networkOpenChanged(bool open);
 
 private:
     void say(const QString& line);
@@ -59,6 +77,7 @@ private:
     void announceNetwork();
     void inboxMessage(const QString& topic, const QByteArray& payload, bool retained);
     bool withinLimit(const QString& clientId);
+    void presenceMessage(const QString& topic, const QByteArray& payload);
     void sendFile(const QString& arguments);
 
     Options options_;
@@ -77,5 +96,7 @@ private:
         QString name;      // the last name the connection sent under
     };
     QHash<QString, Quota> quotas_;
+    QHash<QString, ClassProtocol::Presence> pupils_;
+    bool toldUnreachable_ = false;
     QElapsedTimer clock_;
 };

@@ -1,6 +1,7 @@
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/SenderName.h"
+#include <QDateTime>
 #include <QSettings>
 #include <QTimer>
 #include <QUuid>
@@ -14,6 +15,14 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
         QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true);
     connect(&session_, &MqttSession::messageArrived, this, &MqttNetworkClient::received);
     connect(&session_, &MqttSession::published, this, &MqttNetworkClient::acknowledged);
+    // Present while connected: retained, so that a console started later sees it too, and
+    // cleared by the will when the connection goes.
+    connect(&session_, &MqttSession::connected, this, [this] {
+        session_.publish(
+            PupilTopic(classNumber_, Channel::Pupils, clientId()),
+            EncodePresence({userName(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}),
+            true);
+    });
     subscribe();
 }
 
@@ -64,6 +73,7 @@ void MqttNetworkClient::Connect() {
     QByteArray password = password_.value_or(
         settings.value(QStringLiteral("network/class_password")).toString().toUtf8());
     session_.setCredentials(ClassLogin(classNumber_), password);
+    session_.setWill(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(), true);
     password.fill('\0');
     session_.setServer(host, port);
     session_.start();
