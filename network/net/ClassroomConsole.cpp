@@ -22,7 +22,19 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     session_.setWill(Topic(options_.classNumber, Channel::Server), EncodeServerStatus(ServerEnded),
                      true);
     session_.setSubscriptions(
-        {PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+"))});
+        {PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+")),
+         PupilTopic(options_.classNumber, Channel::Pupils, QStringLiteral("+"))});
+    // A server that does not answer is said within a few seconds, not after the system's
+    // long connection timeout.
+    session_.setConnectTimeout(4000);
+    connect(&session_, &MqttSession::retryScheduled, this, [this] {
+        if (!toldUnreachable_ && !ended_) {
+            toldUnreachable_ = true;
+            say(QStringLiteral("サーバ %1:%2 に接続できません（再試行中）")
+                    .arg(options_.host)
+                    .arg(options_.port));
+        }
+    });
 
     connect(&session_, &MqttSession::connected, this, [this] {
         toldUnreachable_ = false;

@@ -308,7 +308,7 @@ void tst_classroom::consoleProgram() {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
-                  {"--class", "0", "--host", broker_.host(), "--port",
+                  {"--console", "--class", "0", "--host", broker_.host(), "--port",
                    QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
                    broker_.passwordFile(), "--folder", dir_.filePath("received0"), "--description",
                    "コンソール"});
@@ -335,7 +335,7 @@ void tst_classroom::consoleProgramRefusesWrongPassword() {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
-                  {"--class", "1", "--host", broker_.host(), "--port",
+                  {"--console", "--class", "1", "--host", broker_.host(), "--port",
                    QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
                    wrong});
     QVERIFY(process.waitForFinished(10000));
