@@ -424,6 +424,8 @@ bool ClassroomWindow::writePupilSettings(const QString& path) {
             return false;
         }
     }
+    // It holds the class password: only the teacher reads it until it is put in place.
+    QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile::remove(path);
     if (!QFile::rename(temporary, path)) {
         complain(QStringLiteral("%1 に書き込めません。").arg(path));

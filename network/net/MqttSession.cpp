@@ -29,6 +29,18 @@ MqttSession::MqttSession(QObject* parent) : QObject(parent) {
         if (!connected_)
             lost();
     });
+    deliverTimer_.setSingleShot(true);
+    deliverTimer_.setInterval(0);
+    connect(&deliverTimer_, &QTimer::timeout, this, &MqttSession::deliverOne);
+}
+
+void MqttSession::deliverOne() {
+    if (inbound_.isEmpty())
+        return;
+    const Inbound message = inbound_.takeFirst();
+    if (!inbound_.isEmpty())
+        deliverTimer_.start();
+    emit messageArrived(message.topic, message.payload, message.retained);
 }
 
 void MqttSession::create() {
@@ -281,8 +293,9 @@ void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* mes
     auto* s = static_cast<MqttSession*>(self);
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
-    const bool retained = message->retain;
-    s->later([s, topic, payload, retained] { emit s->messageArrived(topic, payload, retained); });
+    s->inbound_.append({topic, payload, bool(message->retain)});
+    if (!s->deliverTimer_.isActive())
+        s->deliverTimer_.start();
 }
 
 void MqttSession::onPublish(mosquitto*, void* self, int mid) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -85,6 +86,7 @@ private:
     void readReady();
     void writeReady();
     void later(std::function<void()> action);
+    void deliverOne();
 
     mosquitto* mosq_ = nullptr;
     QString clientId_;
@@ -110,4 +112,13 @@ private:
     QTimer miscTimer_;
     QTimer retryTimer_;
     QTimer connectTimer_;
+    // Messages wait here and go out one per pass of the event loop, so that a burst of them
+    // never holds up the window's own timers and input for long.
+    struct Inbound {
+        QString topic;
+        QByteArray payload;
+        bool retained;
+    };
+    QList<Inbound> inbound_;
+    QTimer deliverTimer_;
 };

@@ -195,6 +195,7 @@ void tst_classroomwindow::pupilSettingsFile() {
     const QString path = dir_.filePath(QStringLiteral("zeko.conf"));
     window_->txtHost->setText(QStringLiteral("192.168.1.10"));
     QVERIFY(window_->writePupilSettings(path));
+    QVERIFY(!(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
     QSettings written(path, QSettings::IniFormat);
     QCOMPARE(written.value(QStringLiteral("network/ip_address")).toString(),
              QStringLiteral("192.168.1.10"));
