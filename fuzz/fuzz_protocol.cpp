@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (DecodeNetworkStatus(EncodeNetworkStatus(*code == NetworkOpen)) != code)
             __builtin_trap();
     }
+    if (const auto presence = DecodePresence(payload)) {
+        if (DecodePresence(EncodePresence(*presence)) != presence)
+            __builtin_trap();
+    }
     const QString topic = QString::fromUtf8(payload);
     for (int n = 0; n <= MaxClassNumber; ++n) {
         const QString id = ClientIdOf(n, Channel::Inbox, topic);

@@ -55,6 +55,8 @@ private slots:
     void malformedMessagesAreIgnored();
     void consoleProgram();
     void consoleProgramRefusesWrongPassword();
+    void consoleProgramSaysWhatIsWrong_data();
+    void consoleProgramSaysWhatIsWrong();
     void settingsNameTheServerAndTheSender();
     void retriesWithGrowingDelay_data();
     void retriesWithGrowingDelay();
@@ -341,6 +343,51 @@ void tst_classroom::consoleProgramRefusesWrongPassword() {
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(!process.readAll().contains("not the password"));
+}
+
+void tst_classroom::consoleProgramSaysWhatIsWrong_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("exitCode"); // -1: still running, ended by the test
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString closedPort = QString::number(probe.serverPort());
+    probe.close();
+    QTest::newRow("no server")
+        << QStringList{"--class", "2", "--port", closedPort}
+        << QStringLiteral("サーバ 127.0.0.1:%1 に接続できません（再試行中）").arg(closedPort) << -1;
+    QTest::newRow("help") << QStringList{"--help"} << QStringLiteral("オプション:") << 0;
+    QTest::newRow("unknown option") << QStringList{"--class", "2", "--colour"}
+                                    << QStringLiteral("オプションが正しくありません") << 2;
+    QTest::newRow("no password file")
+        << QStringList{"--class", "2", "--password-file", "/nonexistent/pw"}
+        << QStringLiteral("パスワードのファイルを読めません。") << 2;
+}
+
+// Said in Japanese and at once (within 5 s): a server that does not answer, bad options,
+// files that cannot be read.
+void tst_classroom::consoleProgramSaysWhatIsWrong() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QFETCH(int, exitCode);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+        QStringList{"--console", "--host", "127.0.0.1", "--password-file", broker_.passwordFile()} +
+            arguments);
+    QVERIFY(process.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += process.readAll(), QString::fromUtf8(output).contains(said)), 5000);
+    if (exitCode < 0) {
+        process.closeWriteChannel(); // the end of input ends it
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 0);
+    } else {
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), exitCode);
+    }
 }
 
 void tst_classroom::settingsNameTheServerAndTheSender() {
