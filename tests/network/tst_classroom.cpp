@@ -385,7 +385,7 @@ void tst_classroom::consoleProgramSaysWhatIsWrong() {
         QVERIFY(process.waitForFinished(5000));
         QCOMPARE(process.exitCode(), 0);
     } else {
-        QVERIFY(process.waitForFinished(5000));
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(5000));
         QCOMPARE(process.exitCode(), exitCode);
     }
 }
