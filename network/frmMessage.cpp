@@ -43,9 +43,9 @@ frmMessage::frmMessage(Messages& messages, QWidget* parent) : QDialog(parent), m
 }
 
 int frmMessage::Message(const QString& prompt, QWidget* owner) {
-    prompt_ = prompt;
-    prompt_.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lblInput->setText(prompt_);
+    QString text = prompt;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lblInput->setText(text);
     if (owner && owner != parentWidget())
         setParent(owner, windowFlags());
     cmdQuestion[1]->setFocus();
@@ -53,10 +53,9 @@ int frmMessage::Message(const QString& prompt, QWidget* owner) {
     return Answer;
 }
 
+// In the caption: the label has room for the prompt's two lines only.
 void frmMessage::setMeanwhile(int count) {
-    lblInput->setText(
-        prompt_ + QLatin1Char('\n') +
-        QStringLiteral("このあいだに %1 件届きました（最後の 1 件を次に表示します）。").arg(count));
+    setWindowTitle(QStringLiteral("ファイルを受信しました（このあいだに %1 件）").arg(count));
 }
 
 void frmMessage::cmdQuestion_Click(int index) {

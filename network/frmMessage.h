@@ -16,7 +16,8 @@ public:
 
     // Shows the prompt (a CR LF breaks the line) modally over owner; the pupil's answer.
     int Message(const QString& prompt, QWidget* owner);
-    // How many programs came while the dialog is open; only the newest of them is kept.
+    // How many programs came while the dialog is open (only the newest of them waits); the
+    // caption says so.
     void setMeanwhile(int count);
 
     // 0 show now, 1 save; set only by a confirmed choice.
@@ -39,6 +40,5 @@ private:
     bool releaseKey(const QKeyEvent* event);
 
     Messages& messages_;
-    QString prompt_;
     bool choosing_ = false; // a choice is being confirmed; it may close the dialog
 };

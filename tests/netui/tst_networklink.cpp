@@ -59,7 +59,7 @@ public:
     int patienceTicks = 500;        // ticks of 10 ms with no key left before a dialog is ended
     std::function<bool()> holdKeys; // while it says so, the keys wait
     int mostOpen = 0;               // the most received-program dialogs seen open at once
-    QStringList chosenTexts;        // each dialog's text when its key was pressed
+    QStringList chosenTitles;       // each dialog's caption when its key was pressed
     QString saveAs;
     QStringList prompts;        // the prompts of the dialogs seen
     QList<bool> runningAtSight; // whether a run was on when each dialog was seen
@@ -92,7 +92,7 @@ private:
                     dialog->done(QDialog::Rejected);
                 return;
             }
-            chosenTexts.append(dialog->lblInput->text());
+            chosenTitles.append(dialog->windowTitle());
             // The key goes to the focused button; the dialog must see it first.
             QTest::keyRelease(dialog->cmdQuestion[0], dialogKeys.takeFirst());
             return;
@@ -597,19 +597,18 @@ void tst_networklink::floodShowsOneDialog() {
     pupil.dialogKeys = {Qt::Key_F3, Qt::Key_F3};
     pupil.holdKeys = [&] {
         return r->console->savedCount() < 6 ||
-               (pupil.chosenTexts.isEmpty() &&
-                !main.findChildren<frmMessage*>()
-                     .value(0, nullptr)
-                     ->lblInput->text()
-                     .contains(QStringLiteral("このあいだに 5 件届きました")));
+               (pupil.chosenTitles.isEmpty() &&
+                main.findChildren<frmMessage*>().value(0, nullptr)->windowTitle() !=
+                    QStringLiteral("ファイルを受信しました（このあいだに 5 件）"));
     };
     QVERIFY(rogue->drain(20000));
     QTRY_COMPARE_WITH_TIMEOUT(pupil.saveWindows, 2, 20000);
     QTest::qWait(300);
     QCOMPARE(pupil.prompts.size(), 2);
     QCOMPARE(pupil.mostOpen, 1);
-    QVERIFY(pupil.chosenTexts.value(0).contains(QStringLiteral("このあいだに 5 件届きました")));
-    QVERIFY(!pupil.chosenTexts.value(1).contains(QStringLiteral("このあいだに")));
+    QCOMPARE(pupil.chosenTitles,
+             QStringList({QStringLiteral("ファイルを受信しました（このあいだに 5 件）"),
+                          QStringLiteral("ファイルを受信しました")}));
     QCOMPARE(r->console->savedCount(), 6);
 }
 
