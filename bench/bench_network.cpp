@@ -46,6 +46,8 @@ std::unique_ptr<MqttNetworkClient> Pupil(const TestBroker& broker, int classNumb
     client->setClassNumber(classNumber);
     client->setServer(broker.host(), broker.port());
     client->setUserName(name);
+    client->setClassPassword(broker.classPassword());
+    client->setSendInterval(0);
     client->Connect();
     return client;
 }
@@ -61,6 +63,7 @@ int OneClient(const QString& host, int port) {
     MqttNetworkClient client;
     client.setClassNumber(2);
     client.setServer(host, port);
+    client.setClassPassword(qgetenv("ZEKO_BENCH_CLASS_PASSWORD"));
     QObject::connect(&client.session(), &MqttSession::connected, [] {
         std::puts("ready");
         std::fflush(stdout);
@@ -91,6 +94,7 @@ int main(int argc, char* argv[]) {
     options.password = broker.password();
     options.folder = broker.folder() + QStringLiteral("/received");
     options.senderName = QStringLiteral("teacher");
+    options.programsPerMinute = Rounds;
     ClassroomConsole console(options);
     console.start();
     auto sender = Pupil(broker, 1, QStringLiteral("sender"));
@@ -153,6 +157,10 @@ int main(int argc, char* argv[]) {
     const long connected =
         std::count_if(crowd.begin(), crowd.end(), [](const auto& c) { return c->isConnected(); });
     QProcess one;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEKO_BENCH_CLASS_PASSWORD"),
+               QString::fromUtf8(broker.classPassword()));
+    one.setProcessEnvironment(env);
     one.start(QCoreApplication::applicationFilePath(),
               {QStringLiteral("--one-client"), broker.host(), QString::number(broker.port())});
     const bool oneReady = one.waitForReadyRead(10000) && one.readAll().contains("ready");

@@ -26,6 +26,7 @@ NetworkLink::NetworkLink(PanelModel& panel, ProgramStore& store, FileOperations&
 void NetworkLink::connectClient(NetworkClient& client) {
     connect(&client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
     connect(&client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
+    connect(&client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
 }
 
 QString NetworkLink::BaseCaption() {
@@ -73,19 +74,50 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
     }
 }
 
+// The pupil is told only now: the program stays in the editor whatever happened to it.
+void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
+    host_.messages().show(outcome == SendOutcome::Sent      ? Messages::Icon::Information
+                          : outcome == SendOutcome::TooSoon ? Messages::Icon::Warning
+                                                            : Messages::Icon::Error,
+                          QString(), SendOutcomeText(outcome));
+}
+
+// Arrivals run nested inside the open dialog's (or save window's) event loop; they never
+// stack a second dialog on the pupil.
 void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& comment,
                                       const QStringList& data) {
-    const QString prompt = userName + QStringLiteral(" さんより、ファイルを受信しました。") + CrLf +
-                           QStringLiteral("コメント: ") + comment;
+    if (answering_) {
+        waiting_ = Received{userName, comment, data};
+        ++meanwhile_;
+        if (dialog_)
+            dialog_->setMeanwhile(meanwhile_);
+        return;
+    }
+    answering_ = true;
+    std::optional<Received> next = Received{userName, comment, data};
+    while (next) {
+        answer(*next);
+        next = std::exchange(waiting_, std::nullopt);
+        meanwhile_ = 0;
+    }
+    answering_ = false;
+}
+
+void NetworkLink::answer(const Received& program) {
+    const QString prompt = program.userName +
+                           QStringLiteral(" さんより、ファイルを受信しました。") + CrLf +
+                           QStringLiteral("コメント: ") + program.comment;
     int answer = 0;
     {
         frmMessage dialog(host_.messages(), host_.window());
+        dialog_ = &dialog;
         answer = dialog.Message(prompt, host_.window());
+        dialog_ = nullptr;
     }
     if (answer == 0)
-        showReceived(data);
+        showReceived(program.data);
     else
-        saveReceived(data);
+        saveReceived(program.data);
 }
 
 void NetworkLink::showReceived(const QStringList& data) {

@@ -2,12 +2,15 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class FileOperations;
 class NetworkClient;
 class NetworkHost;
 class PanelModel;
 class ProgramStore;
+class frmMessage;
+enum class SendOutcome;
 
 // Sending the program to the class and handling what the network client reports.
 class NetworkLink : public QObject {
@@ -22,13 +25,22 @@ public:
     void zekonet_DataArrival(const QString& userName, const QString& comment,
                              const QStringList& data);
 
-    // Routes the client's two events to the handlers above.
+    // "送信しました。" once the server has taken the program, else why it was not sent.
+    void zekonet_SendFinished(SendOutcome outcome);
+
+    // Routes the client's events to the handlers above.
     void connectClient(NetworkClient& client);
 
     // The caption of the main window without a server text.
     static QString BaseCaption();
 
 private:
+    struct Received {
+        QString userName;
+        QString comment;
+        QStringList data;
+    };
+    void answer(const Received& program);
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);
 
@@ -36,4 +48,10 @@ private:
     ProgramStore& store_;
     FileOperations& files_;
     NetworkHost& host_;
+    // One received program is dealt with at a time; of those that come meanwhile only the
+    // newest waits, and the open dialog counts them.
+    bool answering_ = false;
+    frmMessage* dialog_ = nullptr;
+    std::optional<Received> waiting_;
+    int meanwhile_ = 0;
 };

@@ -53,6 +53,11 @@ int frmMessage::Message(const QString& prompt, QWidget* owner) {
     return Answer;
 }
 
+// In the caption: the label has room for the prompt's two lines only.
+void frmMessage::setMeanwhile(int count) {
+    setWindowTitle(QStringLiteral("ファイルを受信しました（このあいだに %1 件）").arg(count));
+}
+
 void frmMessage::cmdQuestion_Click(int index) {
     if (index == 0 &&
         messages_.ask(Messages::Icon::Question, QStringLiteral("確認"),

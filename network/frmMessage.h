@@ -16,6 +16,9 @@ public:
 
     // Shows the prompt (a CR LF breaks the line) modally over owner; the pupil's answer.
     int Message(const QString& prompt, QWidget* owner);
+    // How many programs came while the dialog is open (only the newest of them waits); the
+    // caption says so.
+    void setMeanwhile(int count);
 
     // 0 show now, 1 save; set only by a confirmed choice.
     int Answer = 0;

@@ -1,15 +1,19 @@
-// zeko-classroom: the teacher's classroom console. Commands are typed on standard input;
-// "help" lists them. End of input, Ctrl+C and "quit" all tell the class that the server has
-// ended before the console goes.
+// zeko-classroom: the teacher's class server. With a display it opens the window; with
+// --console (or no display) it is the terminal form, whose commands are typed on standard
+// input ("help" lists them). End of input, Ctrl+C and "quit" all tell the class that the
+// server has ended before the console goes.
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/SenderName.h"
+#include "tools/ClassroomWindow.h"
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -67,9 +71,42 @@ bool PromptPassword(QByteArray* password) {
     return isTerminal;
 }
 
-} // namespace
+// The teacher's data folder: received programs go there, never to the current folder.
+QString DataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
 
-int main(int argc, char* argv[]) {
+bool WantsConsole(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--console" || a == "--help" || a == "-h")
+            return true;
+    }
+    return qEnvironmentVariableIsEmpty("DISPLAY") &&
+           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+int RunWindow(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zeko-classroom"));
+    ClassroomWindow::Options options;
+    options.dataFolder = DataFolder();
+    ClassroomWindow window(options);
+    window.show();
+    return app.exec();
+}
+
+// The help, in Japanese throughout (the parser's own headings are English).
+QString HelpText(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("Usage:"), QStringLiteral("使い方:"))
+        .replace(QStringLiteral("Options:"), QStringLiteral("オプション:"))
+        .replace(QStringLiteral("[options]"), QStringLiteral("[オプション]"));
+    return text;
+}
+
+int RunConsole(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zeko-classroom"));
 
@@ -78,9 +115,13 @@ int main(int argc, char* argv[]) {
     const QString settingsPort = settings.value(QStringLiteral("network/port")).toString();
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("ゼコ君のクラスサーバ（教師用コンソール）。命令は標準入力から。"));
-    parser.addHelpOption();
+    parser.setApplicationDescription(QStringLiteral(
+        "ゼコ君のクラスサーバ。画面があればウィンドウを開き、--console では端末で動く"
+        "（命令は標準入力から、help で一覧）。"));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("この説明を表示する"));
+    const QCommandLineOption consoleOption(QStringLiteral("console"),
+                                           QStringLiteral("ウィンドウを開かず端末で動く"));
     const QCommandLineOption classOption({QStringLiteral("c"), QStringLiteral("class")},
                                          QStringLiteral("クラス番号 0〜15（0 はクラスなし）"),
                                          QStringLiteral("number"));
@@ -103,16 +144,30 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption descriptionOption(QStringLiteral("description"),
                                                QStringLiteral("サーバの説明 (220)"),
                                                QStringLiteral("text"));
-    const QCommandLineOption nameOption(QStringLiteral("name"),
-                                        QStringLiteral("送るプログラムの送り主の名前"),
-                                        QStringLiteral("name"), DefaultSenderName());
+    const QCommandLineOption nameOption(
+        QStringLiteral("name"), QStringLiteral("生徒に見える送り主の名前（既定: 先生）"),
+        QStringLiteral("name"),
+        settings.value(QStringLiteral("classroom/teacher_name"), QStringLiteral("先生"))
+            .toString());
     const QCommandLineOption noRelayOption(QStringLiteral("no-relay"),
                                            QStringLiteral("受信したプログラムを中継しない"));
     const QCommandLineOption openOption(QStringLiteral("open"),
                                         QStringLiteral("始めからネットワークを使用可能にする"));
-    parser.addOptions({classOption, hostOption, portOption, userOption, passwordOption,
-                       folderOption, descriptionOption, nameOption, noRelayOption, openOption});
-    parser.process(app);
+    parser.addOptions({helpOption, consoleOption, classOption, hostOption, portOption, userOption,
+                       passwordOption, folderOption, descriptionOption, nameOption, noRelayOption,
+                       openOption});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        Print(QStringLiteral("オプションが正しくありません: %1（--help で一覧）")
+                  .arg(parser.unknownOptionNames().isEmpty()
+                           ? parser.errorText()
+                           : parser.unknownOptionNames().join(QStringLiteral(", "))),
+              stderr);
+        return 2;
+    }
+    if (parser.isSet(helpOption)) {
+        Print(HelpText(parser));
+        return 0;
+    }
 
     bool ok = false;
     const int classNumber = parser.value(classOption).toInt(&ok);
@@ -134,10 +189,14 @@ int main(int argc, char* argv[]) {
     options.senderName = parser.value(nameOption);
     options.description = parser.value(descriptionOption);
     options.relay = !parser.isSet(noRelayOption);
-    options.folder = parser.isSet(folderOption)
-                         ? parser.value(folderOption)
-                         : QDir::current().filePath(
-                               QStringLiteral("received%1").arg(classNumber, 2, 10, QChar('0')));
+    const int perMinute =
+        settings.value(QStringLiteral("classroom/programs_per_minute"), 6).toInt(&ok);
+    options.programsPerMinute = ok && perMinute > 0 ? perMinute : 6;
+    options.folder =
+        parser.isSet(folderOption)
+            ? parser.value(folderOption)
+            : QDir(DataFolder())
+                  .filePath(QStringLiteral("received%1").arg(classNumber, 2, 10, QChar('0')));
     if (parser.isSet(passwordOption)) {
         if (!ReadPasswordFile(parser.value(passwordOption), &options.password)) {
             Print(QStringLiteral("パスワードのファイルを読めません。"), stderr);
@@ -158,6 +217,11 @@ int main(int argc, char* argv[]) {
         exitCode = 1;
         app.quit();
     });
+    Print(QStringLiteral(
+              "ゼコ君 クラスサーバ: %1、サーバ %2:%3、受信フォルダ %4（help で命令の一覧）")
+              .arg(ClassroomConsole::ClassName(classNumber), options.host)
+              .arg(port)
+              .arg(options.folder));
     if (parser.isSet(openOption))
         console.execute(QStringLiteral("open"));
 
@@ -205,9 +269,13 @@ int main(int argc, char* argv[]) {
             pending.clear();
     });
 
-    Print(QStringLiteral("ゼコ君 クラスサーバ: %1（help で命令の一覧）")
-              .arg(ClassroomConsole::ClassName(classNumber)));
     console.start();
     const int rc = app.exec();
     return exitCode ? exitCode : rc;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    return WantsConsole(argc, argv) ? RunConsole(argc, argv) : RunWindow(argc, argv);
 }

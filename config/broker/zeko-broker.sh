@@ -6,6 +6,9 @@
 #   zeko-broker.sh passwd [--user NAME] [--password-file FILE]
 #       makes the teacher's login (default: your login name); the password is read from
 #       the first line of FILE or asked for twice, and is stored only as a hash
+#   zeko-broker.sh class N [--password-file FILE]
+#       makes the pupils' login of class N (0 to 15), "classNN", the same way; the pupils
+#       carry its password in the setting network/class_password
 #   zeko-broker.sh config [--port PORT] [--address ADDRESS]
 #       writes the broker configuration and prints its path
 #   zeko-broker.sh start  [--port PORT] [--address ADDRESS]
@@ -16,8 +19,73 @@ state=${ZEKO_BROKER_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/zeko-broker}
 
 die() { echo "zeko-broker: $*" >&2; exit 2; }
 
+# The password from the first line of a file, or asked twice on the terminal; it is only
+# ever held in a shell variable and handed on through a pipe.
+read_password() {
+    local file=$1 again
+    if [ -n "$file" ]; then
+        IFS= read -r password < "$file" || [ -n "${password:-}" ] || die "cannot read $file"
+        password=${password%$'\r'}
+    else
+        [ -t 0 ] || die "no terminal: give --password-file FILE"
+        IFS= read -r -s -p "Password: " password; echo
+        IFS= read -r -s -p "Password again: " again; echo
+        [ "$password" = "$again" ] || die "the passwords differ"
+    fi
+    [ -n "$password" ] || die "the password is empty"
+}
+
+# Sets one login in the password file. mosquitto_passwd reads the password twice from its
+# input, so it never stands on a command line (printf is a shell builtin); it works on a
+# copy that replaces the file at once, and the other logins stay.
+set_login() {
+    local user=$1 drop=${2:-} fresh
+    umask 077
+    mkdir -p "$state"
+    fresh=$(mktemp "$state/passwd.XXXXXX")
+    trap 'rm -f "$fresh"' EXIT
+    if [ -f "$state/passwd" ]; then
+        cp "$state/passwd" "$fresh"
+        if [ -n "$drop" ] && [ "$drop" != "$user" ] && grep -q "^$drop:" "$fresh"; then
+            mosquitto_passwd -D "$fresh" "$drop" > /dev/null
+        fi
+        printf '%s\n%s\n' "$password" "$password" | mosquitto_passwd "$fresh" "$user" > /dev/null
+    else
+        rm -f "$fresh"
+        printf '%s\n%s\n' "$password" "$password" | mosquitto_passwd -c "$fresh" "$user" > /dev/null
+    fi
+    unset password
+    mv "$fresh" "$state/passwd"
+    trap - EXIT
+}
+
+# The access list: the shipped head with the teacher, then one block per class login that
+# lets it read its own class and nothing of any other.
+write_acl() {
+    local teacher="" line user n other
+    [ -f "$state/teacher" ] && teacher=$(cat "$state/teacher")
+    umask 077
+    {
+        if [ -n "$teacher" ]; then
+            sed "s|@TEACHER@|$teacher|g" "$here/acl.in"
+        else
+            sed '/^# The teacher/,$d' "$here/acl.in"
+        fi
+        while IFS=: read -r user line; do
+            [[ $user =~ ^class([0-9][0-9])$ ]] || continue
+            n=${BASH_REMATCH[1]}
+            printf '\n# The pupils of class %s.\nuser %s\n' "$n" "$user"
+            printf 'topic read zeko/class/%s/%s\n' "$n" server "$n" network "$n" programs
+            for other in $(seq -w 0 15); do
+                [ "$other" = "$n" ] || printf 'topic deny zeko/class/%s/#\n' "$other"
+            done
+        done < "$state/passwd"
+    } > "$state/acl.new"
+    mv "$state/acl.new" "$state/acl"
+}
+
 make_passwd() {
-    local user password_file="" password again
+    local user password_file="" old=""
     user=$(id -un)
     while [ $# -gt 0 ]; do
         case $1 in
@@ -27,30 +95,29 @@ make_passwd() {
         esac
     done
     [[ $user =~ ^[A-Za-z0-9._-]+$ ]] || die "the user name may hold letters, digits, '.', '_' and '-' only"
-    if [ -n "$password_file" ]; then
-        IFS= read -r password < "$password_file" || [ -n "${password:-}" ] || die "cannot read $password_file"
-        password=${password%$'\r'}
-    else
-        [ -t 0 ] || die "no terminal: give --password-file FILE"
-        IFS= read -r -s -p "Password: " password; echo
-        IFS= read -r -s -p "Password again: " again; echo
-        [ "$password" = "$again" ] || die "the passwords differ"
-    fi
-    [ -n "$password" ] || die "the password is empty"
+    [[ $user =~ ^class[0-9][0-9]$ ]] && die "the names classNN belong to the class logins"
+    read_password "$password_file"
+    [ -f "$state/teacher" ] && old=$(cat "$state/teacher")
+    set_login "$user" "$old"
+    echo "$user" > "$state/teacher"
+    write_acl
+    echo "zeko-broker: login '$user' written to $state/passwd"
+}
 
-    umask 077
-    mkdir -p "$state"
-    # mosquitto_passwd reads the password twice from its input, so it never stands on a
-    # command line (printf is a shell builtin); the new file replaces the old one at once.
-    local fresh
-    fresh=$(mktemp "$state/passwd.XXXXXX")
-    trap 'rm -f "$fresh"' EXIT
-    rm -f "$fresh"
-    printf '%s\n%s\n' "$password" "$password" | mosquitto_passwd -c "$fresh" "$user" > /dev/null
-    unset password again
-    mv "$fresh" "$state/passwd"
-    trap - EXIT
-    sed "s|@TEACHER@|$user|g" "$here/acl.in" > "$state/acl"
+make_class() {
+    local number=${1:-} password_file="" user
+    [ $# -gt 0 ] && shift
+    [[ $number =~ ^[0-9]+$ ]] && [ "$((10#$number))" -le 15 ] || die "give a class number 0 to 15: $0 class N"
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --password-file) password_file=${2:?}; shift 2 ;;
+            *) die "unknown option $1" ;;
+        esac
+    done
+    user=$(printf 'class%02d' "$((10#$number))")
+    read_password "$password_file"
+    set_login "$user"
+    write_acl
     echo "zeko-broker: login '$user' written to $state/passwd"
 }
 
@@ -65,9 +132,10 @@ write_config() {
     done
     [[ $port =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "bad port $port"
     [[ $address =~ ^[0-9A-Fa-f.:]+$ ]] || die "bad address $address"
-    [ -f "$state/passwd" ] && [ -f "$state/acl" ] || die "no teacher login yet: run '$0 passwd' first"
+    [ -f "$state/passwd" ] && [ -f "$state/teacher" ] || die "no teacher login yet: run '$0 passwd' first"
     umask 077
-    sed -e "s|@PORT@|$port|g" -e "s|@ADDRESS@|$address|g" \
+    write_acl
+    sed -e "s|@PORT@|$port|g" -e "s|@ADDRESS@|$address|g" -e "s|@STATE_DIR@|$state|g" \
         -e "s|@RUN_USER@|$(id -un)|g" -e "s|@PASSWORD_FILE@|$state/passwd|g" -e "s|@ACL_FILE@|$state/acl|g" \
         "$here/mosquitto.conf.in" > "$state/mosquitto.conf"
     echo "$state/mosquitto.conf"
@@ -77,9 +145,12 @@ command=${1:-}
 [ $# -gt 0 ] && shift
 case $command in
     passwd) make_passwd "$@" ;;
+    class) make_class "$@" ;;
     config) write_config "$@" ;;
     start)
         conf=$(write_config "$@")
+        listen=$(sed -n 's/^listener \([0-9]*\) \(.*\)$/\2:\1/p' "$conf")
+        echo "zeko-broker: the class server listens on $listen (Ctrl+C ends it)"
         exec mosquitto -c "$conf" ;;
-    *) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

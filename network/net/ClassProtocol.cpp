@@ -13,10 +13,27 @@ bool IsClassNumber(int classNumber) {
 QString Topic(int classNumber, Channel channel) {
     if (!IsClassNumber(classNumber))
         return {};
-    static const char* const names[] = {"server", "network", "inbox", "programs"};
+    static const char* const names[] = {"server", "network", "inbox", "programs", "pupils"};
     return QStringLiteral("zeko/class/%1/%2")
         .arg(classNumber, 2, 10, QLatin1Char('0'))
         .arg(QLatin1String(names[static_cast<int>(channel)]));
+}
+
+QString PupilTopic(int classNumber, Channel channel, const QString& clientId) {
+    const QString base = Topic(classNumber, channel);
+    return base.isEmpty() ? base : base + QLatin1Char('/') + clientId;
+}
+
+QString ClientIdOf(int classNumber, Channel channel, const QString& topic) {
+    const QString base = Topic(classNumber, channel) + QLatin1Char('/');
+    if (base.size() == 1 || !topic.startsWith(base))
+        return {};
+    const QString id = topic.mid(base.size());
+    return id.contains(QLatin1Char('/')) || id.size() > MaxIdLength ? QString() : id;
+}
+
+QString ClassLogin(int classNumber) {
+    return QStringLiteral("class%1").arg(classNumber, 2, 10, QLatin1Char('0'));
 }
 
 bool FitsProgramFile(const QString& text) {
@@ -162,6 +179,26 @@ std::optional<int> DecodeNetworkStatus(const QByteArray& payload) {
     if (code != NetworkOpen && code != NetworkClosed)
         return std::nullopt;
     return code;
+}
+
+QByteArray EncodePresence(const Presence& presence) {
+    return Write(QJsonObject{{QStringLiteral("name"), presence.name.left(MaxNameLength)},
+                             {QStringLiteral("since"), double(presence.since)}});
+}
+
+std::optional<Presence> DecodePresence(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue name = object->value(QStringLiteral("name"));
+    const QJsonValue since = object->value(QStringLiteral("since"));
+    if (!name.isString() || !IsShortText(name.toString(), MaxNameLength) || !since.isDouble())
+        return std::nullopt;
+    const double ms = since.toDouble();
+    // Between 2000 and 2200: anything else is no time of a lesson.
+    if (!(ms >= 946684800000.0 && ms <= 7258118400000.0))
+        return std::nullopt;
+    return Presence{name.toString(), qint64(ms)};
 }
 
 } // namespace ClassProtocol

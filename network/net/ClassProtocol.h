@@ -23,11 +23,18 @@ inline constexpr int ServerEnded = 999;
 inline constexpr int NetworkOpen = 620;
 inline constexpr int NetworkClosed = 621;
 
-enum class Channel { Server, Network, Inbox, Programs };
+// Inbox and Pupils have one sub-topic per pupil connection, named by its client id.
+enum class Channel { Server, Network, Inbox, Programs, Pupils };
 
 bool IsClassNumber(int classNumber);
 // "zeko/class/NN/<channel>", NN in two digits; empty for a class number out of range.
 QString Topic(int classNumber, Channel channel);
+// "zeko/class/NN/<channel>/<client id>", the topic one pupil connection writes.
+QString PupilTopic(int classNumber, Channel channel, const QString& clientId);
+// The client id in a topic written by PupilTopic; empty when the topic is not one of them.
+QString ClientIdOf(int classNumber, Channel channel, const QString& topic);
+// The login of a class's pupils: "class03".
+QString ClassLogin(int classNumber);
 
 struct Program {
     QString from;
@@ -53,6 +60,15 @@ std::optional<ServerStatus> DecodeServerStatus(const QByteArray& payload);
 QByteArray EncodeNetworkStatus(bool open);
 // NetworkOpen or NetworkClosed.
 std::optional<int> DecodeNetworkStatus(const QByteArray& payload);
+
+// A pupil connection's presence, retained on its presence topic while it is connected.
+struct Presence {
+    QString name;
+    qint64 since = 0; // milliseconds since the epoch, UTC, by the pupil's clock
+    bool operator==(const Presence&) const = default;
+};
+QByteArray EncodePresence(const Presence& presence);
+std::optional<Presence> DecodePresence(const QByteArray& payload);
 
 // True when every character survives code page 932, the encoding of program files.
 bool FitsProgramFile(const QString& text);

@@ -10,14 +10,34 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     : QObject(parent), options_(options), archive_(options.folder), relay_(options.relay) {
     if (options_.description.isEmpty())
         options_.description = ClassName(options_.classNumber) + QStringLiteral(" クラスサーバ");
+    if (options_.clientId.isEmpty())
+        options_.clientId =
+            QStringLiteral("zeko-console-%1").arg(options_.classNumber, 2, 10, QLatin1Char('0'));
+    clock_.start();
+    // A persistent session: what pupils hand in while the console is away waits at the broker.
+    session_.setIdentity(options_.clientId, false);
     session_.setServer(options_.host, options_.port);
     session_.setCredentials(options_.user, options_.password);
     // Should the console vanish without a word, the broker tells the class for it.
     session_.setWill(Topic(options_.classNumber, Channel::Server), EncodeServerStatus(ServerEnded),
                      true);
-    session_.setSubscriptions({Topic(options_.classNumber, Channel::Inbox)});
+    session_.setSubscriptions(
+        {PupilTopic(options_.classNumber, Channel::Inbox, QStringLiteral("+")),
+         PupilTopic(options_.classNumber, Channel::Pupils, QStringLiteral("+"))});
+    // A server that does not answer is said within a few seconds, not after the system's
+    // long connection timeout.
+    session_.setConnectTimeout(4000);
+    connect(&session_, &MqttSession::retryScheduled, this, [this] {
+        if (!toldUnreachable_ && !ended_) {
+            toldUnreachable_ = true;
+            say(QStringLiteral("サーバ %1:%2 に接続できません（再試行中）")
+                    .arg(options_.host)
+                    .arg(options_.port));
+        }
+    });
 
     connect(&session_, &MqttSession::connected, this, [this] {
+        toldUnreachable_ = false;
         say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
         announceServer();
         announceNetwork();
@@ -37,8 +57,10 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     });
     connect(&session_, &MqttSession::messageArrived, this,
             [this](const QString& topic, const QByteArray& payload, bool retained) {
-                if (topic == Topic(options_.classNumber, Channel::Inbox))
-                    inboxMessage(payload, retained);
+                if (topic.startsWith(Topic(options_.classNumber, Channel::Pupils)))
+                    presenceMessage(topic, payload);
+                else
+                    inboxMessage(topic, payload, retained);
             });
 }
 
@@ -99,22 +121,15 @@ bool ClassroomConsole::execute(const QString& typed) {
     } else if (command == u"help" || command == u"?") {
         emit output(HelpText());
     } else if (command == u"announce") {
-        if (rest.isEmpty()) {
+        if (rest.isEmpty())
             say(QStringLiteral("説明を書いてください: announce 説明"));
-        } else {
-            options_.description = rest.left(MaxTextLength);
-            announceServer();
-            say(QStringLiteral("説明を「%1」にしました。").arg(options_.description));
-        }
+        else
+            announce(rest);
     } else if (command == u"open" || command == u"close") {
-        networkOpen_ = command == u"open";
-        announceNetwork();
-        say(networkOpen_ ? QStringLiteral("ネットワークを使用可能にしました。")
-                         : QStringLiteral("ネットワークを使用不可にしました。"));
+        setNetworkOpen(command == u"open");
     } else if (command == u"relay") {
         if (rest == u"on" || rest == u"off") {
-            relay_ = rest == u"on";
-            say(relay_ ? QStringLiteral("中継: オン") : QStringLiteral("中継: オフ"));
+            setRelay(rest == u"on");
         } else {
             say(QStringLiteral("relay on か relay off と書いてください。"));
         }
@@ -140,6 +155,57 @@ bool ClassroomConsole::execute(const QString& typed) {
         say(QStringLiteral("知らない命令です: %1（help で一覧）").arg(command));
     }
     return true;
+}
+
+void ClassroomConsole::announce(const QString& description) {
+    options_.description = description.left(MaxTextLength);
+    announceServer();
+    say(QStringLiteral("説明を「%1」にしました。").arg(options_.description));
+}
+
+void ClassroomConsole::setNetworkOpen(bool open) {
+    networkOpen_ = open;
+    announceNetwork();
+    say(networkOpen_ ? QStringLiteral("ネットワークを使用可能にしました。")
+                     : QStringLiteral("ネットワークを使用不可にしました。"));
+    emit networkOpenChanged(open);
+}
+
+void ClassroomConsole::setRelay(bool on) {
+    relay_ = on;
+    say(relay_ ? QStringLiteral("中継: オン") : QStringLiteral("中継: オフ"));
+}
+
+bool ClassroomConsole::sendProgram(const QStringList& lines, const QString& comment,
+                                   const QString& label) {
+    const QByteArray payload = EncodeProgram({options_.senderName, comment, lines, QString()});
+    if (payload.isEmpty()) {
+        say(QStringLiteral("%1 は送れません（%2 行・1 行 %3 文字・コメント %4 文字まで）。")
+                .arg(label)
+                .arg(MaxLines)
+                .arg(MaxLineLength)
+                .arg(MaxCommentLength));
+        return false;
+    }
+    if (!session_.isConnected()) {
+        say(QStringLiteral("サーバに接続していないので送れません。"));
+        return false;
+    }
+    session_.publish(Topic(options_.classNumber, Channel::Programs), payload, false);
+    say(QStringLiteral("%1（%2 行）をクラスに送りました。").arg(label).arg(lines.size()));
+    return true;
+}
+
+void ClassroomConsole::presenceMessage(const QString& topic, const QByteArray& payload) {
+    const QString clientId = ClientIdOf(options_.classNumber, Channel::Pupils, topic);
+    if (clientId.isEmpty())
+        return;
+    const auto presence = payload.isEmpty() ? std::nullopt : DecodePresence(payload);
+    if (presence)
+        pupils_.insert(clientId, *presence);
+    else if (!pupils_.remove(clientId))
+        return;
+    emit pupilsChanged();
 }
 
 void ClassroomConsole::sendFile(const QString& arguments) {
@@ -168,41 +234,64 @@ void ClassroomConsole::sendFile(const QString& arguments) {
         say(QStringLiteral("%1 を読めません: %2").arg(path, error));
         return;
     }
-    const QByteArray payload = EncodeProgram({options_.senderName, comment, lines, QString()});
-    if (payload.isEmpty()) {
-        say(QStringLiteral("%1 は送れません（%2 行・1 行 %3 文字・コメント %4 文字まで）。")
-                .arg(path)
-                .arg(MaxLines)
-                .arg(MaxLineLength)
-                .arg(MaxCommentLength));
-        return;
-    }
-    if (!session_.isConnected()) {
-        say(QStringLiteral("サーバに接続していないので送れません。"));
-        return;
-    }
-    session_.publish(Topic(options_.classNumber, Channel::Programs), payload, false);
-    say(QStringLiteral("%1（%2 行）をクラスに送りました。")
-            .arg(QFileInfo(path).fileName())
-            .arg(lines.size()));
+    sendProgram(lines, comment, QFileInfo(path).fileName());
 }
 
-void ClassroomConsole::inboxMessage(const QByteArray& payload, bool retained) {
+// A fixed window per connection: cheap, and a flood costs one counter per message, before
+// anything is decoded or written.
+bool ClassroomConsole::withinLimit(const QString& clientId) {
+    const qint64 now = clock_.elapsed();
+    if (quotas_.size() > 10000) {
+        // Connections long gone do not pile up.
+        for (auto it = quotas_.begin(); it != quotas_.end();)
+            it = now - it->since >= 60000 ? quotas_.erase(it) : std::next(it);
+    }
+    Quota& quota = quotas_[clientId];
+    if (quota.taken == 0 || now - quota.since >= 60000)
+        quota = Quota{now, 0, false, quota.name};
+    if (quota.taken < options_.programsPerMinute) {
+        ++quota.taken;
+        return true;
+    }
+    if (!quota.told) {
+        quota.told = true;
+        say(QStringLiteral("%1（接続 %2）から 1 分間に %3 件を超えるプログラムが届いたので、"
+                           "この 1 分間の残りを捨てます。")
+                .arg(quota.name.isEmpty() ? QStringLiteral("生徒")
+                                          : quota.name + QStringLiteral(" さん"),
+                     clientId)
+                .arg(options_.programsPerMinute));
+    }
+    return false;
+}
+
+void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payload,
+                                    bool retained) {
+    const QString clientId = ClientIdOf(options_.classNumber, Channel::Inbox, topic);
+    if (clientId.isEmpty())
+        return;
     if (retained) {
         // A retained inbox message would come back on every reconnection: it is cleared
         // and not taken as a new program.
         if (!payload.isEmpty())
-            session_.publish(Topic(options_.classNumber, Channel::Inbox), QByteArray(), true);
+            session_.publish(topic, QByteArray(), true);
         return;
     }
-    const auto program = DecodeProgram(payload);
+    if (!withinLimit(clientId))
+        return;
+    auto program = DecodeProgram(payload);
     if (!program) {
         say(QStringLiteral("形の正しくないメッセージ（%1 バイト）を無視しました。")
                 .arg(payload.size()));
         return;
     }
+    quotas_[clientId].name = program->from;
+    // The connection that handed it in, as the broker vouches for it.
+    program->id = clientId;
     QString error;
-    const QString path = archive_.save(*program, QDateTime::currentDateTime(), &error);
+    const QDateTime when = QDateTime::currentDateTime();
+    const QString path = archive_.save(*program, when, &error);
+    emit programReceived(when, program->from, program->lines, path);
     if (path.isEmpty()) {
         say(QStringLiteral("%1 さんのプログラムを保存できません: %2").arg(program->from, error));
     } else {

@@ -1,6 +1,9 @@
 #pragma once
+#include "network/net/ClassProtocol.h"
 #include "network/net/MqttSession.h"
 #include "network/net/ProgramArchive.h"
+#include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 
 // The teacher's classroom console: it runs the class server's side of the protocol on the
@@ -20,11 +23,24 @@ public:
         QString description; // the 220 text; a default naming the class when empty
         QString senderName;  // the "from" of programs sent with the send command
         bool relay = true;
+        // At most this many programs per pupil connection and minute are taken; the rest
+        // are dropped.
+        int programsPerMinute = 6;
+        // The broker keeps the console's session under this id while it is away; empty
+        // gives "zeko-console-NN".
+        QString clientId;
     };
 
     explicit ClassroomConsole(const Options& options, QObject* parent = nullptr);
 
     void start();
+
+    // What the window's controls do; execute() does the same for typed commands.
+    void setNetworkOpen(bool open);
+    void setRelay(bool on);
+    void announce(const QString& description);
+    // Sends the lines to the class under the teacher's name; false (and said why) when not.
+    bool sendProgram(const QStringList& lines, const QString& comment, const QString& label);
     // Carries out one typed line; false once the console has ended (quit).
     bool execute(const QString& line);
     // Tells the class the server has ended and disconnects cleanly.
@@ -33,6 +49,10 @@ public:
     MqttSession& session() { return session_; }
     bool networkOpen() const { return networkOpen_; }
     bool relaying() const { return relay_; }
+    QString description() const { return options_.description; }
+    QString folder() const { return archive_.folder(); }
+    // The pupil connections present now, by client id.
+    const QHash<QString, ClassProtocol::Presence>& pupils() const { return pupils_; }
     int savedCount() const { return saved_; }
     int relayedCount() const { return relayed_; }
     static QString HelpText();
@@ -44,12 +64,20 @@ signals:
     // The broker refused the teacher's login; retrying cannot help.
     void loginRefused();
     void quitRequested();
+    // A program handed in and kept; path is "" when it could not be written.
+    void programReceived(const QDateTime& when, const QString& name, const QStringList& lines,
+                         const QString& path);
+    // A pupil connection came or went (the list in pupils() has changed).
+    void pupilsChanged();
+    void networkOpenChanged(bool open);
 
 private:
     void say(const QString& line);
     void announceServer();
     void announceNetwork();
-    void inboxMessage(const QByteArray& payload, bool retained);
+    void inboxMessage(const QString& topic, const QByteArray& payload, bool retained);
+    bool withinLimit(const QString& clientId);
+    void presenceMessage(const QString& topic, const QByteArray& payload);
     void sendFile(const QString& arguments);
 
     Options options_;
@@ -60,4 +88,15 @@ private:
     bool ended_ = false;
     int saved_ = 0;
     int relayed_ = 0;
+    // Programs taken per pupil connection in the current minute.
+    struct Quota {
+        qint64 since = 0;
+        int taken = 0;
+        bool told = false; // the teacher has been told of the drops of this minute
+        QString name;      // the last name the connection sent under
+    };
+    QHash<QString, Quota> quotas_;
+    QHash<QString, ClassProtocol::Presence> pupils_;
+    bool toldUnreachable_ = false;
+    QElapsedTimer clock_;
 };

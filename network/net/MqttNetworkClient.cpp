@@ -1,14 +1,28 @@
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/SenderName.h"
+#include <QDateTime>
 #include <QSettings>
+#include <QTimer>
 #include <QUuid>
 
 using namespace ClassProtocol;
 
-MqttNetworkClient::MqttNetworkClient(QObject* parent)
-    : NetworkClient(parent), token_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
+    // The client id names this connection's inbox topic; the relay hands it back with the
+    // program, so that the pupil does not get its own program back.
+    session_.setIdentity(
+        QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true);
     connect(&session_, &MqttSession::messageArrived, this, &MqttNetworkClient::received);
+    connect(&session_, &MqttSession::published, this, &MqttNetworkClient::acknowledged);
+    // Present while connected: retained, so that a console started later sees it too, and
+    // cleared by the will when the connection goes.
+    connect(&session_, &MqttSession::connected, this, [this] {
+        session_.publish(
+            PupilTopic(classNumber_, Channel::Pupils, clientId()),
+            EncodePresence({userName(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}),
+            true);
+    });
     subscribe();
 }
 
@@ -28,6 +42,9 @@ void MqttNetworkClient::setClassNumber(int classNumber) {
     serverEnded_ = false;
     networkCode_ = 0;
     subscribe();
+    // Another class is another login.
+    if (session_.isRunning())
+        Connect();
 }
 
 void MqttNetworkClient::subscribe() {
@@ -39,10 +56,10 @@ void MqttNetworkClient::subscribe() {
 void MqttNetworkClient::Connect() {
     QString host;
     int port = 0;
+    QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
     if (server_) {
         std::tie(host, port) = *server_;
     } else {
-        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
         host = settings.value(QStringLiteral("network/ip_address")).toString().trimmed();
         bool ok = false;
         port = settings.value(QStringLiteral("network/port")).toString().trimmed().toInt(&ok);
@@ -52,15 +69,55 @@ void MqttNetworkClient::Connect() {
     // A wrong address in the settings leaves the client quietly unconnected, as an empty one.
     if (host.isEmpty() || port < 1 || port > 65535)
         return;
+    // The class password is meant for the system-wide settings; it is never shown or logged.
+    QByteArray password = password_.value_or(
+        settings.value(QStringLiteral("network/class_password")).toString().toUtf8());
+    session_.setCredentials(ClassLogin(classNumber_), password);
+    session_.setWill(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(), true);
+    password.fill('\0');
     session_.setServer(host, port);
     session_.start();
 }
 
 void MqttNetworkClient::SendProgram(const QStringList& lines) {
-    const QByteArray payload = EncodeProgram({userName(), QString(), lines, token_});
-    if (payload.isEmpty())
+    if (lastSend_.isValid() && lastSend_.elapsed() < sendIntervalMs_) {
+        finish(SendOutcome::TooSoon);
         return;
-    session_.publish(Topic(classNumber_, Channel::Inbox), payload, false);
+    }
+    if (!FitsProgramFile(lines.join(QLatin1Char('\n')))) {
+        finish(SendOutcome::NotEncodable);
+        return;
+    }
+    const QByteArray payload = EncodeProgram({userName(), QString(), lines, clientId()});
+    if (payload.isEmpty()) {
+        finish(SendOutcome::TooLarge);
+        return;
+    }
+    const int id =
+        session_.isConnected()
+            ? session_.publish(PupilTopic(classNumber_, Channel::Inbox, clientId()), payload, false)
+            : -1;
+    if (id < 0) {
+        finish(SendOutcome::NoServer);
+        return;
+    }
+    lastSend_.start();
+    waiting_.insert(id);
+    QTimer::singleShot(ackTimeoutMs_, this, [this, id] {
+        if (waiting_.remove(id))
+            finish(SendOutcome::NoAcknowledgement);
+    });
+}
+
+void MqttNetworkClient::acknowledged(int messageId) {
+    if (waiting_.remove(messageId))
+        finish(SendOutcome::Sent);
+}
+
+// Always from the event loop, never inside SendProgram: the caller's frame ends first.
+void MqttNetworkClient::finish(SendOutcome outcome) {
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { emit SendFinished(outcome); }, Qt::QueuedConnection);
 }
 
 void MqttNetworkClient::received(const QString& topic, const QByteArray& payload, bool retained) {
@@ -93,7 +150,7 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         const auto program = DecodeProgram(payload);
         // Programs are handed out live only; a retained one would come back on every
         // reconnection. The relay returns a pupil's own program, which it already has.
-        if (!program || retained || (!program->id.isEmpty() && program->id == token_))
+        if (!program || retained || (!program->id.isEmpty() && program->id == clientId()))
             return;
         emit DataArrival(program->from, program->comment, program->lines);
     }

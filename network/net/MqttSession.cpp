@@ -18,13 +18,7 @@ void InitLibrary() {
 
 MqttSession::MqttSession(QObject* parent) : QObject(parent) {
     InitLibrary();
-    mosq_ = mosquitto_new(nullptr, true, this);
-    // Programs and states are small single messages: waiting to fill packets only delays them.
-    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
-    mosquitto_connect_callback_set(mosq_, &MqttSession::onConnect);
-    mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
-    mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
-    mosquitto_publish_callback_set(mosq_, &MqttSession::onPublish);
+    create();
 
     miscTimer_.setInterval(1000);
     connect(&miscTimer_, &QTimer::timeout, this, [this] { afterLoop(mosquitto_loop_misc(mosq_)); });
@@ -35,6 +29,40 @@ MqttSession::MqttSession(QObject* parent) : QObject(parent) {
         if (!connected_)
             lost();
     });
+    deliverTimer_.setSingleShot(true);
+    deliverTimer_.setInterval(0);
+    connect(&deliverTimer_, &QTimer::timeout, this, &MqttSession::deliverOne);
+}
+
+void MqttSession::deliverOne() {
+    if (inbound_.isEmpty())
+        return;
+    const Inbound message = inbound_.takeFirst();
+    if (!inbound_.isEmpty())
+        deliverTimer_.start();
+    emit messageArrived(message.topic, message.payload, message.retained);
+}
+
+void MqttSession::create() {
+    const QByteArray id = clientId_.toUtf8();
+    mosq_ = mosquitto_new(clientId_.isEmpty() ? nullptr : id.constData(), cleanSession_, this);
+    // Programs and states are small single messages: waiting to fill packets only delays them.
+    mosquitto_int_option(mosq_, MOSQ_OPT_TCP_NODELAY, 1);
+    mosquitto_connect_callback_set(mosq_, &MqttSession::onConnect);
+    mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
+    mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
+    mosquitto_publish_callback_set(mosq_, &MqttSession::onPublish);
+}
+
+void MqttSession::setIdentity(const QString& clientId, bool cleanSession) {
+    if (running_)
+        return;
+    dropNotifiers();
+    mosquitto_destroy(mosq_);
+    clientId_ = clientId;
+    cleanSession_ = cleanSession;
+    unacknowledged_.clear();
+    create();
 }
 
 MqttSession::~MqttSession() {
@@ -265,8 +293,9 @@ void MqttSession::onMessage(mosquitto*, void* self, const mosquitto_message* mes
     auto* s = static_cast<MqttSession*>(self);
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
-    const bool retained = message->retain;
-    s->later([s, topic, payload, retained] { emit s->messageArrived(topic, payload, retained); });
+    s->inbound_.append({topic, payload, bool(message->retain)});
+    if (!s->deliverTimer_.isActive())
+        s->deliverTimer_.start();
 }
 
 void MqttSession::onPublish(mosquitto*, void* self, int mid) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -21,6 +22,11 @@ class MqttSession : public QObject {
 public:
     explicit MqttSession(QObject* parent = nullptr);
     ~MqttSession() override;
+
+    // The client id the broker knows this connection by (a random one when empty), and
+    // whether the broker forgets the session on disconnect. Only while not running.
+    void setIdentity(const QString& clientId, bool cleanSession);
+    QString clientId() const { return clientId_; }
 
     // These take effect at the next connection attempt.
     void setServer(const QString& host, int port);
@@ -70,6 +76,7 @@ private:
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto*, void* self, int mid);
 
+    void create();
     void attempt();
     void afterLoop(int rc);
     void lost();
@@ -79,8 +86,11 @@ private:
     void readReady();
     void writeReady();
     void later(std::function<void()> action);
+    void deliverOne();
 
     mosquitto* mosq_ = nullptr;
+    QString clientId_;
+    bool cleanSession_ = true;
     QString host_ = QStringLiteral("127.0.0.1");
     int port_ = 1883;
     QString user_;
@@ -102,4 +112,13 @@ private:
     QTimer miscTimer_;
     QTimer retryTimer_;
     QTimer connectTimer_;
+    // Messages wait here and go out one per pass of the event loop, so that a burst of them
+    // never holds up the window's own timers and input for long.
+    struct Inbound {
+        QString topic;
+        QByteArray payload;
+        bool retained;
+    };
+    QList<Inbound> inbound_;
+    QTimer deliverTimer_;
 };

@@ -1,3 +1,23 @@
 #include "network/net/NetworkClient.h"
+#include "network/net/ClassProtocol.h"
 
-// The interface has no code of its own; this file gives its signals their home.
+QString SendOutcomeText(SendOutcome outcome) {
+    const QString failed = QStringLiteral("送信できませんでした。\r\n");
+    switch (outcome) {
+    case SendOutcome::Sent:
+        return QStringLiteral("送信しました。");
+    case SendOutcome::TooSoon:
+        return QStringLiteral("少し待ってから送ってください。");
+    case SendOutcome::TooLarge:
+        return failed + QStringLiteral("プログラムが大きすぎます（%1 行、1 行 %2 文字まで）。")
+                            .arg(ClassProtocol::MaxLines)
+                            .arg(ClassProtocol::MaxLineLength);
+    case SendOutcome::NotEncodable:
+        return failed + QStringLiteral("プログラムファイルに書けない文字があります。");
+    case SendOutcome::NoAcknowledgement:
+        return failed + QStringLiteral("サーバから受け取りの返事がありません。");
+    case SendOutcome::NoServer:
+        return failed + QStringLiteral("サーバに接続していません。");
+    }
+    return failed;
+}

@@ -3,6 +3,19 @@
 #include <QString>
 #include <QStringList>
 
+// How a send ended. Every send ends in exactly one of these, within a few seconds.
+enum class SendOutcome {
+    Sent,              // the server has taken the program
+    TooSoon,           // refused: the previous program left only a moment ago
+    TooLarge,          // beyond what one message may carry
+    NotEncodable,      // a character that program files cannot hold
+    NoAcknowledgement, // sent, but the server never said it took it
+    NoServer,          // not connected to the server
+};
+
+// The text the pupil sees for an outcome.
+QString SendOutcomeText(SendOutcome outcome);
+
 // The network client the main window holds for its whole life: Connect, SendProgram, and the
 // two events, raised on the window's thread.
 class NetworkClient : public QObject {
@@ -12,6 +25,7 @@ public:
     ~NetworkClient() override = default;
     // Connects to the server named by the settings; the outcome is reported through Message.
     virtual void Connect() = 0;
+    // The outcome is reported through SendFinished, once per call.
     virtual void SendProgram(const QStringList& lines) = 0;
     // The class the pupil chose (0: none, 1 to 15), told before Connect; a client that has no
     // use for it ignores it.
@@ -20,4 +34,5 @@ public:
 signals:
     void Message(int number, const QString& description);
     void DataArrival(const QString& userName, const QString& comment, const QStringList& data);
+    void SendFinished(SendOutcome outcome);
 };

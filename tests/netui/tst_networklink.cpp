@@ -10,6 +10,7 @@
 #include "model/ProgramView.h"
 #include "network/NetworkLink.h"
 #include "network/frmMessage.h"
+#include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
 #include "platform/FileWindow.h"
@@ -55,7 +56,11 @@ public:
         timer_.start();
     }
 
-    QList<Qt::Key> dialogKeys; // one per received-program dialog
+    QList<Qt::Key> dialogKeys;      // one per received-program dialog
+    int patienceTicks = 500;        // ticks of 10 ms with no key left before a dialog is ended
+    std::function<bool()> holdKeys; // while it says so, the keys wait
+    int mostOpen = 0;               // the most received-program dialogs seen open at once
+    QStringList chosenTitles;       // each dialog's caption when its key was pressed
     QString saveAs;
     QStringList prompts;        // the prompts of the dialogs seen
     QList<bool> runningAtSight; // whether a run was on when each dialog was seen
@@ -70,6 +75,9 @@ private:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* own = qobject_cast<frmMessage*>(top); own && !dialogs.contains(own))
                 dialogs.append(own);
+        mostOpen =
+            std::max<int>(mostOpen, std::count_if(dialogs.begin(), dialogs.end(),
+                                                  [](QWidget* d) { return d->isVisible(); }));
         for (frmMessage* dialog : dialogs) {
             if (!dialog->isVisible())
                 continue;
@@ -79,12 +87,13 @@ private:
                 runningAtSight.append(main_.session().RunActive);
                 enabledAtSight.append(dialog->isEnabled());
             }
-            if (dialogKeys.isEmpty()) {
+            if (dialogKeys.isEmpty() || (holdKeys && holdKeys())) {
                 // Nothing left to press: after five seconds end the test's wait, not a choice.
-                if (++idleTicks_ > 500)
+                if (++idleTicks_ > patienceTicks)
                     dialog->done(QDialog::Rejected);
                 return;
             }
+            chosenTitles.append(dialog->windowTitle());
             // The key goes to the focused button; the dialog must see it first.
             QTest::keyRelease(dialog->cmdQuestion[0], dialogKeys.takeFirst());
             return;
@@ -137,6 +146,7 @@ private slots:
     void receivedAndSaved();
     void unsavableProgramIsReported();
     void receivedWhileAToolRunsCanBeAnswered();
+    void floodShowsOneDialog();
 
 private:
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
@@ -173,6 +183,7 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,
     client->setClassNumber(classNumber);
     client->setServer(broker_.host(), broker_.port());
     client->setUserName(QStringLiteral("はなこ"));
+    client->setClassPassword(broker_.classPassword());
     client->session().setRetryDelays(100, 1000);
     r->client = client.get();
     r->main->setNetworkClient(std::move(client));
@@ -186,6 +197,8 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,
     r->taro->setClassNumber(classNumber);
     r->taro->setServer(broker_.host(), broker_.port());
     r->taro->setUserName(QStringLiteral("たろう"));
+    r->taro->setClassPassword(broker_.classPassword());
+    r->taro->setSendInterval(0);
     r->taro->session().setRetryDelays(100, 1000);
     r->taroPrograms = std::make_unique<QSignalSpy>(r->taro.get(), &NetworkClient::DataArrival);
     QSignalSpy taroConnected(&r->taro->session(), &MqttSession::connected);
@@ -215,6 +228,10 @@ void tst_networklink::sendRefusals_data() {
     QTest::newRow("no network") << QStringList{out} << false << NoNetwork;
     QTest::newRow("my-command, no network") << QStringList{out, my} << false << NoNetwork;
     QTest::newRow("my-command, network") << QStringList{out, my} << true << NoMyCommand;
+    // Said after the send has been tried, with its reason; the program stays.
+    QTest::newRow("not for program files")
+        << QStringList{QStringLiteral("出力  1  ON 😀")} << true
+        << QStringLiteral("送信できませんでした。\r\nプログラムファイルに書けない文字があります。");
     // Last: the relay keeps the order, so a refused program sent by mistake would come first.
     QTest::newRow("sent with its empty entry")
         << QStringList{out, QString(), QStringLiteral("飛べ  1 行へ")} << true << QString();
@@ -238,14 +255,19 @@ void tst_networklink::sendRefusals() {
 
     QCOMPARE(r.main->panel().buttonColour(2), Colour::ButtonIdleCyan);
     if (message.isEmpty()) {
+        // Said only once the broker has taken it.
         QCOMPARE(r.messages.shown.size(), 0);
+        QTRY_COMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Information);
+        QCOMPARE(r.messages.shown[0].text, QStringLiteral("送信しました。"));
         QTRY_COMPARE(r.taroPrograms->size(), 1);
         QCOMPARE(r.taroPrograms->at(0).at(0).toString(), QStringLiteral("はなこ"));
         QCOMPARE(r.taroPrograms->at(0).at(2).toStringList(), program);
         QTest::qWait(200);
         QCOMPARE(r.taroPrograms->size(), 1);
     } else {
-        QCOMPARE(r.messages.shown.size(), 1);
+        QTRY_COMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.main->store().entries(), program);
         QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
         QCOMPARE(r.messages.shown[0].text, message);
         QCOMPARE(r.messages.shown[0].title, QString()); // the application's title
@@ -282,19 +304,21 @@ void tst_networklink::serverMessages() {
     main.network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 2);
     QTRY_COMPARE(published.size(), 1);
+    QTRY_COMPARE(r->messages.shown.size(), 3);
+    QCOMPARE(r->messages.shown.last().text, QStringLiteral("送信しました。"));
 
     // A new server announces itself with the network closed: now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.session().NetworkAvailable);
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 3);
+    QCOMPARE(r->messages.shown.size(), 4);
     QCOMPARE(r->messages.shown.last().text, NoNetwork);
 
     // Codes the window does not know change nothing.
     main.network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QCOMPARE(r->messages.shown.size(), 3);
+    QCOMPARE(r->messages.shown.size(), 4);
     QVERIFY(!main.session().NetworkAvailable);
 }
 
@@ -553,6 +577,40 @@ void tst_networklink::receivedWhileAToolRunsCanBeAnswered() {
     QVERIFY(pupil.saveWindowEnabled);
     QVERIFY(QFile::exists(data.filePath(QStringLiteral("during.zkw"))));
     QVERIFY(!main.isEnabled());
+}
+
+// A thousand programs from one connection: the console keeps and relays six, and the pupil
+// answers one dialog at a time, the open one counting what came meanwhile, then the newest.
+void tst_networklink::floodShowsOneDialog() {
+    auto r = room(12, true);
+    frmMain& main = *r->main;
+    Pupil pupil(main);
+    pupil.patienceTicks = 3000;
+    auto rogue = StartSession(broker_, 12, QStringLiteral("flood"));
+    const QByteArray program = ClassProtocol::EncodeProgram(
+        {QStringLiteral("あらし"), QString(), {QStringLiteral("出力  1  ON")}, {}});
+    for (int i = 0; i < 1000; ++i)
+        rogue->publish(
+            ClassProtocol::PupilTopic(12, ClassProtocol::Channel::Inbox, QStringLiteral("flood")),
+            program, false);
+    // The first dialog opens inside the wait below; the pupil answers only once the console
+    // has taken all it will and the open dialog has counted the rest.
+    pupil.dialogKeys = {Qt::Key_F3, Qt::Key_F3};
+    pupil.holdKeys = [&] {
+        return r->console->savedCount() < 6 ||
+               (pupil.chosenTitles.isEmpty() &&
+                main.findChildren<frmMessage*>().value(0, nullptr)->windowTitle() !=
+                    QStringLiteral("ファイルを受信しました（このあいだに 5 件）"));
+    };
+    QVERIFY(rogue->drain(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(pupil.saveWindows, 2, 20000);
+    QTest::qWait(300);
+    QCOMPARE(pupil.prompts.size(), 2);
+    QCOMPARE(pupil.mostOpen, 1);
+    QCOMPARE(pupil.chosenTitles,
+             QStringList({QStringLiteral("ファイルを受信しました（このあいだに 5 件）"),
+                          QStringLiteral("ファイルを受信しました")}));
+    QCOMPARE(r->console->savedCount(), 6);
 }
 
 QTEST_MAIN(tst_networklink)

@@ -1,4 +1,5 @@
 #include "broker_helper.h"
+#include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttSession.h"
 #include <QDeadlineTimer>
@@ -48,16 +49,29 @@ bool TestBroker::prepare() {
         error_ = QStringLiteral("no temporary folder");
         return false;
     }
-    password_ = QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ":pw " +
-                QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-    QFile file(passwordFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(password_ + '\n') < 0)
-        return false;
-    file.close();
+    const auto fresh = [] {
+        return QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ":pw " +
+               QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+    };
+    password_ = fresh();
+    classPassword_ = fresh();
+    const QString classFile = dir_.filePath(QStringLiteral("class.pw"));
+    for (const auto& [path, password] :
+         {std::pair{passwordFile(), password_}, std::pair{classFile, classPassword_}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(password + '\n') < 0)
+            return false;
+    }
     if (!runScript({QStringLiteral("passwd"), QStringLiteral("--user"), teacher(),
                     QStringLiteral("--password-file"), passwordFile()},
                    nullptr))
         return false;
+    for (int n = 0; n <= 15; ++n) {
+        if (!runScript({QStringLiteral("class"), QString::number(n),
+                        QStringLiteral("--password-file"), classFile},
+                       nullptr))
+            return false;
+    }
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) {
         error_ = QStringLiteral("no free port");
@@ -124,7 +138,8 @@ long ResidentKiB(qint64 pid) {
 }
 
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
-                                               int classNumber, const QString& description) {
+                                               int classNumber, const QString& description,
+                                               int programsPerMinute) {
     ClassroomConsole::Options o;
     o.classNumber = classNumber;
     o.host = broker.host();
@@ -134,6 +149,7 @@ std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const Q
     o.folder = folder;
     o.description = description;
     o.senderName = QStringLiteral("先生");
+    o.programsPerMinute = programsPerMinute;
     auto c = std::make_unique<ClassroomConsole>(o);
     c->session().setRetryDelays(100, 1000);
     QSignalSpy connected(&c->session(), &MqttSession::connected);
@@ -141,4 +157,22 @@ std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const Q
     if (!connected.wait(5000))
         qWarning("console did not connect");
     return c;
+}
+
+std::unique_ptr<MqttSession> StartSession(const TestBroker& broker, int classNumber,
+                                          const QString& clientId) {
+    auto s = std::make_unique<MqttSession>();
+    if (!clientId.isEmpty())
+        s->setIdentity(clientId, true);
+    s->setServer(broker.host(), broker.port());
+    if (classNumber < 0)
+        s->setCredentials(broker.teacher(), broker.password());
+    else
+        s->setCredentials(ClassProtocol::ClassLogin(classNumber), broker.classPassword());
+    s->setRetryDelays(100, 1000);
+    QSignalSpy connected(s.get(), &MqttSession::connected);
+    s->start();
+    if (!connected.wait(5000))
+        qWarning("session did not connect");
+    return s;
 }

@@ -6,11 +6,13 @@
 #include <memory>
 
 class ClassroomConsole;
+class MqttSession;
 
 // A real Mosquitto broker on a free loopback port for the tests and the benchmark. It is
 // set up like a classroom's, through config/broker/zeko-broker.sh: the shipped
-// configuration and access list, a teacher login with a fresh random password, everything
-// inside a temporary folder. The broker is killed with the fixture.
+// configuration and access list, a teacher login and the logins of classes 0 to 15 with
+// fresh random passwords, everything inside a temporary folder. The broker is killed with
+// the fixture.
 class TestBroker {
 public:
     TestBroker();
@@ -28,6 +30,8 @@ public:
     QString teacher() const { return QStringLiteral("teacher"); }
     QByteArray password() const { return password_; }
     QString passwordFile() const { return dir_.filePath(QStringLiteral("teacher.pw")); }
+    // The password of every class login ("class00" to "class15").
+    QByteArray classPassword() const { return classPassword_; }
     QString folder() const { return dir_.path(); }
     // What went wrong in start, with the broker's own output.
     QString error() const { return error_; }
@@ -40,6 +44,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     QByteArray password_;
+    QByteArray classPassword_;
     QString config_;
     int port_ = 0;
     QString error_;
@@ -48,7 +53,13 @@ private:
 // A classroom console logged in to the broker as the teacher, keeping its files in folder,
 // retrying quickly; it has connected unless a warning said otherwise.
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
-                                               int classNumber, const QString& description);
+                                               int classNumber, const QString& description,
+                                               int programsPerMinute = 6);
+
+// A bare connection, connected unless a warning said otherwise: the teacher's login for
+// classNumber -1, else that class's pupil login; clientId "" for a random one.
+std::unique_ptr<MqttSession> StartSession(const TestBroker& broker, int classNumber,
+                                          const QString& clientId = {});
 
 // Resident memory of a process in KiB, from /proc; -1 when it cannot be read.
 long ResidentKiB(qint64 pid);

@@ -5,7 +5,9 @@
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
+#include "network/net/ProgramArchive.h"
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -13,9 +15,12 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 using namespace ClassProtocol;
+
+Q_DECLARE_METATYPE(SendOutcome)
 
 namespace {
 
@@ -50,15 +55,25 @@ private slots:
     void malformedMessagesAreIgnored();
     void consoleProgram();
     void consoleProgramRefusesWrongPassword();
+    void consoleProgramSaysWhatIsWrong_data();
+    void consoleProgramSaysWhatIsWrong();
     void settingsNameTheServerAndTheSender();
     void retriesWithGrowingDelay_data();
     void retriesWithGrowingDelay();
     void reconnectAfterBrokerRestart();
+    void strangersAreRefused();
+    void classLoginWritesOnlyItsOwnTopics_data();
+    void classLoginWritesOnlyItsOwnTopics();
+    void floodStaysBounded();
+    void consoleRestartLosesNothing();
+    void sendOutcomes_data();
+    void sendOutcomes();
+    void sendOutcomesWithoutTheServer();
 
 private:
     Pupil pupil(int classNumber, const QString& name = QStringLiteral("pupil"));
-    std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description = {});
-    std::unique_ptr<MqttSession> rawSession(bool asTeacher);
+    std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description = {},
+                                              int programsPerMinute = 6);
     void publishAndWait(MqttSession& session, const QString& topic, const QByteArray& payload);
 
     TestBroker broker_;
@@ -78,6 +93,8 @@ Pupil tst_classroom::pupil(int classNumber, const QString& name) {
     p.client->setClassNumber(classNumber);
     p.client->setServer(broker_.host(), broker_.port());
     p.client->setUserName(name);
+    p.client->setClassPassword(broker_.classPassword());
+    p.client->setSendInterval(0);
     p.client->session().setRetryDelays(100, 1000);
     p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
     p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
@@ -88,22 +105,10 @@ Pupil tst_classroom::pupil(int classNumber, const QString& name) {
     return p;
 }
 
-std::unique_ptr<ClassroomConsole> tst_classroom::console(int classNumber,
-                                                         const QString& description) {
+std::unique_ptr<ClassroomConsole>
+tst_classroom::console(int classNumber, const QString& description, int programsPerMinute) {
     return StartConsole(broker_, dir_.filePath(QStringLiteral("received%1").arg(classNumber)),
-                        classNumber, description);
-}
-
-std::unique_ptr<MqttSession> tst_classroom::rawSession(bool asTeacher) {
-    auto s = std::make_unique<MqttSession>();
-    s->setServer(broker_.host(), broker_.port());
-    if (asTeacher)
-        s->setCredentials(broker_.teacher(), broker_.password());
-    QSignalSpy connected(s.get(), &MqttSession::connected);
-    s->start();
-    if (!connected.wait(5000))
-        qWarning("raw session did not connect");
-    return s;
+                        classNumber, description, programsPerMinute);
 }
 
 // Returns once the broker has taken the message (its acknowledgement came back), so that
@@ -138,7 +143,7 @@ void tst_classroom::serverStateReachesPupils() {
 
     // A clean end says 999 once: the broker must not take it for a lost console and
     // publish the will as well.
-    auto watcher = rawSession(false);
+    auto watcher = StartSession(broker_, 1);
     QSignalSpy heard(watcher.get(), &MqttSession::messageArrived);
     watcher->setSubscriptions({Topic(1, Channel::Server)});
     QTRY_COMPARE(heard.size(), 1); // the retained 220
@@ -207,13 +212,13 @@ void tst_classroom::relayReachesTheOtherPupils() {
 }
 
 void tst_classroom::consoleKeepsEveryProgram() {
-    auto teacher = console(5);
+    auto teacher = console(5, {}, 100);
     std::vector<Pupil> pupils;
     for (int i = 0; i < 3; ++i)
         pupils.push_back(pupil(5, QStringLiteral("同じ名前")));
     // A malformed hand-in among the programs costs nothing.
-    auto rogue = rawSession(false);
-    publishAndWait(*rogue, Topic(5, Channel::Inbox), "{\"from\":");
+    auto rogue = StartSession(broker_, 5, QStringLiteral("rogue"));
+    publishAndWait(*rogue, PupilTopic(5, Channel::Inbox, QStringLiteral("rogue")), "{\"from\":");
     QSet<QString> expected;
     for (int round = 0; round < 10; ++round) {
         for (int i = 0; i < 3; ++i) {
@@ -241,7 +246,7 @@ void tst_classroom::pupilCannotSpeakForTheServer() {
     auto teacher = console(6, QStringLiteral("本物"));
     Pupil victim = pupil(6);
     QTRY_COMPARE(victim.codes(), QStringList({"220 本物", "621"}));
-    auto rogue = rawSession(false);
+    auto rogue = StartSession(broker_, 6);
     publishAndWait(*rogue, Topic(6, Channel::Network), EncodeNetworkStatus(true));
     publishAndWait(*rogue, Topic(6, Channel::Server), EncodeServerStatus(ServerEnded));
     publishAndWait(
@@ -254,12 +259,12 @@ void tst_classroom::pupilCannotSpeakForTheServer() {
     // Nor can a pupil read what others hand in.
     Pupil spy = pupil(6);
     QSignalSpy spied(&spy.client->session(), &MqttSession::messageArrived);
-    spy.client->session().setSubscriptions({Topic(6, Channel::Inbox)});
+    spy.client->session().setSubscriptions({PupilTopic(6, Channel::Inbox, QStringLiteral("#"))});
     victim.client->SendProgram({QStringLiteral("終了")});
     QTRY_COMPARE(teacher->savedCount(), 1);
     QTest::qWait(200);
     for (const QList<QVariant>& m : spied)
-        QVERIFY(m.at(0).toString() != Topic(6, Channel::Inbox));
+        QVERIFY(!m.at(0).toString().startsWith(Topic(6, Channel::Inbox)));
 }
 
 void tst_classroom::malformedMessagesAreIgnored_data() {
@@ -289,7 +294,7 @@ void tst_classroom::malformedMessagesAreIgnored() {
     static int classNumber = 7;
     const int n = classNumber++ % 16; // a fresh class for every row, as far as they go
     Pupil p = pupil(n);
-    auto teacher = rawSession(true);
+    auto teacher = StartSession(broker_, -1);
     publishAndWait(*teacher, Topic(n, Channel::Network), EncodeNetworkStatus(false));
     QTRY_COMPARE(p.codes().size(), 1);
     publishAndWait(*teacher, Topic(n, static_cast<Channel>(channel)), payload);
@@ -305,7 +310,7 @@ void tst_classroom::consoleProgram() {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
-                  {"--class", "0", "--host", broker_.host(), "--port",
+                  {"--console", "--class", "0", "--host", broker_.host(), "--port",
                    QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
                    broker_.passwordFile(), "--folder", dir_.filePath("received0"), "--description",
                    "コンソール"});
@@ -332,12 +337,57 @@ void tst_classroom::consoleProgramRefusesWrongPassword() {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
-                  {"--class", "1", "--host", broker_.host(), "--port",
+                  {"--console", "--class", "1", "--host", broker_.host(), "--port",
                    QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
                    wrong});
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(!process.readAll().contains("not the password"));
+}
+
+void tst_classroom::consoleProgramSaysWhatIsWrong_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<int>("exitCode"); // -1: still running, ended by the test
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString closedPort = QString::number(probe.serverPort());
+    probe.close();
+    QTest::newRow("no server")
+        << QStringList{"--class", "2", "--port", closedPort}
+        << QStringLiteral("サーバ 127.0.0.1:%1 に接続できません（再試行中）").arg(closedPort) << -1;
+    QTest::newRow("help") << QStringList{"--help"} << QStringLiteral("オプション:") << 0;
+    QTest::newRow("unknown option") << QStringList{"--class", "2", "--colour"}
+                                    << QStringLiteral("オプションが正しくありません") << 2;
+    QTest::newRow("no password file")
+        << QStringList{"--class", "2", "--password-file", "/nonexistent/pw"}
+        << QStringLiteral("パスワードのファイルを読めません。") << 2;
+}
+
+// Said in Japanese and at once (within 5 s): a server that does not answer, bad options,
+// files that cannot be read.
+void tst_classroom::consoleProgramSaysWhatIsWrong() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, said);
+    QFETCH(int, exitCode);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(
+        QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+        QStringList{"--console", "--host", "127.0.0.1", "--password-file", broker_.passwordFile()} +
+            arguments);
+    QVERIFY(process.waitForStarted());
+    QByteArray output;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (output += process.readAll(), QString::fromUtf8(output).contains(said)), 5000);
+    if (exitCode < 0) {
+        process.closeWriteChannel(); // the end of input ends it
+        QVERIFY(process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), 0);
+    } else {
+        QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(5000));
+        QCOMPARE(process.exitCode(), exitCode);
+    }
 }
 
 void tst_classroom::settingsNameTheServerAndTheSender() {
@@ -348,6 +398,8 @@ void tst_classroom::settingsNameTheServerAndTheSender() {
         settings.setValue(QStringLiteral("network/ip_address"), broker_.host());
         settings.setValue(QStringLiteral("network/port"), QString::number(broker_.port()));
         settings.setValue(QStringLiteral("network/user_name"), QStringLiteral("じろう"));
+        settings.setValue(QStringLiteral("network/class_password"),
+                          QString::fromUtf8(broker_.classPassword()));
     }
     MqttNetworkClient fromSettings;
     fromSettings.setClassNumber(13);
@@ -419,6 +471,182 @@ void tst_classroom::reconnectAfterBrokerRestart() {
     // The broker forgot everything; the console said it all again.
     Pupil late = pupil(15);
     QTRY_COMPARE(late.codes(), QStringList({"220 再起動", "620"}));
+}
+
+// Nobody without the class password gets in: no login, a wrong password, a pupil's
+// password tried as the teacher.
+void tst_classroom::strangersAreRefused() {
+    struct Stranger {
+        QString user;
+        QByteArray password;
+    };
+    for (const Stranger& s : {Stranger{{}, {}}, Stranger{ClassLogin(3), "guess"},
+                              Stranger{broker_.teacher(), broker_.classPassword()}}) {
+        MqttSession session;
+        session.setServer(broker_.host(), broker_.port());
+        session.setCredentials(s.user, s.password);
+        session.setRetryDelays(100, 1000);
+        QSignalSpy refused(&session, &MqttSession::refused);
+        session.start();
+        QVERIFY(refused.wait(5000));
+        QVERIFY(refused.at(0).at(0).toInt() == 4 || refused.at(0).at(0).toInt() == 5);
+        QVERIFY(!session.isConnected());
+        // Nothing published before the refusal gets through either.
+        QCOMPARE(session.publish(PupilTopic(3, Channel::Inbox, QStringLiteral("x")), "{}", false),
+                 -1);
+        session.stop(0);
+    }
+}
+
+void tst_classroom::classLoginWritesOnlyItsOwnTopics_data() {
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("own inbox") << "zeko/class/03/inbox/me" << true;
+    QTest::newRow("own presence") << "zeko/class/03/pupils/me" << true;
+    QTest::newRow("another class's inbox") << "zeko/class/04/inbox/me" << false;
+    QTest::newRow("another class's presence") << "zeko/class/04/pupils/me" << false;
+    QTest::newRow("another connection's inbox") << "zeko/class/03/inbox/you" << false;
+    QTest::newRow("below its inbox") << "zeko/class/03/inbox/me/x" << false;
+    QTest::newRow("the class inbox itself") << "zeko/class/03/inbox" << false;
+    QTest::newRow("the server") << "zeko/class/03/server" << false;
+    QTest::newRow("the network") << "zeko/class/03/network" << false;
+    QTest::newRow("the programs") << "zeko/class/03/programs" << false;
+}
+
+// The teacher hears everything; a marker on the pupil's own inbox, sent afterwards, shows
+// that whatever was let through has arrived.
+void tst_classroom::classLoginWritesOnlyItsOwnTopics() {
+    QFETCH(QString, topic);
+    QFETCH(bool, allowed);
+    auto watcher = StartSession(broker_, -1);
+    QSignalSpy heard(watcher.get(), &MqttSession::messageArrived);
+    watcher->setSubscriptions({QStringLiteral("zeko/class/#")});
+    QTest::qWait(200);
+    auto pupil = StartSession(broker_, 3, QStringLiteral("me"));
+    pupil->publish(topic, "probe", false);
+    pupil->publish(QStringLiteral("zeko/class/03/inbox/me"), "marker", false);
+    QTRY_VERIFY(std::any_of(heard.begin(), heard.end(), [](const QList<QVariant>& m) {
+        return m.at(1).toByteArray() == "marker";
+    }));
+    const bool arrived = std::any_of(heard.begin(), heard.end(), [&](const QList<QVariant>& m) {
+        return m.at(0).toString() == topic && m.at(1).toByteArray() == "probe";
+    });
+    QCOMPARE(arrived, allowed);
+}
+
+// One connection sends a thousand programs in a burst: the console keeps the first few and
+// drops the rest with one line, and a real hand-in from another pupil still arrives.
+void tst_classroom::floodStaysBounded() {
+    auto teacher = console(12, {}, 6);
+    QStringList said;
+    connect(teacher.get(), &ClassroomConsole::output, this,
+            [&](const QString& line) { said.append(line); });
+    Pupil honest = pupil(12, QStringLiteral("まじめ"));
+    Pupil listener = pupil(12);
+    auto rogue = StartSession(broker_, 12, QStringLiteral("flood"));
+    const QByteArray program =
+        EncodeProgram({QStringLiteral("あらし"), QString(), {QStringLiteral("終了")}, {}});
+    for (int i = 0; i < 1000; ++i)
+        rogue->publish(PupilTopic(12, Channel::Inbox, QStringLiteral("flood")), program, false);
+    QVERIFY(rogue->drain(20000));
+    honest.client->SendProgram({QStringLiteral("出力  1  ON")});
+    QTRY_COMPARE_WITH_TIMEOUT(teacher->savedCount(), 7, 10000);
+    QTest::qWait(500);
+    QCOMPARE(teacher->savedCount(), 7);
+    const QStringList files =
+        QDir(dir_.filePath(QStringLiteral("received12"))).entryList({"*.zkw"}, QDir::Files);
+    QCOMPARE(files.size(), 7);
+    QCOMPARE(files.filter(QStringLiteral("まじめ")).size(), 1);
+    QCOMPARE(said.filter(QStringLiteral("flood")).size(), 1);
+    // The class got the few that were kept, not the flood.
+    QTRY_COMPARE(listener.programs->size(), 7);
+}
+
+// Programs handed in while the console is away reach it when it comes back.
+void tst_classroom::consoleRestartLosesNothing() {
+    auto teacher = console(9);
+    Pupil p = pupil(9, QStringLiteral("るす"));
+    QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
+    p.client->SendProgram({QStringLiteral("出力  1  ON")});
+    QTRY_COMPARE(teacher->savedCount(), 1);
+    teacher.reset(); // the console dies
+    for (int i = 2; i <= 4; ++i)
+        p.client->SendProgram({QStringLiteral("出力  %1  ON").arg(i)});
+    QTRY_COMPARE(outcomes.size(), 4);
+    for (const QList<QVariant>& o : outcomes)
+        QCOMPARE(o.at(0).value<SendOutcome>(), SendOutcome::Sent);
+    teacher = console(9);
+    QTRY_COMPARE(teacher->savedCount(), 3);
+    QSet<QString> kept;
+    const QDir folder(dir_.filePath(QStringLiteral("received9")));
+    for (const QString& name : folder.entryList({"*.zkw"}, QDir::Files)) {
+        QStringList lines;
+        QString error;
+        QVERIFY(ReadProgramLines(folder.filePath(name), &lines, &error));
+        kept.insert(lines.join(u'|'));
+    }
+    QCOMPARE(kept, QSet<QString>({"出力  1  ON", "出力  2  ON", "出力  3  ON", "出力  4  ON"}));
+}
+
+void tst_classroom::sendOutcomes_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<SendOutcome>("outcome");
+    QStringList longest;
+    for (int i = 0; i < MaxLines; ++i)
+        longest.append(
+            QStringLiteral("出力  %1  ON ; 七百行を超えるプログラムも送れる").arg(i % 8 + 1));
+    QTest::newRow("a thousand lines") << longest << SendOutcome::Sent;
+    QTest::newRow("too many lines")
+        << longest + QStringList{QStringLiteral("終了")} << SendOutcome::TooLarge;
+    QTest::newRow("a line too long")
+        << QStringList{QString(MaxLineLength + 1, u'あ')} << SendOutcome::TooLarge;
+    QTest::newRow("not code page 932")
+        << QStringList{QStringLiteral("出力  1  ON 😀")} << SendOutcome::NotEncodable;
+}
+
+void tst_classroom::sendOutcomes() {
+    QFETCH(QStringList, lines);
+    QFETCH(SendOutcome, outcome);
+    auto teacher = console(14, {}, 100);
+    Pupil p = pupil(14);
+    QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
+    p.client->SendProgram(lines);
+    QTRY_COMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.at(0).at(0).value<SendOutcome>(), outcome);
+    QTest::qWait(300);
+    QCOMPARE(teacher->savedCount(), outcome == SendOutcome::Sent ? 1 : 0);
+}
+
+// No server, a server that does not answer, and a second send too soon: each is said within
+// five seconds, and a refused send does not count for the pause.
+void tst_classroom::sendOutcomesWithoutTheServer() {
+    Pupil p = pupil(14);
+    QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
+    p.client->setSendInterval(3000);
+    p.client->SendProgram({QStringLiteral("終了")});
+    p.client->SendProgram({QStringLiteral("終了")});
+    QTRY_COMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(0).at(0).value<SendOutcome>(), SendOutcome::TooSoon);
+    QCOMPARE(outcomes.at(1).at(0).value<SendOutcome>(), SendOutcome::Sent);
+
+    p.client->setSendInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(broker_.pid()), SIGSTOP);
+    p.client->SendProgram({QStringLiteral("終了")});
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 3, 6000);
+    ::kill(pid_t(broker_.pid()), SIGCONT);
+    QVERIFY(clock.elapsed() < 5000);
+    QCOMPARE(outcomes.at(2).at(0).value<SendOutcome>(), SendOutcome::NoAcknowledgement);
+
+    MqttNetworkClient alone;
+    QSignalSpy aloneOutcomes(&alone, &NetworkClient::SendFinished);
+    alone.SendProgram({QStringLiteral("終了")});
+    QTRY_COMPARE(aloneOutcomes.size(), 1);
+    QCOMPARE(aloneOutcomes.at(0).at(0).value<SendOutcome>(), SendOutcome::NoServer);
+    alone.SendProgram({QStringLiteral("終了")});
+    QTRY_COMPARE(aloneOutcomes.size(), 2);
+    QCOMPARE(aloneOutcomes.at(1).at(0).value<SendOutcome>(), SendOutcome::NoServer);
 }
 
 QTEST_GUILESS_MAIN(tst_classroom)
