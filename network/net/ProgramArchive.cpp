@@ -1,8 +1,9 @@
 #include "network/net/ProgramArchive.h"
+#include "model/Cp932.h"
+#include "model/ProgramFile.h"
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QFileInfo>
 
 QString ProgramArchive::SafeName(const QString& name) {
     QString safe;
@@ -17,28 +18,28 @@ QString ProgramArchive::SafeName(const QString& name) {
 
 QString ProgramArchive::save(const ClassProtocol::Program& program, const QDateTime& when,
                              QString* error) {
-    QString text;
-    for (const QString& line : program.lines)
-        text += line + QStringLiteral("\r\n");
-    QStringEncoder encoder("cp932");
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) {
+    // The same text and the same code page rules as the program's own saves.
+    const std::optional<QByteArray> encoded = EncodeCp932(ProgramText(program.lines));
+    if (!encoded) {
         *error = QStringLiteral("コード932で表せない文字があります");
         return {};
     }
+    const QByteArray& bytes = *encoded;
     if (!QDir().mkpath(folder_)) {
         *error = QStringLiteral("フォルダ %1 を作れません").arg(folder_);
         return {};
     }
     const QString base = QDir(folder_).filePath(when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                                                 QLatin1Char('_') + SafeName(program.from));
-    // NewOnly refuses an existing name, even one made meanwhile by someone else.
+    // NewOnly refuses an existing name, even one made meanwhile by someone else, and never
+    // writes through a link planted at the name (not even a dangling one): the next name is
+    // taken then.
     for (int n = 1; n <= 10000; ++n) {
         const QString path =
             base + (n == 1 ? QString() : QStringLiteral("-%1").arg(n)) + QStringLiteral(".zkw");
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFile::exists(path))
+            if (QFileInfo(path).isSymLink() || QFile::exists(path))
                 continue;
             *error = file.errorString();
             return {};
@@ -72,9 +73,9 @@ bool ReadProgramLines(const QString& path, QStringList* lines, QString* error) {
         *error = QStringLiteral("ファイルが大きすぎます");
         return false;
     }
-    QStringDecoder decoder("cp932");
-    QString text = decoder.decode(file.readAll());
-    if (decoder.hasError()) {
+    QString text = DecodeCp932(file.readAll());
+    // A damaged byte reads as U+FFFD: such a file is no program text to hand out.
+    if (text.contains(QChar::ReplacementCharacter)) {
         *error = QStringLiteral("コード932のテキストではありません");
         return false;
     }

@@ -22,6 +22,9 @@ private slots:
     void archiveKeepsEveryProgram();
     void archiveNamesStayInsideTheFolder_data();
     void archiveNamesStayInsideTheFolder();
+    void archiveNeverWritesThroughALink_data();
+    void archiveNeverWritesThroughALink();
+    void archiveWritesAsTheProgramSaves();
     void readProgramLines();
 };
 
@@ -192,6 +195,49 @@ void tst_protocol::archiveNamesStayInsideTheFolder() {
                                       QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), &error);
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260102-030405_") + stem + ".zkw");
+}
+
+// A link planted at the name the next program would get, to a file elsewhere or to nothing:
+// the program goes to the next free name and the link's target is never written.
+void tst_protocol::archiveNeverWritesThroughALink_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+void tst_protocol::archiveNeverWritesThroughALink() {
+    QFETCH(bool, dangling);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+    if (!dangling) {
+        QFile f(target);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("precious");
+    }
+    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("20260401-102030_taro.zkw"))));
+    ProgramArchive archive(dir.path());
+    QString error;
+    const QString path =
+        archive.save({QStringLiteral("taro"), QString(), {QStringLiteral("終了")}, {}},
+                     QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), &error);
+    QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260401-102030_taro-2.zkw"));
+    QFile f(target);
+    QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>"),
+             dangling ? QByteArray("<missing>") : QByteArray("precious"));
+}
+
+// Control bytes keep their byte, as in the program's own files.
+void tst_protocol::archiveWritesAsTheProgramSaves() {
+    QTemporaryDir dir;
+    ProgramArchive archive(dir.path());
+    QString error;
+    const QString line = QStringLiteral("a") + QChar(0x1A) + QChar(0x1C) + QChar(0x7F);
+    const QString path = archive.save({QStringLiteral("taro"), QString(), {line}, {}},
+                                      QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), &error);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("a\x1a\x1c\x7f\r\n"));
 }
 
 void tst_protocol::readProgramLines() {
