@@ -217,6 +217,59 @@ private slots:
         QVERIFY(!f.main.session().FileWindowOpen);
     }
 
+    // A file refused on load leaves the editor with both its program and its file name, so the
+    // next save cannot go over the refused file.
+    void refusedLoadKeepsProgramAndName_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("too large") << QByteArray(300 * 1024, 'x');
+        QTest::newRow("not a program file") << QByteArray("出力\0\r\n", 8);
+    }
+    void refusedLoadKeepsProgramAndName() {
+        QFETCH(QByteArray, bytes);
+        Folder f;
+        WriteBytes(f.dataPath(QStringLiteral("bad.zkw")), bytes);
+        f.main.session().CurrentFileName = QStringLiteral("a.zkw");
+        f.main.panel().setFileNameLabel(QStringLiteral("a.zkw"));
+        const QStringList program = f.main.store().entries();
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
+            Type(w, "bad");
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+        });
+        f.main.files().LoadFromFile();
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.main.store().entries(), program);
+        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(Label(f.main, QStringLiteral("lblFileName"))->text(), QStringLiteral("a.zkw"));
+    }
+
+    // F10 onto a link planted in the class folder, to a file elsewhere or to nothing: refused
+    // with a message, and nothing is written where the link points.
+    void saveOntoALinkIsRefused_data() {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to a file") << false;
+        QTest::newRow("dangling link") << true;
+    }
+    void saveOntoALinkIsRefused() {
+        QFETCH(bool, dangling);
+        Folder f;
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
+        if (!dangling)
+            WriteBytes(target, "precious");
+        QVERIFY(QFile::link(target, f.dataPath(QStringLiteral("link.zkw"))));
+        WhileFileWindowShows(f.main, [&](FileWindow* w) {
+            Type(w, "link");
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+            // The refusal keeps the window up; the pupil gives up.
+            w->CloseWindow();
+        });
+        f.main.files().SaveToFile();
+        QCOMPARE(f.messages.shown.size(), 1);
+        QVERIFY(f.messages.shown[0].text.contains(QStringLiteral("link.zkw")));
+        QCOMPARE(ReadBytes(target), dangling ? QByteArray() : QByteArray("precious"));
+        QVERIFY(QFileInfo(f.dataPath(QStringLiteral("link.zkw"))).isSymLink());
+    }
+
     // Deleting the current file asks first and leaves the editor as it was.
     void deleteCurrentFile() {
         Folder f;
