@@ -63,11 +63,12 @@ int Pupils(int argc, char* argv[]) {
         p->Connect();
         pupils.push_back(std::move(p));
     }
-    if (!WaitFor([&] {
-            return std::all_of(pupils.begin(), pupils.end(),
-                               [](const auto& p) { return p->isConnected(); });
-        },
-                 20000))
+    if (!WaitFor(
+            [&] {
+                return std::all_of(pupils.begin(), pupils.end(),
+                                   [](const auto& p) { return p->isConnected(); });
+            },
+            20000))
         return 1;
     std::puts("ready");
     std::fflush(stdout);

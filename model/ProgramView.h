@@ -18,7 +18,7 @@ constexpr int ButtonBusy = 8421631;
 class ProgramView {
 public:
     virtual ~ProgramView() = default;
-    virtual void selectRow(int index) = 0;  // -1 clears the selection
+    virtual void selectRow(int index) = 0;   // -1 clears the selection
     virtual QString currentText() const = 0; // empty when no row is selected
     virtual int currentIndex() const = 0;    // -1 when no row is selected
     virtual int rowCount() const = 0;
