@@ -184,8 +184,7 @@ int main(int argc, char** argv) {
                       QStringLiteral("飛べ  1 行へ")});
     interp.ChangListBox();
     session.RunActive = true;
-    session.StopRequested = false;
-    interp.RunProgram(0);
+    interp.StartRun();
 
     // The anchor: the same three bytes written straight to the terminal.
     std::vector<qint64> anchorNs;

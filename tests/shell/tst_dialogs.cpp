@@ -1,4 +1,5 @@
 // The class dialog (folders, settings, confirm), the splash and the help viewer, offscreen.
+#include "editor/Dispatcher.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/VirtualClock.h"
 #include "model/StringTable.h"
@@ -462,10 +463,7 @@ void tst_dialogs::mainWindowCloseDuringRun() {
         outputAtClose = board.outputWord();
         closed = w.close();
     });
-    w.session().RunActive = true;
-    w.session().StopRequested = false;
-    w.interpreter().ClearOutputs();
-    w.interpreter().RunProgram(0);
+    w.editor().StartRunCommand();
 
     QCOMPARE(outputAtClose, quint16(1));
     QCOMPARE(closed, closes);

@@ -1,3 +1,4 @@
+#include "editor/Dispatcher.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramView.h"
@@ -56,11 +57,7 @@ private slots:
                 sawInputOn = true;
         };
 
-        w.session().RunActive = true;
-        w.session().StopRequested = false;
-        w.interpreter().ClearOutputs();
-        ProgramList(w)->setHighlight(Colour::HighlightRun);
-        w.interpreter().RunProgram(0);
+        w.editor().StartRunCommand();
 
         QVERIFY(sawRunning);
         QVERIFY(sawInputOn);

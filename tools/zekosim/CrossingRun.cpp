@@ -35,10 +35,7 @@ void CrossingRun::run() {
     monitor.reset();
     start_ = clock_.now();
     session.RunActive = true;
-    interp.ClearOutputs();
-    session.StopRequested = false;
-    view_.setHighlight(Colour::HighlightRun);
-    interp.RunProgram(0);
+    interp.StartRun();
     session.RunActive = false;
 }
 
