@@ -8,6 +8,8 @@
 
 void Interpreter::WaitMs(float ms) {
     const quint32 start = clock_.now();
+    // The first pass that begins this long after the start is the last one.
+    const qint64 lastPassAt = qint64(std::floor(double(ms))) + 1;
     qint64 elapsed = 0;
     // At least one pass, even for 0 ms or with a stop already requested.
     do {
@@ -17,9 +19,24 @@ void Interpreter::WaitMs(float ms) {
         // that begins 50 ms or more after the previous refresh.
         if (countdownEnabled_ && Clock::diff(now, lastTick_) >= 50)
             countdownTick(now);
-        clock_.sleep(10);
         // The reading taken before this pass's events and sleep.
         elapsed = Clock::diff(now, start);
+        if (float(elapsed) > ms || session_.StopRequested) {
+            // The last pass sleeps its whole length; only a stop cuts it short.
+            const quint32 passEnd = clock_.now() + quint32(EventPump::PassMs);
+            do
+                pump_.sleepUntilEvent(clock_, Clock::diff(passEnd, clock_.now()));
+            while (!session_.StopRequested && Clock::diff(passEnd, clock_.now()) > 0);
+            break;
+        }
+        // Asleep until something is due: the last pass, the next countdown refresh, or an
+        // event, which may be a stop.
+        qint64 due = lastPassAt - Clock::diff(clock_.now(), start);
+        if (countdownEnabled_)
+            due = qMin(due, qint64(50 - Clock::diff(clock_.now(), lastTick_)));
+        // Woken once a second at least, whatever the clock does.
+        constexpr qint64 longestSleepMs = 1000;
+        pump_.sleepUntilEvent(clock_, int(qBound(qint64(0), due, longestSleepMs)));
         if (session_.StopRequested)
             break;
     } while (float(elapsed) <= ms);

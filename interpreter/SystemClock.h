@@ -14,8 +14,10 @@ private:
     QElapsedTimer timer_;
 };
 
-// Lets the application's pending events run (keys, menus, timers, the network client).
+// Lets the application's pending events run (keys, menus, timers, the network client), and
+// sleeps in the event loop until the next of them: a waiting run costs no processor time.
 class ApplicationEventPump : public EventPump {
 public:
     void processPending() override;
+    void sleepUntilEvent(Clock& clock, int ms) override;
 };
