@@ -248,8 +248,7 @@ int main(int argc, char** argv) {
     SimulatedBoard board;
     frmMain w(&messages, &board);
     w.show();
-    QApplication::setActiveWindow(&w);
-    if (!QTest::qWaitForWindowExposed(&w) || !QTest::qWaitForWindowActive(&w)) {
+    if (!QTest::qWaitForWindowExposed(&w)) {
         std::fprintf(stderr, "the main window did not come up on %s\n", display.name().c_str());
         return 1;
     }

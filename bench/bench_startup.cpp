@@ -72,7 +72,8 @@ public:
     // Starts the program and waits until it maps a top-level window whose title passes
     // `wanted`; then stops it, reads its peak memory and ends it.
     Sample run(const std::string& program, const std::vector<std::string>& extraEnv,
-               const std::string& sandbox, const std::function<bool(const std::string&)>& wanted) {
+               const std::string& sandbox, const std::string& runtime,
+               const std::function<bool(const std::string&)>& wanted) {
         drain();
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -86,7 +87,7 @@ public:
         }
         env.push_back("TMPDIR=" + sandbox);
         env.push_back("XDG_CONFIG_HOME=" + sandbox);
-        env.push_back("XDG_RUNTIME_DIR=" + sandbox);
+        env.push_back("XDG_RUNTIME_DIR=" + runtime);
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> envp;
         for (auto& v : env)
@@ -211,6 +212,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     chmod(sandbox, 0700);
+    // The runtime folder lies in memory, as a desktop session's does.
+    char runtimeTemplate[] = "/dev/shm/zeko-bench-run-XXXXXX";
+    const char* inMemory = mkdtemp(runtimeTemplate);
+    const std::string runtime = inMemory ? inMemory : sandbox;
+    chmod(runtime.c_str(), 0700);
     std::printf("start-up on X display %s%s, until the first window is mapped:\n",
                 display.name().c_str(), display.ownServer() ? " (own Xvfb)" : "");
 
@@ -223,11 +229,11 @@ int main(int argc, char** argv) {
     Series zekowin{"zekowin -> class dialog", {}, {}};
     Series anchor{"bare Qt Widgets window", {}, {}};
     // One warm-up of each, not counted, so that both find the libraries in the cache.
-    watcher.run(bin + "/zekowin", {}, sandbox, any);
-    watcher.run(bare, {}, sandbox, any);
+    watcher.run(bin + "/zekowin", {}, sandbox, runtime, any);
+    watcher.run(bare, {}, sandbox, runtime, any);
     for (int i = 0; i < runs; ++i) {
-        zekowin.add(watcher.run(bin + "/zekowin", {}, sandbox, any));
-        anchor.add(watcher.run(bare, {}, sandbox, any));
+        zekowin.add(watcher.run(bin + "/zekowin", {}, sandbox, runtime, any));
+        anchor.add(watcher.run(bare, {}, sandbox, runtime, any));
     }
     zekowin.print();
     anchor.print();
@@ -239,13 +245,14 @@ int main(int argc, char** argv) {
     Series toMain{"zekowin -> main window (class confirmed)", {}, {}};
     Series normal{"zeko -> main window (2 s splash)", {}, {}};
     for (int i = 0; i < 3; ++i) {
-        toMain.add(watcher.run(bin + "/zekowin", confirm, sandbox, mainWindow));
-        normal.add(watcher.run(bin + "/zeko", confirm, sandbox, mainWindow));
+        toMain.add(watcher.run(bin + "/zekowin", confirm, sandbox, runtime, mainWindow));
+        normal.add(watcher.run(bin + "/zeko", confirm, sandbox, runtime, mainWindow));
     }
     toMain.print();
     normal.print();
 
     std::error_code ignored;
     std::filesystem::remove_all(sandbox, ignored);
+    std::filesystem::remove_all(runtime, ignored);
     return 0;
 }
