@@ -10,6 +10,7 @@
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "shell/StartUp.h"
 #include "shell/frmMain.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -120,6 +121,27 @@ void LinePeriod(frmMain& w) {
                 *std::max_element(periods.begin(), periods.end()));
     std::printf("  goal: mean 110 +- 3 ms: %s;  p99 - p50 = %.1f ms, goal <= 5 ms: %s\n",
                 Verdict(std::abs(mean - 110.0) <= 3.0), p99 - p50, Verdict(p99 - p50 <= 5.0));
+
+    // The floor under those figures: a bare event loop's two timed sleeps of one pause (up
+    // to the first whole millisecond past 100 ms, then the last 10 ms pass), on this machine
+    // in this run.
+    std::vector<double> bare;
+    for (int i = 0; i < 100; ++i) {
+        const auto t0 = Steady::now();
+        for (int ms : {101, 10}) {
+            bool fired = false;
+            QTimer::singleShot(ms, Qt::PreciseTimer, &w, [&] { fired = true; });
+            Until([&] { return fired; });
+        }
+        bare.push_back(Ms(Steady::now() - t0));
+    }
+    double bareSum = 0;
+    for (double b : bare)
+        bareSum += b;
+    std::printf("  floor, a bare event loop sleeping 101 + 10 ms, 100 times: mean %.1f ms   p50 "
+                "%.1f ms   max %.1f ms\n",
+                bareSum / double(bare.size()), Percentile(bare, 50),
+                *std::max_element(bare.begin(), bare.end()));
 }
 
 void WaitingProcessorTime(frmMain& w) {
@@ -243,6 +265,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no X display and no Xvfb to start\n");
         return 1;
     }
+    PrepareWindowSystem(); // as the program does
     QApplication app(argc, argv);
     RecordingMessages messages;
     SimulatedBoard board;

@@ -5,6 +5,7 @@
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
 #include <cmath>
+#include <limits>
 
 void Interpreter::WaitMs(float ms) {
     const quint32 start = clock_.now();
@@ -29,11 +30,11 @@ void Interpreter::WaitMs(float ms) {
             while (!session_.StopRequested && Clock::diff(passEnd, clock_.now()) > 0);
             break;
         }
-        // Asleep until something is due: the last pass, the next countdown refresh, or an
-        // event, which may be a stop.
+        // Asleep until something is due: the last pass, the next countdown refresh that
+        // changes the row, or an event, which may be a stop.
         qint64 due = lastPassAt - Clock::diff(clock_.now(), start);
         if (countdownEnabled_)
-            due = qMin(due, qint64(50 - Clock::diff(clock_.now(), lastTick_)));
+            due = qMin(due, msToCountdownChange(clock_.now()));
         // Woken once a second at least, whatever the clock does.
         constexpr qint64 longestSleepMs = 1000;
         pump_.sleepUntilEvent(clock_, int(qBound(qint64(0), due, longestSleepMs)));
@@ -60,6 +61,21 @@ void Interpreter::WaitTime(const QString& line) {
     const int p = text.indexOf(QStringLiteral("秒"));
     if (view_.currentIndex() >= 0 && p >= 0)
         view_.setRowText(view_.currentIndex(), text.left(p + 1));
+}
+
+qint64 Interpreter::msToCountdownChange(quint32 now) const {
+    const qint32 sinceTick = Clock::diff(now, lastTick_);
+    const qint32 refreshedAt = Clock::diff(lastTick_, quint32(WaitStart));
+    // The first refresh puts the countdown up.
+    if (refreshedAt <= 0)
+        return 50 - sinceTick;
+    // The refreshes in between write nothing: the next change comes with the first one that
+    // falls into a new second, and none after 0.
+    if (WaitSeconds - refreshedAt / 1000 <= 0)
+        return std::numeric_limits<qint64>::max();
+    const qint32 nextSecond = (refreshedAt / 1000 + 1) * 1000;
+    const qint32 refreshes = (nextSecond - refreshedAt + 49) / 50;
+    return qint64(refreshes) * 50 - sinceTick;
 }
 
 void Interpreter::countdownTick(quint32 now) {

@@ -2,7 +2,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 
 SystemClock::SystemClock() {
     timer_.start();
@@ -18,6 +17,11 @@ void SystemClock::sleep(int ms) {
         QThread::msleep(ulong(ms));
 }
 
+ApplicationEventPump::ApplicationEventPump() {
+    deadline_.setTimerType(Qt::PreciseTimer);
+    deadline_.setSingleShot(true);
+}
+
 void ApplicationEventPump::processPending() {
     QCoreApplication::processEvents();
 }
@@ -27,11 +31,9 @@ void ApplicationEventPump::sleepUntilEvent(Clock&, int ms) {
         QCoreApplication::processEvents();
         return;
     }
-    // The timer only ends the sleep when no event has come by then; a precise one, so that
-    // the pauses between lines keep their length.
-    QTimer deadline;
-    deadline.setTimerType(Qt::PreciseTimer);
-    deadline.setSingleShot(true);
-    deadline.start(ms);
+    // An event that starts a wait of its own restarts the timer; this sleep still ends with
+    // that event.
+    deadline_.start(ms);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    deadline_.stop();
 }

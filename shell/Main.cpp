@@ -68,6 +68,7 @@ void watchClassDialog(frmMenu* menu) {
 } // namespace
 
 int Main(int argc, char** argv) {
+    PrepareWindowSystem();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("zeko"));
     QCoreApplication::setApplicationName(QStringLiteral("zeko"));

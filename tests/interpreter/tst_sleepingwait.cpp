@@ -12,6 +12,15 @@
 #include <QtTest>
 
 namespace {
+// Keeps every text written into a row.
+struct WritingView : MemoryView {
+    void setRowText(int index, const QString& text) override {
+        texts << text;
+        MemoryView::setRowText(index, text);
+    }
+    QStringList texts;
+};
+
 // The application's pump, counting the passes of the wait.
 struct CountingAppPump : ApplicationEventPump {
     void processPending() override {
@@ -24,7 +33,7 @@ struct CountingAppPump : ApplicationEventPump {
 struct RealRig {
     Session session;
     ProgramStore store;
-    MemoryView view;
+    WritingView view;
     PlainPanel panel{session};
     SimulatedBoard board;
     SystemClock clock;
@@ -39,6 +48,7 @@ class TestSleepingWait : public QObject {
 private slots:
     void sleepsUntilDueAndRunsEvents();
     void stopEndsTheWaitAtOnce();
+    void countdownWakesOnlyToChangeIt();
 };
 
 void TestSleepingWait::sleepsUntilDueAndRunsEvents() {
@@ -69,6 +79,21 @@ void TestSleepingWait::stopEndsTheWaitAtOnce() {
     QVERIFY2(lasted < Minute, qPrintable(QString::number(lasted)));
     // Woken by the stop's own event, not by polling or a later pass.
     QVERIFY2(rig.pump.passes <= 2, qPrintable(QString::number(rig.pump.passes)));
+}
+
+void TestSleepingWait::countdownWakesOnlyToChangeIt() {
+    RealRig rig;
+    const QString line = QStringLiteral("時間  1.5  秒");
+    rig.view.addRow(line);
+    rig.view.selectRow(0);
+    rig.interp.WaitTime(line);
+
+    // 1.5 seconds count 2, then 1, and the row gets its text back.
+    const QString head = line + QStringLiteral(" ： ");
+    QCOMPARE(rig.view.texts,
+             (QStringList{head + QStringLiteral("2秒"), head + QStringLiteral("1秒"), line}));
+    // The 50 ms refreshes in between change nothing, and the wait does not wake for them.
+    QVERIFY2(rig.pump.passes <= 5, qPrintable(QString::number(rig.pump.passes)));
 }
 
 QTEST_GUILESS_MAIN(TestSleepingWait)
