@@ -97,7 +97,7 @@ struct Latencies {
     std::vector<double> all;
     std::vector<double> first;
     void print(const char* label) const {
-        std::printf("  %-34s p50 %6.2f ms   p99 %6.2f ms   first pupil p50 %6.2f ms  (%zu "
+        std::printf("  %-38s p50 %6.2f ms   p99 %6.2f ms   first pupil p50 %6.2f ms  (%zu "
                     "deliveries)\n",
                     label, Percentile(all, 50), Percentile(all, 99), Percentile(first, 50),
                     all.size());

@@ -1,5 +1,4 @@
 #include "bench/support/XDisplay.h"
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +59,7 @@ bool XDisplay::ensure() {
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char ch = 0;
-        while (poll(&p, 1, 10000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n')
+        while (poll(&p, 1, 30000) > 0 && read(fds[0], &ch, 1) == 1 && ch != '\n')
             number += ch;
         close(fds[0]);
         if (number.empty()) {
