@@ -19,4 +19,16 @@ class EventPump {
 public:
     virtual ~EventPump() = default;
     virtual void processPending() = 0;
+
+    // One pass of a wait: the time a pump without a sleeping event loop polls at.
+    static constexpr int PassMs = 10;
+
+    // Sleeps at most ms, letting the events that come meanwhile run, and returns after the
+    // first of them (a stop action among them), so that the wait can look at its flags at once.
+    // The app sleeps in the event loop. A pump that cannot do that (a test pump, which looks
+    // at its script once a pass) takes one pass on the clock instead, however long ms is.
+    virtual void sleepUntilEvent(Clock& clock, int ms) {
+        Q_UNUSED(ms);
+        clock.sleep(PassMs);
+    }
 };

@@ -74,6 +74,8 @@ public:
 
 private:
     void countdownTick(quint32 now);
+    // Milliseconds from now to the next 50 ms refresh that changes the countdown's text.
+    qint64 msToCountdownChange(quint32 now) const;
     // Every output lamp as OutputBits says.
     void paintLampsFromOutputBits();
     // The index a jump goes to; past the last row when the number is no usable line.

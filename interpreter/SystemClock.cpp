@@ -1,5 +1,6 @@
 #include "interpreter/SystemClock.h"
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
 
 SystemClock::SystemClock() {
@@ -16,6 +17,23 @@ void SystemClock::sleep(int ms) {
         QThread::msleep(ulong(ms));
 }
 
+ApplicationEventPump::ApplicationEventPump() {
+    deadline_.setTimerType(Qt::PreciseTimer);
+    deadline_.setSingleShot(true);
+}
+
 void ApplicationEventPump::processPending() {
     QCoreApplication::processEvents();
+}
+
+void ApplicationEventPump::sleepUntilEvent(Clock&, int ms) {
+    if (ms <= 0) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    // An event that starts a wait of its own restarts the timer; this sleep still ends with
+    // that event.
+    deadline_.start(ms);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    deadline_.stop();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "interpreter/Clock.h"
 #include <QElapsedTimer>
+#include <QTimer>
 
 // The real millisecond clock: a monotonic timer read as a free-running 32-bit counter, and a
 // sleep that gives the processor away.
@@ -14,8 +15,16 @@ private:
     QElapsedTimer timer_;
 };
 
-// Lets the application's pending events run (keys, menus, timers, the network client).
+// Lets the application's pending events run (keys, menus, timers, the network client), and
+// sleeps in the event loop until the next of them: a waiting run costs no processor time.
 class ApplicationEventPump : public EventPump {
 public:
+    ApplicationEventPump();
     void processPending() override;
+    void sleepUntilEvent(Clock& clock, int ms) override;
+
+private:
+    // Ends a sleep when no event has come by then; one timer for every sleep, a precise one,
+    // so that the pauses between lines keep their length.
+    QTimer deadline_;
 };

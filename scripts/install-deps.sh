@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
   libmosquitto-dev mosquitto
   fonts-ipafont-gothic
-  xvfb xauth
+  xvfb xauth libxcb1-dev
   clang-format
   gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
 )

@@ -10,7 +10,6 @@
 #include "shell/frmSplash.h"
 #include <QApplication>
 #include <QDir>
-#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -60,38 +59,16 @@ private:
     frmMain* main_ = nullptr;
 };
 
-// ZEKO_EXIT_WHEN_SHOWN=menu|main ends the process once that window shows (for timing the
-// start-up); "main" confirms the class dialog by itself.
-class ExitWhenShown : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            QTimer::singleShot(0, [] { EndProcess(0); });
-        return false;
-    }
-};
-
-QString exitWhenShown() {
-    return qEnvironmentVariable("ZEKO_EXIT_WHEN_SHOWN");
-}
-
-void watchClassDialog(frmMenu* menu, MainWindowHost& host) {
-    const QString when = exitWhenShown();
-    if (when == QLatin1String("menu")) {
-        menu->installEventFilter(new ExitWhenShown(menu));
-    } else if (when == QLatin1String("main")) {
-        // The main window exists by the time the confirmed dialog reaches it.
-        QTimer::singleShot(0, menu, [menu, &host] {
-            if (frmMain* m = host.load())
-                m->installEventFilter(new ExitWhenShown(m));
-            menu->OK();
-        });
-    }
+// ZEKO_CONFIRM_CLASS=1 confirms the class dialog as soon as it runs, for timing the way to
+// the main window.
+void watchClassDialog(frmMenu* menu) {
+    if (qEnvironmentVariable("ZEKO_CONFIRM_CLASS") == QLatin1String("1"))
+        QTimer::singleShot(0, menu, [menu] { menu->OK(); });
 }
 } // namespace
 
 int Main(int argc, char** argv) {
+    PrepareWindowSystem();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("zeko"));
     QCoreApplication::setApplicationName(QStringLiteral("zeko"));
@@ -122,7 +99,7 @@ int Main(int argc, char** argv) {
 
     if (shortStartUp) {
         frmMenu menu(appFolder, host);
-        watchClassDialog(&menu, host);
+        watchClassDialog(&menu);
         menu.exec();
         // Whatever class was chosen, this start-up works in the shared folder.
         if (frmMain* m = host.main()) {
@@ -142,7 +119,7 @@ int Main(int argc, char** argv) {
     m->session().StopRequested = false;
     m->interpreter().WaitMs(2000);
     splash.reset();
-    watchClassDialog(menu, host);
+    watchClassDialog(menu);
     menu->show();
     return app.exec();
 }

@@ -1,45 +1,17 @@
 #include "shell/Sound.h"
 #include "interpreter/Clock.h"
+#include "shell/AudioOutput.h"
 #include "shell/WaveData.h"
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QMediaDevices>
+#include <QLibrary>
 #include <QPointer>
 
 static void initSoundResources() {
     // The sounds live in a static library; naming them keeps the linker from dropping them.
     Q_INIT_RESOURCE(sounds);
 }
-
-namespace {
-
-QtMessageHandler previousHandler = nullptr;
-
-// The audio backend reports a machine without a sound server as a warning on its first use;
-// no sound is no fault here, so that one message is not printed.
-void quietAudioProbe(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (text.startsWith(QLatin1String("PulseAudioService")))
-        return;
-    previousHandler(type, context, text);
-}
-
-bool audioDeviceAvailable() {
-    static bool probed = false;
-    if (!probed) {
-        probed = true;
-        previousHandler = qInstallMessageHandler(quietAudioProbe);
-        const bool none = QMediaDevices::defaultAudioOutput().isNull();
-        qInstallMessageHandler(previousHandler);
-        return !none;
-    }
-    return !QMediaDevices::defaultAudioOutput().isNull();
-}
-
-} // namespace
 
 QByteArray LoadSoundResource(int id, const QString& typeName) {
     static const bool once = (initSoundResources(), true);
@@ -64,8 +36,28 @@ SoundPlayer& SoundPlayer::instance() {
     return *player;
 }
 
-SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent), buffer_(new QBuffer(this)) {
+SoundPlayer::SoundPlayer(QObject* parent) : QObject(parent) {
     elapsed_.start();
+}
+
+SoundPlayer::~SoundPlayer() = default;
+
+AudioOutput* SoundPlayer::output() {
+    if (!outputLoaded_) {
+        outputLoaded_ = true;
+        // Beside the program (the build), or in the install tree's library folder.
+        const QDir exe(QCoreApplication::applicationDirPath());
+        for (const QString& folder : {exe.path(), exe.filePath(QStringLiteral("..")),
+                                      exe.filePath(QStringLiteral("../lib/zeko"))}) {
+            QLibrary module(QDir(folder).filePath(QStringLiteral("zekoaudio")));
+            if (auto create = reinterpret_cast<CreateAudioOutputFunction>(
+                    module.resolve(CreateAudioOutputName))) {
+                output_.reset(create());
+                break;
+            }
+        }
+    }
+    return output_.get();
 }
 
 quint32 SoundPlayer::now() const {
@@ -87,7 +79,7 @@ bool SoundPlayer::isPlaying() const {
     // The device may lag behind the samples' own time; it is waited for, but only so long, so
     // that a device that never reports the end cannot silence every later sound.
     constexpr qint32 deviceGraceMs = 1000;
-    return sink_ && sink_->state() == QAudio::ActiveState && left > -deviceGraceMs;
+    return output_ && output_->active() && left > -deviceGraceMs;
 }
 
 bool SoundPlayer::play(const QByteArray& wave) {
@@ -100,38 +92,13 @@ bool SoundPlayer::play(const QByteArray& wave) {
     soundBuffer_ = wave;
     timed_ = true;
     playingUntil_ = now() + quint32(info.durationMs());
-    if (audioDeviceAvailable())
-        startOutput(info.dataOffset, info.dataSize, info.channels, info.sampleRate,
-                    info.bitsPerSample);
+    if (AudioOutput* device = output())
+        device->start(soundBuffer_.constData() + info.dataOffset, info.dataSize, info.channels,
+                      info.sampleRate, info.bitsPerSample);
     return true;
 }
 
 void SoundPlayer::stopOutput() {
-    if (sink_) {
-        sink_->disconnect(this);
-        sink_->stop();
-        sink_->deleteLater();
-        sink_ = nullptr;
-    }
-    buffer_->close();
-}
-
-void SoundPlayer::startOutput(qsizetype offset, qsizetype size, int channels, int rate, int bits) {
-    QAudioFormat format;
-    format.setSampleRate(rate);
-    format.setChannelCount(channels);
-    format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (!device.isFormatSupported(format))
-        return;
-    // The device reads the samples straight out of SoundBuffer, which stays as it is until the
-    // sound has ended.
-    buffer_->setData(QByteArray::fromRawData(soundBuffer_.constData() + offset, size));
-    buffer_->open(QIODevice::ReadOnly);
-    sink_ = new QAudioSink(device, format, this);
-    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::IdleState && sink_)
-            sink_->stop(); // every sample has been played
-    });
-    sink_->start(buffer_);
+    if (output_)
+        output_->stop();
 }

@@ -3,10 +3,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <memory>
 
+class AudioOutput;
 class Clock;
-class QAudioSink;
-class QBuffer;
 
 // Plays a built-in sound ("OPENINGWAVE" 101, "KEY" 102) once, asynchronously, from memory.
 // Returns at once; a request that comes while one of our sounds still plays is dropped.
@@ -37,13 +37,15 @@ public:
 
 private:
     explicit SoundPlayer(QObject* parent);
+    ~SoundPlayer() override;
     quint32 now() const;
     void stopOutput();
-    void startOutput(qsizetype offset, qsizetype size, int channels, int rate, int bits);
+    // The sound device, loaded with the first sound; null when there is none.
+    AudioOutput* output();
 
     QByteArray soundBuffer_;
-    QBuffer* buffer_ = nullptr;
-    QAudioSink* sink_ = nullptr;
+    std::unique_ptr<AudioOutput> output_;
+    bool outputLoaded_ = false;
     Clock* clock_ = nullptr;
     QElapsedTimer elapsed_;
     bool timed_ = false;       // a sound was taken and playingUntil_ counts

@@ -90,3 +90,8 @@ void EndProcess(int code) {
     if (endHandler())
         endHandler()(code);
 }
+
+void PrepareWindowSystem() {
+    if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
+        qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}

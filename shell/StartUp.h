@@ -35,3 +35,8 @@ QString FindAppFolder();
 void EndProcess(int code);
 // Main installs what EndProcess does.
 void SetEndProcessHandler(std::function<void(int)> handler);
+
+// Settings of the window system that must come before the application object: changed
+// controls reach the screen at the next pass of the event loop rather than 5 ms later, so a
+// stop or a step shows at once.
+void PrepareWindowSystem();

@@ -300,7 +300,7 @@ void tst_startup::realSecondCopyEndsQuietly() {
     env.insert(QStringLiteral("TMPDIR"), sandbox.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), sandbox.path());
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    env.remove(QStringLiteral("ZEKO_EXIT_WHEN_SHOWN"));
+    env.remove(QStringLiteral("ZEKO_CONFIRM_CLASS"));
 
     QProcess first;
     first.setProcessEnvironment(env);
