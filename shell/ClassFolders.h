@@ -20,8 +20,8 @@ struct ClassFolderResult {
     int copied = 0;     // samples put into a new class folder
 };
 // The folder steps of the class choice: DataFolder, the shared folder created when missing,
-// a new class folder created and seeded with the shared folder's REI*.zkw. An existing class
-// folder is never seeded again, even when it is empty.
+// a new class folder created and stocked with the shared folder's REI*.zkw. An existing class
+// folder is never stocked again, even when it is empty.
 ClassFolderResult ChooseClassFolder(const QString& appFolder, int index);
 
 // Moves the network settings from the misspelt section "netwoek" to "network": a value there

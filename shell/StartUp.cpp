@@ -31,7 +31,7 @@ bool FolderIsWritable(const QString& folder) {
     return probe.open();
 }
 
-void SeedAppFolder(const QString& from, const QString& to) {
+void StockAppFolder(const QString& from, const QString& to) {
     if (from.isEmpty() || QDir(from) == QDir(to))
         return;
     QDir().mkpath(to);
@@ -50,14 +50,15 @@ void SeedAppFolder(const QString& from, const QString& to) {
         QFile::copy(srcData.filePath(name), QDir(dst.filePath(data)).filePath(name));
 }
 
-QString ResolveAppFolder(const QString& exeFolder, const QString& fallback, const QString& seedFrom,
+QString ResolveAppFolder(const QString& exeFolder, const QString& fallback,
+                         const QString& stockFrom,
                          const std::function<bool(const QString&)>& writable) {
     // An executable installed apart from its data (bin beside share/zeko) is not an
     // application folder either: nothing of the program lies beside it.
-    const bool shippedHere = seedFrom.isEmpty() || QDir(seedFrom) == QDir(exeFolder);
+    const bool shippedHere = stockFrom.isEmpty() || QDir(stockFrom) == QDir(exeFolder);
     if ((writable(exeFolder) && shippedHere) || fallback.isEmpty())
         return WithTrailingSeparator(exeFolder);
-    SeedAppFolder(seedFrom, fallback);
+    StockAppFolder(stockFrom, fallback);
     return WithTrailingSeparator(fallback);
 }
 

@@ -14,16 +14,17 @@ bool RunsUnderProjectName();
 QString WithTrailingSeparator(const QString& folder);
 
 // Where the data and help live. exeFolder when it is writable and the shipped data lies
-// there (seedFrom empty or exeFolder itself); otherwise fallback, which is then
-// seeded from seedFrom (the shared data folder's REI*.zkw samples and zeko.hlp) where they
+// there (stockFrom empty or exeFolder itself); otherwise fallback, which is then
+// stocked from stockFrom (the shared data folder's REI*.zkw samples and zeko.hlp) where they
 // are missing. Both results end in the separator.
-QString ResolveAppFolder(const QString& exeFolder, const QString& fallback, const QString& seedFrom,
+QString ResolveAppFolder(const QString& exeFolder, const QString& fallback,
+                         const QString& stockFrom,
                          const std::function<bool(const QString&)>& writable);
 // True when a file can be created in folder.
 bool FolderIsWritable(const QString& folder);
 // Copies REI*.zkw of from/data into to/data and from/zeko.hlp into to, each only when
 // missing; an existing data folder is left as it is.
-void SeedAppFolder(const QString& from, const QString& to);
+void StockAppFolder(const QString& from, const QString& to);
 // The folder that holds the shipped data for this executable: its own folder when it has a
 // data folder or the help, else the install tree's share/zeko beside bin.
 QString ShippedDataFolder(const QString& exeFolder);

@@ -66,7 +66,7 @@ class tst_dialogs : public QObject {
     Q_OBJECT
 private slots:
     void classListEntries();
-    void newClassFolderIsSeededOnce();
+    void newClassFolderIsStockedOnce();
     void noClassUsesSharedFolderWithoutCopies();
     void missingSharedFolderIsCreated();
     void folderThatCannotBeMadeIsReported();
@@ -100,7 +100,7 @@ void tst_dialogs::classListEntries() {
     QCOMPARE(ClassSuffix(15), QDir::separator() + QStringLiteral("data15"));
 }
 
-void tst_dialogs::newClassFolderIsSeededOnce() {
+void tst_dialogs::newClassFolderIsStockedOnce() {
     AppFolderFixture f;
     const ClassFolderResult first = ChooseClassFolder(f.app, 3);
     QVERIFY(first.ok);

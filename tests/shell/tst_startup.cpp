@@ -83,7 +83,7 @@ void tst_startup::appFolderWritableOrFallback() {
              exe + QDir::separator());
     QVERIFY(!QFileInfo::exists(fallback));
 
-    // Not writable: the per-user folder stands in, seeded with the samples and the help only.
+    // Not writable: the per-user folder stands in, stocked with the samples and the help only.
     const auto readOnly = [](const QString&) { return false; };
     QCOMPARE(ResolveAppFolder(exe, fallback, exe, readOnly), fallback + QDir::separator());
     QCOMPARE(QDir(fallback + QStringLiteral("/data")).entryList(QDir::Files),
