@@ -188,7 +188,8 @@ MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY) {
     }
 
     g.boardPicture = QRect(v.boardX, v.boardY, 30, 153);
-    g.boardLabel = QPoint(v.boardX - 16, v.boardY + 153 + 4);
+    // Left under the lamps, clear of the program list, above the function buttons.
+    g.boardLabel = QPoint(v.functionBack.x(), g.lamps[7].bottom() + 8);
     g.inputLamp = v.inputLamp;
     g.inputWire = QLine(v.inputWireX1, v.inputWireY, v.inputWireX2, v.inputWireY);
 

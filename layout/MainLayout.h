@@ -39,7 +39,7 @@ struct MainGeometry {
     std::array<QLine, 8> lampWires{}; // from the board to the bend
     std::array<QLine, 8> lampLeads{}; // from the bend to the lamp
     QRect boardPicture;
-    QPoint boardLabel; // under the picture
+    QPoint boardLabel; // which board is in use, under the lamps
     QRect inputLamp;
     QLine inputWire;
     QPoint heading, lineWord, fileName, lineCount;
