@@ -4,6 +4,7 @@
 // "arrived NS" for every program received; a line "send N" on its input sends a 20-line
 // program and prints "sent NS". NS is the machine's monotonic clock in nanoseconds, which
 // every process reads alike.
+#include "network/net/ClassProtocol.h"
 #include "network/net/MqttNetworkClient.h"
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     // Every round sends at once: the pupil's own pause between sends is not what is measured.
     client.setSendInterval(0);
     QObject::connect(&client, &NetworkClient::Message, [](int code) {
-        if (code == 220) {
+        if (code == ClassProtocol::ServerRunning) {
             std::printf("ready\n");
             std::fflush(stdout);
         }

@@ -4,6 +4,7 @@
 #include "model/ProgramView.h"
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
@@ -83,6 +84,26 @@ private slots:
         QVERIFY(board.input());
         QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
         QVERIFY(!board.input());
+    }
+
+    // A real board that cannot be opened: one message, the window names the simulated board
+    // that stands in, and the pupil switches that board's input with the mouse.
+    void standInBoardIsNamedAndTakesTheClick() {
+        RecordingMessages messages;
+        BoardSlot slot(QStringLiteral("parport:/nonexistent/parport9"), messages);
+        QCOMPARE(messages.shown.size(), 1);
+        frmMain w(&messages, &slot);
+        w.show();
+        QCOMPARE(Label(w, QStringLiteral("lblBoard"))->text(), QStringLiteral("シミュレーション"));
+        SimulatedBoard* standIn = SimulatedBoardIn(slot);
+        QVERIFY(standIn);
+        w.panel().showInputLamp(true);
+        QTest::mouseClick(Label(w, QStringLiteral("lblInput")), Qt::LeftButton);
+        QVERIFY(standIn->input());
+        // Trying again finds the same missing device: one more message, still the stand-in.
+        MenuAction(w, QStringLiteral("mnuReconnectBoard"))->trigger();
+        QCOMPARE(messages.shown.size(), 2);
+        QCOMPARE(Label(w, QStringLiteral("lblBoard"))->text(), QStringLiteral("シミュレーション"));
     }
 };
 
