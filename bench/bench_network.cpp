@@ -163,6 +163,8 @@ int main(int argc, char* argv[]) {
     options.folder = broker.folder() + QStringLiteral("/received");
     options.senderName = QStringLiteral("teacher");
     options.relay = true;
+    // One sender hands in every round: the class's flood limit is not what is measured.
+    options.programsPerMinute = 1000000;
     ClassroomConsole console(options);
     console.start();
 
