@@ -196,5 +196,9 @@ MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY) {
     g.lineWord = QPoint(v.lineWordX, v.labelRowY);
     g.fileName = QPoint(v.fileNameX, v.labelRowY);
     g.lineCount = QPoint(v.lineCountX, v.labelRowY);
+    const int networkLeft = v.programList.right() + 4;
+    g.networkLabel = QRect(networkLeft, v.labelRowY, v.clientW - 4 - networkLeft,
+                           v.inputLamp.top() - 4 - v.labelRowY);
+    g.smallFontPoints = qMax(1, g.fontPoints * 3 / 4);
     return g;
 }

@@ -5,6 +5,7 @@
 #include "editor/frmTime.h"
 #include "files/FileHost.h"
 #include "files/FileOperations.h"
+#include "files/ToolHandOff.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/SystemClock.h"
 #include "layout/BoardPicture.h"
@@ -21,9 +22,9 @@
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
 #include "platform/WidgetMessages.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
-#include "platform/core/BoardSlot.h"
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
@@ -38,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 
 // The window's side of the editor, the file operations and the network link: the few things
 // only a window does.
@@ -148,6 +150,11 @@ void frmMain::createControls() {
     lblList = new QLabel(QStringLiteral("00"), client);
     lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setAlignment(Qt::AlignRight);
+    lblNetwork = new QLabel(client);
+    lblNetwork->setObjectName(QStringLiteral("lblNetwork"));
+    lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblNetwork->setWordWrap(true);
+    lblNetwork->hide();
 }
 
 void frmMain::createMenus() {
@@ -197,11 +204,23 @@ void frmMain::createMenus() {
             [this] { editor_->StartRunCommand(); });
     mnuRun->addSeparator();
     mnuRun->addAction(QStringLiteral("自動ドア"))->setEnabled(false);
-    code(mnuRun, QStringLiteral("交差点信号機"), shift(Qt::Key_F9), 18);
+    // A missing tool's item is disabled, but its key stays: the pupil is told why nothing starts.
+    const auto tool = [&](const QString& text, Qt::Key key, int c) {
+        const QKeySequence keys = shift(key);
+        QAction* a = code(mnuRun, text + QLatin1Char('\t') + keys.toString(), {}, c);
+        a->setObjectName(QStringLiteral("mnuTool%1").arg(c));
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this, c] { editor_->DoFunction(c); });
+        const auto& codes = PanelModel::ToolCodes;
+        mnuTools[size_t(std::ranges::find(codes, c) - codes.begin())] = a;
+    };
+    tool(QStringLiteral("交差点信号機"), Qt::Key_F9, 18);
     mnuRun->addSeparator();
-    code(mnuRun, QStringLiteral("転送"), shift(Qt::Key_F2), 11);
+    tool(QStringLiteral("転送"), Qt::Key_F2, 11);
     code(mnuRun, QStringLiteral("ネットワーク"), shift(Qt::Key_F3), 12);
-    code(mnuRun, QStringLiteral("ゼコマシーン君"), shift(Qt::Key_F4), 13);
+    tool(QStringLiteral("ゼコマシーン君"), Qt::Key_F4, 13);
+    connect(mnuRun, &QMenu::aboutToShow, this,
+            [this] { ToolHandOff::CheckTools(*panel_, session_.AppFolder); });
 
     mnuCancel = menuBar()->addAction(QStringLiteral("停止(&C)"));
     mnuCancel->setObjectName(QStringLiteral("mnuCancel"));
@@ -260,6 +279,8 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::lampsChanged, this, &frmMain::renderLamps);
     connect(p, &PanelModel::runMenuChanged, this, &frmMain::renderRunMenu);
     connect(p, &PanelModel::optionsChanged, this, &frmMain::renderOptions);
+    connect(p, &PanelModel::networkChanged, this, &frmMain::renderNetwork);
+    connect(p, &PanelModel::toolsChanged, this, &frmMain::renderTools);
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
@@ -274,6 +295,19 @@ void frmMain::connectPanel() {
 void frmMain::renderCaptions() {
     for (int i = 0; i < 10; ++i)
         cmdFunction[i]->setText(panel_->caption(i));
+    renderTools();
+}
+
+void frmMain::renderTools() {
+    for (int i = 0; i < 10; ++i)
+        cmdFunction[i]->setEnabled(panel_->buttonEnabled(i));
+    for (size_t i = 0; i < mnuTools.size(); ++i)
+        mnuTools[i]->setEnabled(panel_->toolAvailable(PanelModel::ToolCodes[i]));
+}
+
+void frmMain::renderNetwork() {
+    lblNetwork->setText(panel_->networkLabel());
+    lblNetwork->setVisible(panel_->networkState() != PanelModel::NetworkState::Hidden);
 }
 
 void frmMain::renderButtons() {
@@ -464,6 +498,7 @@ void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {
 void frmMain::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
+        ToolHandOff::CheckTools(*panel_, session_.AppFolder);
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
     }
@@ -532,6 +567,10 @@ void frmMain::applyLayout(int index) {
     PlaceLabel(lblProgram[1], g.lineWord);
     PlaceLabel(lblFileName, g.fileName);
     PlaceLabel(lblList, g.lineCount);
+    QFont small = f;
+    small.setPointSize(g.smallFontPoints);
+    lblNetwork->setFont(small);
+    lblNetwork->setGeometry(g.networkLabel);
 
     adjustSize();
     setFixedSize(sizeHint());

@@ -113,6 +113,8 @@ private:
     void renderRunMenu();
     void renderOptions();
     void renderBoard();
+    void renderNetwork();
+    void renderTools();
     void quitApplication();
 
     Session session_;
@@ -137,6 +139,7 @@ private:
     std::array<QLabel*, 2> lblProgram{};
     QLabel* lblFileName = nullptr;
     QLabel* lblList = nullptr;
+    QLabel* lblNetwork = nullptr;    // the class network's state, right in the label row
     QListWidget* lstDummy = nullptr; // the store's focus holder, out of sight
     ListBoxEx* lstMain = nullptr;
     std::array<LineControl*, 2> linMenu{};
@@ -151,6 +154,8 @@ private:
     QMenu* mnuHelp = nullptr;
     std::array<QAction*, 3> mnuWindowSize{};
     std::array<QAction*, 2> mnuTimeOperation{};
+    // The Run menu's items of the sibling tools, by the codes PanelModel::ToolCodes.
+    std::array<QAction*, 3> mnuTools{};
 
     int sizeIndex_ = 0;
     bool shownBefore_ = false;

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -37,7 +38,9 @@
 namespace {
 
 const QString NoProgram = QStringLiteral("プログラムを記入してください。");
-const QString NoNetwork = QStringLiteral("現在ネットワークは使用できません。");
+const QString NoNetwork = QStringLiteral("先生がネットワークを閉じています。");
+const QString NotConnected = QStringLiteral("サーバにつながっていません。");
+const QString NoServer = QStringLiteral("ネットワークのサーバが設定されていません。");
 const QString NoMyCommand = QStringLiteral("マイ命令は、ネットワークでは送信できません。");
 const QString BaseCaption = QStringLiteral("ゼコ君 for Windows 95/98 Version 4.41 ");
 
@@ -147,6 +150,7 @@ private slots:
     void unsavableProgramIsReported();
     void receivedWhileAToolRunsCanBeAnswered();
     void floodShowsOneDialog();
+    void networkStateLabel();
 
 private:
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
@@ -158,6 +162,9 @@ private:
 };
 
 void tst_networklink::initTestCase() {
+    // The window's own client reads the server from the settings: none unless a test sets it.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
 }
 
@@ -611,6 +618,56 @@ void tst_networklink::floodShowsOneDialog() {
              QStringList({QStringLiteral("ファイルを受信しました（このあいだに 5 件）"),
                           QStringLiteral("ファイルを受信しました")}));
     QCOMPARE(r->console->savedCount(), 6);
+}
+
+// The label row says what the network allows, and a refused send names the same cause: no
+// server set, no connection, the teacher has closed it. Last: it stops the broker meanwhile.
+void tst_networklink::networkStateLabel() {
+    const QString program = QStringLiteral("出力  1  ON");
+    const auto refusal = [&](frmMain& main, RecordingMessages& messages) {
+        messages.shown.clear();
+        main.store().setEntries({program});
+        main.network().SendOverNetwork();
+        return messages.shown.size() == 1 ? messages.shown[0].text : QString();
+    };
+
+    {
+        // No server anywhere: no label at all.
+        RecordingMessages messages;
+        SimulatedBoard board;
+        frmMain main(&messages, &board);
+        main.show();
+        QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+        QVERIFY(!label->isVisible());
+        QCOMPARE(refusal(main, messages), NoServer);
+        // A server in the settings that does not answer.
+        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+        settings.setValue(QStringLiteral("network/ip_address"), QStringLiteral("127.0.0.1"));
+        settings.sync();
+        main.network().updateNetworkState();
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), QStringLiteral("ネット: つながっていません"));
+        QCOMPARE(refusal(main, messages), NotConnected);
+        settings.remove(QStringLiteral("network"));
+    }
+
+    auto r = room(9, false);
+    frmMain& main = *r->main;
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    QVERIFY(label->isVisible());
+    QCOMPARE(label->text(), QStringLiteral("ネット: 先生が閉じています"));
+    QCOMPARE(refusal(main, r->messages), NoNetwork);
+    r->console->execute(QStringLiteral("open"));
+    QTRY_COMPARE(label->text(), QStringLiteral("ネット: 送信できます"));
+    r->console->execute(QStringLiteral("close"));
+    QTRY_COMPARE(label->text(), QStringLiteral("ネット: 先生が閉じています"));
+
+    // The server goes away, and comes back.
+    broker_.stop();
+    QTRY_COMPARE(label->text(), QStringLiteral("ネット: つながっていません"));
+    QCOMPARE(refusal(main, r->messages), NotConnected);
+    QVERIFY2(broker_.start(), qPrintable(broker_.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("ネット: 先生が閉じています"), 10000);
 }
 
 QTEST_MAIN(tst_networklink)
