@@ -86,6 +86,51 @@ private slots:
         QCOMPARE(FocusHolder(w)->geometry(), QRect(-500, -500, 0, 0));
     }
 
+    // A forward and a backward jump over five rows: both connector columns are unbroken ink
+    // from the middle of the first row to the middle of the last, in every size.
+    void connectorsRunUnbroken_data() {
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < 3; ++i)
+            QTest::addRow("size %d", i) << i;
+    }
+    void connectorsRunUnbroken() {
+        QFETCH(int, index);
+        frmMain w(&messages, &board);
+        w.show();
+        w.chooseWindowSize(index);
+        const QString out = QStringLiteral("出力  1  ON");
+        w.store().setEntries(
+            {QStringLiteral("飛べ  5 行へ"), out, out, out, QStringLiteral("飛べ  1 行へ")});
+        w.ChangListBox();
+        ListBoxEx* list = ProgramList(w);
+        QCOMPARE(list->rowText(2), QStringLiteral("│┃") + out); // the texts stay
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const QImage image = list->viewport()->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto ink = [&](int x, int y) {
+            return qGray(image.pixel(int(x * ratio), int(y * ratio))) < 128;
+        };
+        const int firstMiddle = list->visualItemRect(list->item(0)).center().y();
+        const int lastMiddle = list->visualItemRect(list->item(4)).center().y();
+        const QRect middleRow = list->visualItemRect(list->item(2));
+        // The ink runs across the middle row, left to right: the two columns come first.
+        QList<int> columns;
+        for (int x = middleRow.left(), start = -1; x < middleRow.right() && columns.size() < 2;
+             ++x) {
+            const bool on = ink(x, middleRow.center().y());
+            if (on && start < 0)
+                start = x;
+            if (!on && start >= 0) {
+                columns.append((start + x - 1) / 2);
+                start = -1;
+            }
+        }
+        QCOMPARE(columns.size(), 2);
+        for (int x : columns)
+            for (int y = firstMiddle; y <= lastMiddle; ++y)
+                QVERIFY2(ink(x, y), qPrintable(QStringLiteral("gap at x %1, y %2").arg(x).arg(y)));
+    }
+
     void repeatedChangesDoNotDrift() {
         frmMain w(&messages, &board);
         w.show();
