@@ -81,6 +81,7 @@ private slots:
     void splashPictureHasSixteenColours();
     void aboutBoxClosesOnEnter();
     void helpViewerShowsFileOrSaysItIsMissing();
+    void helpViewerCentredAndClosedByEsc();
     void samplesAreVocabularyLines();
     void mainWindowCloseDuringRun_data();
     void mainWindowCloseDuringRun();
@@ -383,6 +384,27 @@ void tst_dialogs::helpViewerShowsFileOrSaysItIsMissing() {
     QCOMPARE(ShowHelp(missing, &owner), viewer);
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("見つかりません")));
     QVERIFY(viewer->browser()->toPlainText().contains(missing));
+}
+
+// The help opens centred over its window (within the frames' few pixels) and Esc closes it.
+void tst_dialogs::helpViewerCentredAndClosedByEsc() {
+    QWidget owner;
+    owner.setGeometry(200, 150, 700, 500);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    HelpViewer* viewer = ShowHelp(QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp"), &owner);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY((viewer->geometry().center() - owner.geometry().center()).manhattanLength() <= 8);
+    QApplication::setActiveWindow(viewer);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    viewer->browser()->setFocus();
+    QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!viewer->isVisible());
+
+    // Opened again after the owner moved: centred over it again.
+    owner.move(40, 30);
+    QCOMPARE(ShowHelp(QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp"), &owner), viewer);
+    QVERIFY((viewer->geometry().center() - owner.geometry().center()).manhattanLength() <= 8);
 }
 
 void tst_dialogs::samplesAreVocabularyLines() {
