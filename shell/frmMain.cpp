@@ -41,6 +41,10 @@
 #include <QSettings>
 #include <QShortcut>
 
+namespace {
+const QString WindowSizeKey = QStringLiteral("window/size");
+} // namespace
+
 // The window's side of the editor, the file operations and the network link: the few things
 // only a window does.
 class frmMain::Hosts : public EditorHost, public FileHost, public NetworkHost {
@@ -129,6 +133,8 @@ void frmMain::createControls() {
     imgIO = new QLabel(client);
     imgIO->setObjectName(QStringLiteral("imgIO"));
     imgIO->setPixmap(BoardPicture());
+    // The picture grows with the window fitted to the screen.
+    imgIO->setScaledContents(true);
     // Which board the lamps stand for, under the board picture.
     lblBoard = new QLabel(client);
     lblBoard->setObjectName(QStringLiteral("lblBoard"));
@@ -229,14 +235,18 @@ void frmMain::createMenus() {
     mnuOption = menuBar()->addMenu(QStringLiteral("オプション(&O)"));
     mnuOption->setObjectName(QStringLiteral("mnuOption"));
     QMenu* sizes = mnuOption->addMenu(QStringLiteral("画面の大きさ"));
-    const QString sizeNames[3] = {QStringLiteral("ノーマル (640 x 480)"),
-                                  QStringLiteral("拡張１ (800 x 600)"),
-                                  QStringLiteral("拡張２ (1024 x 768以上)")};
-    for (int i = 0; i < 3; ++i) {
+    const QString sizeNames[4] = {
+        QStringLiteral("ノーマル (640 x 480)"), QStringLiteral("拡張１ (800 x 600)"),
+        QStringLiteral("拡張２ (1024 x 768以上)"), QStringLiteral("画面に合わせる")};
+    for (int i = 0; i < 4; ++i) {
         mnuWindowSize[i] = sizes->addAction(sizeNames[i]);
         mnuWindowSize[i]->setObjectName(QStringLiteral("mnuWindowSize%1").arg(i));
         mnuWindowSize[i]->setCheckable(true);
-        connect(mnuWindowSize[i], &QAction::triggered, this, [this, i] { chooseWindowSize(i); });
+        // The pupil's choice is kept for the next start.
+        connect(mnuWindowSize[i], &QAction::triggered, this, [this, i] {
+            chooseWindowSize(i);
+            QSettings(QStringLiteral("zeko"), QStringLiteral("zeko")).setValue(WindowSizeKey, i);
+        });
     }
     mnuWindowSize[0]->setChecked(true);
     QMenu* time = mnuOption->addMenu(QStringLiteral("時間命令"));
@@ -498,6 +508,9 @@ void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {
 void frmMain::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
+        // Fitted before it had a frame: fitted again now that the frame counts.
+        if (sizeIndex_ == FitScreenIndex)
+            applyLayout(FitScreenIndex);
         ToolHandOff::CheckTools(*panel_, session_.AppFolder);
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
@@ -531,8 +544,19 @@ void PlaceLabel(QLabel* label, QPoint at) {
 }
 } // namespace
 
+// The frame and the menu bar keep their own size around the scaled client area.
+double frmMain::fitScreenScale() const {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return 1.0;
+    const QSize extra = frameGeometry().size() - centralWidget()->size();
+    return qMax(0.5, FitScreenScale(screen->availableGeometry().size(), extra));
+}
+
 void frmMain::applyLayout(int index) {
-    const MainGeometry g = MainWindowGeometry(index, twipsX_, twipsY_);
+    const MainGeometry g = index == FitScreenIndex
+                               ? MainWindowGeometry(2, twipsX_, twipsY_, fitScreenScale())
+                               : MainWindowGeometry(index, twipsX_, twipsY_);
     sizeIndex_ = index;
 
     // The client area gets exactly the listed size; border and menu bar keep their own.
@@ -593,14 +617,25 @@ void frmMain::chooseWindowSize(int index) {
     hide();
     for (QAction* a : mnuWindowSize)
         a->setChecked(false);
+    index = qBound(0, index, FitScreenIndex);
     if (index == 0)
         SetMainFormControls640();
     else if (index == 1)
         SetMainFormControls800();
-    else
+    else if (index == 2)
         SetMainFormControls1024();
+    else
+        applyLayout(FitScreenIndex);
     mnuWindowSize[index]->setChecked(true);
     move(corner);
     if (shown)
         show();
+}
+
+void frmMain::restoreWindowSize() {
+    bool ok = false;
+    const int index =
+        QSettings(QStringLiteral("zeko"), QStringLiteral("zeko")).value(WindowSizeKey).toInt(&ok);
+    if (ok && index > 0 && index <= FitScreenIndex)
+        chooseWindowSize(index);
 }

@@ -69,7 +69,10 @@ public:
     void SetMainFormControls800();
     void SetMainFormControls1024();
     int windowSizeIndex() const { return sizeIndex_; }
+    // 0 to 2 the listed sizes, 3 the largest scaled to the screen.
     void chooseWindowSize(int index);
+    // The size the pupil chose last time (kept in the settings), chosen again.
+    void restoreWindowSize();
     // Twips per pixel in x and y; taken from the screen, or set by a test before a layout.
     void setTwipsPerPixel(int tx, int ty) {
         twipsX_ = tx;
@@ -100,6 +103,7 @@ private:
     void createMenus();
     void connectPanel();
     void applyLayout(int index);
+    double fitScreenScale() const;
     void makeInterpreter();
     static QString BoardChoice();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,7 +156,7 @@ private:
     QAction* mnuCancel = nullptr;    // "停止(&C)" on the menu bar itself
     QMenu* mnuOption = nullptr;
     QMenu* mnuHelp = nullptr;
-    std::array<QAction*, 3> mnuWindowSize{};
+    std::array<QAction*, 4> mnuWindowSize{};
     std::array<QAction*, 2> mnuTimeOperation{};
     // The Run menu's items of the sibling tools, by the codes PanelModel::ToolCodes.
     std::array<QAction*, 3> mnuTools{};
