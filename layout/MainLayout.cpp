@@ -249,8 +249,8 @@ MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY, double scale)
     g.fileName = QPoint(v.fileNameX, v.labelRowY);
     g.lineCount = QPoint(v.lineCountX, v.labelRowY);
     const int networkLeft = v.programList.right() + 4;
-    g.networkLabel = QRect(networkLeft, v.labelRowY, v.clientW - 4 - networkLeft,
+    g.networkLabel = QRect(networkLeft, v.labelRowY, v.clientW - 2 - networkLeft,
                            v.inputLamp.top() - 4 - v.labelRowY);
-    g.smallFontPoints = qMax(1, g.fontPoints * 3 / 4);
+    g.smallFontPoints = qMax(1, g.fontPoints * 2 / 3);
     return scale == 1.0 ? g : ScaledGeometry(g, scale);
 }

@@ -316,7 +316,11 @@ void frmMain::renderTools() {
 }
 
 void frmMain::renderNetwork() {
-    lblNetwork->setText(panel_->networkLabel());
+    // Too long for one line: the state goes on a line of its own, not broken inside a word.
+    QString text = panel_->networkLabel();
+    if (lblNetwork->fontMetrics().horizontalAdvance(text) > lblNetwork->width())
+        text.replace(QStringLiteral(": "), QStringLiteral(":\n"));
+    lblNetwork->setText(text);
     lblNetwork->setVisible(panel_->networkState() != PanelModel::NetworkState::Hidden);
 }
 
@@ -595,6 +599,7 @@ void frmMain::applyLayout(int index) {
     small.setPointSize(g.smallFontPoints);
     lblNetwork->setFont(small);
     lblNetwork->setGeometry(g.networkLabel);
+    renderNetwork();
 
     adjustSize();
     setFixedSize(sizeHint());

@@ -44,6 +44,11 @@ const QString NoServer = QStringLiteral("ネットワークのサーバが設定
 const QString NoMyCommand = QStringLiteral("マイ命令は、ネットワークでは送信できません。");
 const QString BaseCaption = QStringLiteral("ゼコ君 for Windows 95/98 Version 4.41 ");
 
+// A label's text as one line: a narrow label puts the state on a line of its own.
+QString OneLine(const QLabel* label) {
+    return label->text().replace(u'\n', u' ');
+}
+
 QByteArray Cp932(const QString& text) {
     QStringEncoder encoder("cp932");
     return encoder.encode(text);
@@ -646,7 +651,7 @@ void tst_networklink::networkStateLabel() {
         settings.sync();
         main.network().updateNetworkState();
         QVERIFY(label->isVisible());
-        QCOMPARE(label->text(), QStringLiteral("ネット: つながっていません"));
+        QCOMPARE(OneLine(label), QStringLiteral("ネット: つながっていません"));
         QCOMPARE(refusal(main, messages), NotConnected);
         settings.remove(QStringLiteral("network"));
     }
@@ -655,19 +660,19 @@ void tst_networklink::networkStateLabel() {
     frmMain& main = *r->main;
     QLabel* label = Label(main, QStringLiteral("lblNetwork"));
     QVERIFY(label->isVisible());
-    QCOMPARE(label->text(), QStringLiteral("ネット: 先生が閉じています"));
+    QCOMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
     QCOMPARE(refusal(main, r->messages), NoNetwork);
     r->console->execute(QStringLiteral("open"));
-    QTRY_COMPARE(label->text(), QStringLiteral("ネット: 送信できます"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
     r->console->execute(QStringLiteral("close"));
-    QTRY_COMPARE(label->text(), QStringLiteral("ネット: 先生が閉じています"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
 
     // The server goes away, and comes back.
     broker_.stop();
-    QTRY_COMPARE(label->text(), QStringLiteral("ネット: つながっていません"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: つながっていません"));
     QCOMPARE(refusal(main, r->messages), NotConnected);
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
-    QTRY_COMPARE_WITH_TIMEOUT(label->text(), QStringLiteral("ネット: 先生が閉じています"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(OneLine(label), QStringLiteral("ネット: 先生が閉じています"), 10000);
 }
 
 QTEST_MAIN(tst_networklink)
