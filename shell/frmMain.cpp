@@ -29,6 +29,7 @@
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
 #include "shell/Version.h"
+#include "shell/frmNetworkSettings.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
@@ -259,6 +260,17 @@ void frmMain::createMenus() {
                 [this, i] { panel_->setFreeTimeLines(i == 1); });
     }
     mnuOption->addSeparator();
+    QAction* network = mnuOption->addAction(QStringLiteral("ネットワークの設定..."));
+    network->setObjectName(QStringLiteral("mnuNetworkSettings"));
+    connect(network, &QAction::triggered, this, [this] {
+        frmNetworkSettings dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        // The client takes the new server at once.
+        if (zekonet_)
+            zekonet_->Connect();
+        network_->updateNetworkState();
+    });
     QAction* reconnect = mnuOption->addAction(QStringLiteral("ボードを接続し直す"));
     reconnect->setObjectName(QStringLiteral("mnuReconnectBoard"));
     connect(reconnect, &QAction::triggered, this, [this] {
@@ -632,7 +644,12 @@ void frmMain::chooseWindowSize(int index) {
     else
         applyLayout(FitScreenIndex);
     mnuWindowSize[index]->setChecked(true);
-    move(corner);
+    // The fitted window fills most of the screen: it goes to the middle, not off the edge.
+    const QScreen* screen = this->screen();
+    if (index == FitScreenIndex && screen)
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    else
+        move(corner);
     if (shown)
         show();
 }

@@ -32,6 +32,7 @@ bool MqttNetworkClient::hasServer() const {
     return server_ || !QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
                            .value(QStringLiteral("network/ip_address"))
                            .toString()
+                           .trimmed()
                            .isEmpty();
 }
 
