@@ -27,10 +27,10 @@ constexpr QChar Self = u'◆';
 // A full-width blank stands in for a line character: the text keeps its place in a fixed-pitch
 // Japanese font, and the line is drawn into the gap.
 constexpr QChar WideBlank = u'\u3000';
-} // namespace
 
-int ConnectorDelegate::ConnectorColumns(const QString& text, int* length) {
-    int columns = 0;
+// The length of the connector columns at the start of a row text: each column is one
+// box-drawing character or the two blanks of a column with nothing in this row.
+int ConnectorPrefix(const QString& text) {
     int i = 0;
     while (i < text.size()) {
         if (StrokeOf(text.at(i)) || text.at(i) == Self)
@@ -39,19 +39,16 @@ int ConnectorDelegate::ConnectorColumns(const QString& text, int* length) {
             i += 2;
         else
             break;
-        ++columns;
     }
-    if (length)
-        *length = i;
-    return columns;
+    return i;
 }
+} // namespace
 
 void ConnectorDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    int prefix = 0;
-    ConnectorColumns(opt.text, &prefix);
+    const int prefix = ConnectorPrefix(opt.text);
     bool anyStroke = false;
     QString shown = opt.text;
     for (int i = 0; i < prefix; ++i)

@@ -10,8 +10,4 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-
-    // The number of connector columns at the start of a row text: each is one box-drawing
-    // character or the two blanks of a column with nothing in this row.
-    static int ConnectorColumns(const QString& text, int* length = nullptr);
 };
