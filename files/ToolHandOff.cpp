@@ -5,6 +5,7 @@
 #include "model/LineGrammar.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
+#include "panel/PanelModel.h"
 #include "platform/ProcessRunner.h"
 #include "platform/core/Messages.h"
 #include <QDir>
@@ -18,6 +19,35 @@ const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
 ToolHandOff::ToolHandOff(FileHost& host) : host_(host) {}
+
+QString ToolHandOff::ToolExeName(int code) {
+    switch (code) {
+    case 11:
+        return QStringLiteral("zekotrans.exe");
+    case 13:
+        return QStringLiteral("zekomech.exe");
+    case 18:
+        return QStringLiteral("zekosim.exe");
+    default:
+        return QString();
+    }
+}
+
+void ToolHandOff::CheckTools(PanelModel& panel, const QString& appFolder) {
+    for (int code : PanelModel::ToolCodes)
+        panel.setToolAvailable(code,
+                               !ProcessRunner::FindTool(appFolder, ToolExeName(code)).isEmpty());
+}
+
+QString ToolHandOff::MissingToolText(const QString& exeName) {
+#ifdef Q_OS_WIN
+    const QString shownName = exeName;
+#else
+    const QString shownName = QFileInfo(exeName).completeBaseName();
+#endif
+    return QStringLiteral("この機能はこのパソコンでは使えません。先生に聞いてください。") + kCrLf +
+           shownName;
+}
 
 QStringList ToolHandOff::MyCommandNames(const ProgramStore& store) {
     QStringList names;
@@ -75,21 +105,19 @@ void ToolHandOff::TransferProgram() {
         return;
     }
     const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkotra.tmp");
-    runTool(QStringLiteral("zekotrans.exe"), tempPath, WriteNewProgramText(tempPath, text));
+    runTool(ToolExeName(11), tempPath, WriteNewProgramText(tempPath, text));
 }
 
 // The temporary files are made afresh: whatever stood at the name (a file left over from an
 // earlier hand-off, a planted link) is gone first, so nothing is written through it.
 void ToolHandOff::RunMachineTool() {
     const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkomech.tmp");
-    runTool(QStringLiteral("zekomech.exe"), tempPath,
-            WriteNewProgramText(tempPath, ProgramText(host_.store())));
+    runTool(ToolExeName(13), tempPath, WriteNewProgramText(tempPath, ProgramText(host_.store())));
 }
 
 void ToolHandOff::RunSimulationTool() {
     const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkosig.tmp");
-    runTool(QStringLiteral("zekosim.exe"), tempPath,
-            WriteNewProgramText(tempPath, ProgramText(host_.store())));
+    runTool(ToolExeName(18), tempPath, WriteNewProgramText(tempPath, ProgramText(host_.store())));
 }
 
 void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool written) {
@@ -101,9 +129,7 @@ void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool 
     } else {
         const QString program = ProcessRunner::FindTool(host_.session().AppFolder, exeName);
         if (program.isEmpty()) {
-            failure = exeName + QStringLiteral("\r\n\r\nツールが見つかりません。") + kCrLf +
-                      QDir::toNativeSeparators(host_.session().AppFolder) +
-                      QStringLiteral(" に置いてください。");
+            failure = MissingToolText(exeName);
         } else {
             window->setEnabled(false);
             // The path is one argument of its own, so spaces in AppFolder cannot split it. The

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class FileHost;
+class PanelModel;
 class ProgramStore;
 
 // Hands the program to a sibling tool: a temporary file in AppFolder, the tool started on it,
@@ -14,6 +15,14 @@ public:
     void TransferProgram();
     void RunMachineTool();
     void RunSimulationTool();
+
+    // The executable of the tool that command code hands the program to ("" for no tool).
+    static QString ToolExeName(int code);
+    // Tells the panel which tools can be found now, in appFolder or on PATH.
+    static void CheckTools(PanelModel& panel, const QString& appFolder);
+    // What a pupil who starts a missing tool is told: the tool's name on this system is for
+    // the teacher.
+    static QString MissingToolText(const QString& exeName);
 
     // The names of the my-command lines, one per line in line order.
     static QStringList MyCommandNames(const ProgramStore& store);

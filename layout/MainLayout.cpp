@@ -149,7 +149,59 @@ const MainLayoutValues& MainLayout(int index) {
     return sizes[qBound(0, index, 2)];
 }
 
-MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY) {
+namespace {
+int Scaled(int v, double s) {
+    return qRound(v * s);
+}
+QPoint Scaled(QPoint p, double s) {
+    return QPoint(Scaled(p.x(), s), Scaled(p.y(), s));
+}
+QRect Scaled(const QRect& r, double s) {
+    // Corners scaled, so that neighbouring controls stay neighbours.
+    return QRect(Scaled(r.topLeft(), s),
+                 Scaled(r.topLeft() + QPoint(r.width(), r.height()), s) - QPoint(1, 1));
+}
+QLine Scaled(const QLine& l, double s) {
+    return QLine(Scaled(l.p1(), s), Scaled(l.p2(), s));
+}
+template <class T, size_t N> void ScaleAll(std::array<T, N>& items, double s) {
+    for (T& item : items)
+        item = Scaled(item, s);
+}
+
+MainGeometry ScaledGeometry(MainGeometry g, double s) {
+    g.client = QSize(Scaled(g.client.width(), s), Scaled(g.client.height(), s));
+    g.fontPoints = qMax(1, Scaled(g.fontPoints, s));
+    g.smallFontPoints = qMax(1, Scaled(g.smallFontPoints, s));
+    ScaleAll(g.choiceWindows, s);
+    ScaleAll(g.choiceLists, s);
+    g.functionBack = Scaled(g.functionBack, s);
+    ScaleAll(g.buttons, s);
+    ScaleAll(g.keyLabels, s);
+    g.programList = Scaled(g.programList, s);
+    ScaleAll(g.lamps, s);
+    ScaleAll(g.lampWires, s);
+    ScaleAll(g.lampLeads, s);
+    g.boardPicture = Scaled(g.boardPicture, s);
+    g.boardLabel = Scaled(g.boardLabel, s);
+    g.inputLamp = Scaled(g.inputLamp, s);
+    g.inputWire = Scaled(g.inputWire, s);
+    g.heading = Scaled(g.heading, s);
+    g.lineWord = Scaled(g.lineWord, s);
+    g.fileName = Scaled(g.fileName, s);
+    g.lineCount = Scaled(g.lineCount, s);
+    g.networkLabel = Scaled(g.networkLabel, s);
+    return g;
+}
+} // namespace
+
+double FitScreenScale(QSize available, QSize extra) {
+    const MainLayoutValues& v = MainLayout(2);
+    return qMin((available.width() * 0.9 - extra.width()) / v.clientW,
+                (available.height() * 0.9 - extra.height()) / v.clientH);
+}
+
+MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY, double scale) {
     const MainLayoutValues& v = MainLayout(index);
     MainGeometry g;
     g.client = QSize(v.clientW, v.clientH);
@@ -197,5 +249,9 @@ MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY) {
     g.lineWord = QPoint(v.lineWordX, v.labelRowY);
     g.fileName = QPoint(v.fileNameX, v.labelRowY);
     g.lineCount = QPoint(v.lineCountX, v.labelRowY);
-    return g;
+    const int networkLeft = v.programList.right() + 4;
+    g.networkLabel = QRect(networkLeft, v.labelRowY, v.clientW - 2 - networkLeft,
+                           v.inputLamp.top() - 4 - v.labelRowY);
+    g.smallFontPoints = qMax(1, g.fontPoints * 2 / 3);
+    return scale == 1.0 ? g : ScaledGeometry(g, scale);
 }

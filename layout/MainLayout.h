@@ -43,8 +43,18 @@ struct MainGeometry {
     QRect inputLamp;
     QLine inputWire;
     QPoint heading, lineWord, fileName, lineCount;
+    // The class network's state: right of the program list, from the label row down to the
+    // input lamp, in a smaller font.
+    QRect networkLabel;
+    int smallFontPoints = 0;
 };
 
 // Every step takes its values from the table or from places computed earlier in the same
 // pass, so applying a size again gives the same result and repeated changes never drift.
-MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY);
+// scale enlarges (or shrinks) the whole size, fonts included, keeping its proportions.
+MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY, double scale = 1.0);
+
+// The size "画面に合わせる": the largest size scaled so that the window, with extra pixels of
+// frame and menu bar around the client area, takes about 90 % of the screen's free area.
+constexpr int FitScreenIndex = 3;
+double FitScreenScale(QSize available, QSize extra);

@@ -27,6 +27,36 @@ void NetworkLink::connectClient(NetworkClient& client) {
     connect(&client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
     connect(&client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
     connect(&client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
+    connect(&client, &NetworkClient::connectionChanged, this, &NetworkLink::updateNetworkState);
+    updateNetworkState();
+}
+
+PanelModel::NetworkState NetworkLink::currentNetworkState() const {
+    using State = PanelModel::NetworkState;
+    const NetworkClient* client = host_.client();
+    if (!client || !client->hasServer())
+        return State::Hidden;
+    if (!client->isConnected())
+        return State::NotConnected;
+    return panel_.session().NetworkAvailable ? State::Open : State::Closed;
+}
+
+void NetworkLink::updateNetworkState() {
+    panel_.setNetworkState(currentNetworkState());
+}
+
+QString NetworkLink::UnavailableReason(PanelModel::NetworkState state) {
+    switch (state) {
+    case PanelModel::NetworkState::Hidden:
+        return QStringLiteral("ネットワークのサーバが設定されていません。");
+    case PanelModel::NetworkState::NotConnected:
+        return QStringLiteral("サーバにつながっていません。");
+    case PanelModel::NetworkState::Closed:
+        return QStringLiteral("先生がネットワークを閉じています。");
+    case PanelModel::NetworkState::Open:
+        break;
+    }
+    return QString();
 }
 
 QString NetworkLink::BaseCaption() {
@@ -40,9 +70,9 @@ void NetworkLink::SendOverNetwork() {
     if (store_.isEmpty())
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("プログラムを記入してください。"));
+    // Closed for sending: the pupil is told which of the three causes it is.
     else if (!panel_.session().NetworkAvailable)
-        messages.show(Messages::Icon::Error, QString(),
-                      QStringLiteral("現在ネットワークは使用できません。"));
+        messages.show(Messages::Icon::Error, QString(), UnavailableReason(currentNetworkState()));
     // A my-command lives in a file of this class only, so it cannot travel.
     else if (ProgramText(store_).contains(MyCommandWord))
         messages.show(Messages::Icon::Error, QString(),
@@ -59,9 +89,11 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
         break;
     case ClassProtocol::NetworkOpen:
         panel_.session().NetworkAvailable = true;
+        updateNetworkState();
         break;
     case ClassProtocol::NetworkClosed:
         panel_.session().NetworkAvailable = false;
+        updateNetworkState();
         break;
     case ClassProtocol::ServerEnded:
         // The server has gone, but whether the network may be used is left as it was.

@@ -1,4 +1,5 @@
 #pragma once
+#include "panel/PanelModel.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -7,7 +8,6 @@
 class FileOperations;
 class NetworkClient;
 class NetworkHost;
-class PanelModel;
 class ProgramStore;
 class frmMessage;
 enum class SendOutcome;
@@ -34,12 +34,18 @@ public:
     // The caption of the main window without a server text.
     static QString BaseCaption();
 
+    // Brings the panel's network label up to date with the client and the teacher's 620/621.
+    void updateNetworkState();
+    // Why a program cannot be sent in this state ("" when it can).
+    static QString UnavailableReason(PanelModel::NetworkState state);
+
 private:
     struct Received {
         QString userName;
         QString comment;
         QStringList data;
     };
+    PanelModel::NetworkState currentNetworkState() const;
     void answer(const Received& program);
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);

@@ -2,6 +2,7 @@
 #include "interpreter/Session.h"
 #include "model/ProgramView.h"
 #include "model/StringTable.h"
+#include <algorithm>
 
 namespace {
 const QString CaptionStop = QStringLiteral("停止");
@@ -159,4 +160,51 @@ void PanelModel::setFileNameLabel(const QString& text) {
 void PanelModel::setListCount(int n) {
     listCount_ = n;
     emit labelsChanged();
+}
+
+void PanelModel::setNetworkState(NetworkState state) {
+    if (state == networkState_)
+        return;
+    networkState_ = state;
+    emit networkChanged();
+}
+
+QString PanelModel::networkLabel() const {
+    switch (networkState_) {
+    case NetworkState::NotConnected:
+        return QStringLiteral("ネット: つながっていません");
+    case NetworkState::Closed:
+        return QStringLiteral("ネット: 先生が閉じています");
+    case NetworkState::Open:
+        return QStringLiteral("ネット: 送信できます");
+    case NetworkState::Hidden:
+        break;
+    }
+    return QString();
+}
+
+namespace {
+int ToolIndex(int code) {
+    const auto& codes = PanelModel::ToolCodes;
+    const auto it = std::find(codes.begin(), codes.end(), code);
+    return it == codes.end() ? -1 : int(it - codes.begin());
+}
+} // namespace
+
+bool PanelModel::toolAvailable(int code) const {
+    const int i = ToolIndex(code);
+    return i < 0 || toolsAvailable_.at(size_t(i));
+}
+
+void PanelModel::setToolAvailable(int code, bool available) {
+    const int i = ToolIndex(code);
+    if (i < 0 || toolsAvailable_.at(size_t(i)) == available)
+        return;
+    toolsAvailable_.at(size_t(i)) = available;
+    emit toolsChanged();
+}
+
+// The second page's buttons carry the codes 10 to 19.
+bool PanelModel::buttonEnabled(int i) const {
+    return page_ == FirstPage || toolAvailable(i + 10);
 }

@@ -77,6 +77,23 @@ public:
     bool freeTimeLines() const { return freeTimeLines_; }
     void setFreeTimeLines(bool on);
 
+    // ---- class network ----
+    // What the label row tells about the class network; Hidden while no server is set.
+    enum class NetworkState { Hidden, NotConnected, Closed, Open };
+    NetworkState networkState() const { return networkState_; }
+    void setNetworkState(NetworkState state);
+    // "ネット: ..." for the label; "" while hidden.
+    QString networkLabel() const;
+
+    // ---- sibling tools ----
+    // The codes of the commands that hand the program to a sibling tool.
+    static constexpr std::array<int, 3> ToolCodes{11, 13, 18};
+    // Whether the tool of command code can be found on this computer (until told, it can).
+    bool toolAvailable(int code) const;
+    void setToolAvailable(int code, bool available);
+    // A function button offers its command: false for the button of a missing tool.
+    bool buttonEnabled(int i) const;
+
     // ---- run state ----
     bool runActive() const;
     void setRunActive(bool on);
@@ -112,6 +129,9 @@ signals:
     void lampsChanged();
     void runMenuChanged();
     void optionsChanged();
+    void networkChanged();
+    // A sibling tool was found or lost: its menu item and button follow.
+    void toolsChanged();
     // A quit confirmed during a run ends the application at once.
     void quitRequested();
 
@@ -139,4 +159,6 @@ private:
     bool inputLamp_ = false;
     bool inputWire_ = false;
     bool inputShown_ = false;
+    NetworkState networkState_ = NetworkState::Hidden;
+    std::array<bool, ToolCodes.size()> toolsAvailable_{true, true, true};
 };

@@ -1,5 +1,6 @@
 #include "platform/ListBoxEx.h"
 #include "platform/ColourValue.h"
+#include "platform/ConnectorDelegate.h"
 
 ListBoxEx::ListBoxEx(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -7,6 +8,7 @@ ListBoxEx::ListBoxEx(QWidget* parent) : QListWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    setItemDelegate(new ConnectorDelegate(this));
     setHighlight(Colour::HighlightIdle);
 }
 

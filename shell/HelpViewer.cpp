@@ -1,6 +1,7 @@
 #include "shell/HelpViewer.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
@@ -16,6 +17,9 @@ HelpViewer::HelpViewer(QWidget* owner) : QWidget(owner, Qt::Window) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(browser_);
     resize(640, 520);
+    // Esc closes the help, wherever the focus is inside it.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            &QWidget::close);
 }
 
 void HelpViewer::open(const QString& path) {
@@ -47,6 +51,9 @@ HelpViewer* ShowHelp(const QString& path, QWidget* owner) {
             viewer->setAttribute(Qt::WA_DeleteOnClose);
     }
     viewer->open(path);
+    // A help that is not up yet opens centred over the window it belongs to.
+    if (owner && !viewer->isVisible())
+        viewer->move(owner->frameGeometry().center() - viewer->rect().center());
     viewer->show();
     viewer->raise();
     viewer->activateWindow();

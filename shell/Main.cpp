@@ -32,6 +32,7 @@ public:
         main_ = new frmMain();
         main_->session().AppFolder = appFolder_;
         main_->shortStartUp = shortStartUp_;
+        main_->restoreWindowSize();
         main_->onQuit = [] { EndProcess(0); };
         QObject::connect(main_, &frmMain::helpRequested, main_, [this] {
             ShowHelp(main_->session().AppFolder + QStringLiteral("zeko.hlp"), main_);

@@ -5,6 +5,7 @@
 #include "editor/frmTime.h"
 #include "files/FileHost.h"
 #include "files/FileOperations.h"
+#include "files/ToolHandOff.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/SystemClock.h"
 #include "layout/BoardPicture.h"
@@ -28,6 +29,7 @@
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
 #include "shell/Version.h"
+#include "shell/frmNetworkSettings.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFrame>
@@ -38,6 +40,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
+
+namespace {
+const QString WindowSizeKey = QStringLiteral("window/size");
+} // namespace
 
 // The window's side of the editor, the file operations and the network link: the few things
 // only a window does.
@@ -127,6 +134,8 @@ void frmMain::createControls() {
     imgIO = new QLabel(client);
     imgIO->setObjectName(QStringLiteral("imgIO"));
     imgIO->setPixmap(BoardPicture());
+    // The picture grows with the window fitted to the screen.
+    imgIO->setScaledContents(true);
     // Which board the lamps stand for, under the board picture.
     lblBoard = new QLabel(client);
     lblBoard->setObjectName(QStringLiteral("lblBoard"));
@@ -148,6 +157,11 @@ void frmMain::createControls() {
     lblList = new QLabel(QStringLiteral("00"), client);
     lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setAlignment(Qt::AlignRight);
+    lblNetwork = new QLabel(client);
+    lblNetwork->setObjectName(QStringLiteral("lblNetwork"));
+    lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblNetwork->setWordWrap(true);
+    lblNetwork->hide();
 }
 
 void frmMain::createMenus() {
@@ -197,11 +211,23 @@ void frmMain::createMenus() {
             [this] { editor_->StartRunCommand(); });
     mnuRun->addSeparator();
     mnuRun->addAction(QStringLiteral("自動ドア"))->setEnabled(false);
-    code(mnuRun, QStringLiteral("交差点信号機"), shift(Qt::Key_F9), 18);
+    // A missing tool's item is disabled, but its key stays: the pupil is told why nothing starts.
+    const auto tool = [&](const QString& text, Qt::Key key, int c) {
+        const QKeySequence keys = shift(key);
+        QAction* a = code(mnuRun, text + QLatin1Char('\t') + keys.toString(), {}, c);
+        a->setObjectName(QStringLiteral("mnuTool%1").arg(c));
+        connect(new QShortcut(keys, this), &QShortcut::activated, this,
+                [this, c] { editor_->DoFunction(c); });
+        const auto& codes = PanelModel::ToolCodes;
+        mnuTools[size_t(std::ranges::find(codes, c) - codes.begin())] = a;
+    };
+    tool(QStringLiteral("交差点信号機"), Qt::Key_F9, 18);
     mnuRun->addSeparator();
-    code(mnuRun, QStringLiteral("転送"), shift(Qt::Key_F2), 11);
+    tool(QStringLiteral("転送"), Qt::Key_F2, 11);
     code(mnuRun, QStringLiteral("ネットワーク"), shift(Qt::Key_F3), 12);
-    code(mnuRun, QStringLiteral("ゼコマシーン君"), shift(Qt::Key_F4), 13);
+    tool(QStringLiteral("ゼコマシーン君"), Qt::Key_F4, 13);
+    connect(mnuRun, &QMenu::aboutToShow, this,
+            [this] { ToolHandOff::CheckTools(*panel_, session_.AppFolder); });
 
     mnuCancel = menuBar()->addAction(QStringLiteral("停止(&C)"));
     mnuCancel->setObjectName(QStringLiteral("mnuCancel"));
@@ -210,14 +236,18 @@ void frmMain::createMenus() {
     mnuOption = menuBar()->addMenu(QStringLiteral("オプション(&O)"));
     mnuOption->setObjectName(QStringLiteral("mnuOption"));
     QMenu* sizes = mnuOption->addMenu(QStringLiteral("画面の大きさ"));
-    const QString sizeNames[3] = {QStringLiteral("ノーマル (640 x 480)"),
-                                  QStringLiteral("拡張１ (800 x 600)"),
-                                  QStringLiteral("拡張２ (1024 x 768以上)")};
-    for (int i = 0; i < 3; ++i) {
+    const QString sizeNames[4] = {
+        QStringLiteral("ノーマル (640 x 480)"), QStringLiteral("拡張１ (800 x 600)"),
+        QStringLiteral("拡張２ (1024 x 768以上)"), QStringLiteral("画面に合わせる")};
+    for (int i = 0; i < 4; ++i) {
         mnuWindowSize[i] = sizes->addAction(sizeNames[i]);
         mnuWindowSize[i]->setObjectName(QStringLiteral("mnuWindowSize%1").arg(i));
         mnuWindowSize[i]->setCheckable(true);
-        connect(mnuWindowSize[i], &QAction::triggered, this, [this, i] { chooseWindowSize(i); });
+        // The pupil's choice is kept for the next start.
+        connect(mnuWindowSize[i], &QAction::triggered, this, [this, i] {
+            chooseWindowSize(i);
+            QSettings(QStringLiteral("zeko"), QStringLiteral("zeko")).setValue(WindowSizeKey, i);
+        });
     }
     mnuWindowSize[0]->setChecked(true);
     QMenu* time = mnuOption->addMenu(QStringLiteral("時間命令"));
@@ -230,6 +260,17 @@ void frmMain::createMenus() {
                 [this, i] { panel_->setFreeTimeLines(i == 1); });
     }
     mnuOption->addSeparator();
+    QAction* network = mnuOption->addAction(QStringLiteral("ネットワークの設定..."));
+    network->setObjectName(QStringLiteral("mnuNetworkSettings"));
+    connect(network, &QAction::triggered, this, [this] {
+        frmNetworkSettings dialog(this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        // The client takes the new server at once.
+        if (zekonet_)
+            zekonet_->Connect();
+        network_->updateNetworkState();
+    });
     QAction* reconnect = mnuOption->addAction(QStringLiteral("ボードを接続し直す"));
     reconnect->setObjectName(QStringLiteral("mnuReconnectBoard"));
     connect(reconnect, &QAction::triggered, this, [this] {
@@ -260,6 +301,8 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::lampsChanged, this, &frmMain::renderLamps);
     connect(p, &PanelModel::runMenuChanged, this, &frmMain::renderRunMenu);
     connect(p, &PanelModel::optionsChanged, this, &frmMain::renderOptions);
+    connect(p, &PanelModel::networkChanged, this, &frmMain::renderNetwork);
+    connect(p, &PanelModel::toolsChanged, this, &frmMain::renderTools);
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
@@ -274,6 +317,23 @@ void frmMain::connectPanel() {
 void frmMain::renderCaptions() {
     for (int i = 0; i < 10; ++i)
         cmdFunction[i]->setText(panel_->caption(i));
+    renderTools();
+}
+
+void frmMain::renderTools() {
+    for (int i = 0; i < 10; ++i)
+        cmdFunction[i]->setEnabled(panel_->buttonEnabled(i));
+    for (size_t i = 0; i < mnuTools.size(); ++i)
+        mnuTools[i]->setEnabled(panel_->toolAvailable(PanelModel::ToolCodes[i]));
+}
+
+void frmMain::renderNetwork() {
+    // Too long for one line: the state goes on a line of its own, not broken inside a word.
+    QString text = panel_->networkLabel();
+    if (lblNetwork->fontMetrics().horizontalAdvance(text) > lblNetwork->width())
+        text.replace(QStringLiteral(": "), QStringLiteral(":\n"));
+    lblNetwork->setText(text);
+    lblNetwork->setVisible(panel_->networkState() != PanelModel::NetworkState::Hidden);
 }
 
 void frmMain::renderButtons() {
@@ -464,6 +524,10 @@ void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {
 void frmMain::showEvent(QShowEvent* event) {
     if (!shownBefore_) {
         shownBefore_ = true;
+        // Fitted before it had a frame: fitted again now that the frame counts.
+        if (sizeIndex_ == FitScreenIndex)
+            applyLayout(FitScreenIndex);
+        ToolHandOff::CheckTools(*panel_, session_.AppFolder);
         if (const QScreen* screen = this->screen())
             move(screen->availableGeometry().center() - rect().center());
     }
@@ -496,8 +560,19 @@ void PlaceLabel(QLabel* label, QPoint at) {
 }
 } // namespace
 
+// The frame and the menu bar keep their own size around the scaled client area.
+double frmMain::fitScreenScale() const {
+    const QScreen* screen = this->screen();
+    if (!screen)
+        return 1.0;
+    const QSize extra = frameGeometry().size() - centralWidget()->size();
+    return qMax(0.5, FitScreenScale(screen->availableGeometry().size(), extra));
+}
+
 void frmMain::applyLayout(int index) {
-    const MainGeometry g = MainWindowGeometry(index, twipsX_, twipsY_);
+    const MainGeometry g = index == FitScreenIndex
+                               ? MainWindowGeometry(2, twipsX_, twipsY_, fitScreenScale())
+                               : MainWindowGeometry(index, twipsX_, twipsY_);
     sizeIndex_ = index;
 
     // The client area gets exactly the listed size; border and menu bar keep their own.
@@ -532,6 +607,11 @@ void frmMain::applyLayout(int index) {
     PlaceLabel(lblProgram[1], g.lineWord);
     PlaceLabel(lblFileName, g.fileName);
     PlaceLabel(lblList, g.lineCount);
+    QFont small = f;
+    small.setPointSize(g.smallFontPoints);
+    lblNetwork->setFont(small);
+    lblNetwork->setGeometry(g.networkLabel);
+    renderNetwork();
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -554,14 +634,30 @@ void frmMain::chooseWindowSize(int index) {
     hide();
     for (QAction* a : mnuWindowSize)
         a->setChecked(false);
+    index = qBound(0, index, FitScreenIndex);
     if (index == 0)
         SetMainFormControls640();
     else if (index == 1)
         SetMainFormControls800();
-    else
+    else if (index == 2)
         SetMainFormControls1024();
+    else
+        applyLayout(FitScreenIndex);
     mnuWindowSize[index]->setChecked(true);
-    move(corner);
+    // The fitted window fills most of the screen: it goes to the middle, not off the edge.
+    const QScreen* screen = this->screen();
+    if (index == FitScreenIndex && screen)
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    else
+        move(corner);
     if (shown)
         show();
+}
+
+void frmMain::restoreWindowSize() {
+    bool ok = false;
+    const int index =
+        QSettings(QStringLiteral("zeko"), QStringLiteral("zeko")).value(WindowSizeKey).toInt(&ok);
+    if (ok && index > 0 && index <= FitScreenIndex)
+        chooseWindowSize(index);
 }

@@ -69,7 +69,10 @@ public:
     void SetMainFormControls800();
     void SetMainFormControls1024();
     int windowSizeIndex() const { return sizeIndex_; }
+    // 0 to 2 the listed sizes, 3 the largest scaled to the screen.
     void chooseWindowSize(int index);
+    // The size the pupil chose last time (kept in the settings), chosen again.
+    void restoreWindowSize();
     // Twips per pixel in x and y; taken from the screen, or set by a test before a layout.
     void setTwipsPerPixel(int tx, int ty) {
         twipsX_ = tx;
@@ -100,6 +103,7 @@ private:
     void createMenus();
     void connectPanel();
     void applyLayout(int index);
+    double fitScreenScale() const;
     void makeInterpreter();
     static QString BoardChoice();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +117,8 @@ private:
     void renderRunMenu();
     void renderOptions();
     void renderBoard();
+    void renderNetwork();
+    void renderTools();
     void quitApplication();
 
     Session session_;
@@ -137,6 +143,7 @@ private:
     std::array<QLabel*, 2> lblProgram{};
     QLabel* lblFileName = nullptr;
     QLabel* lblList = nullptr;
+    QLabel* lblNetwork = nullptr;    // the class network's state, right in the label row
     QListWidget* lstDummy = nullptr; // the store's focus holder, out of sight
     ListBoxEx* lstMain = nullptr;
     std::array<LineControl*, 2> linMenu{};
@@ -149,8 +156,10 @@ private:
     QAction* mnuCancel = nullptr;    // "停止(&C)" on the menu bar itself
     QMenu* mnuOption = nullptr;
     QMenu* mnuHelp = nullptr;
-    std::array<QAction*, 3> mnuWindowSize{};
+    std::array<QAction*, 4> mnuWindowSize{};
     std::array<QAction*, 2> mnuTimeOperation{};
+    // The Run menu's items of the sibling tools, by the codes PanelModel::ToolCodes.
+    std::array<QAction*, 3> mnuTools{};
 
     int sizeIndex_ = 0;
     bool shownBefore_ = false;

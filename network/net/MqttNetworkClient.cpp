@@ -23,7 +23,17 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
             EncodePresence({userName(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}),
             true);
     });
+    connect(&session_, &MqttSession::connected, this, &NetworkClient::connectionChanged);
+    connect(&session_, &MqttSession::disconnected, this, &NetworkClient::connectionChanged);
     subscribe();
+}
+
+bool MqttNetworkClient::hasServer() const {
+    return server_ || !QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
+                           .value(QStringLiteral("network/ip_address"))
+                           .toString()
+                           .trimmed()
+                           .isEmpty();
 }
 
 void MqttNetworkClient::setServer(const QString& host, int port) {

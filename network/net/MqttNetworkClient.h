@@ -35,7 +35,8 @@ public:
     // A program the server has not taken within this time (4 s) counts as not sent.
     void setAcknowledgementTimeout(int ms) { ackTimeoutMs_ = ms; }
 
-    bool isConnected() const { return session_.isConnected(); }
+    bool hasServer() const override;
+    bool isConnected() const override { return session_.isConnected(); }
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 

@@ -30,8 +30,14 @@ public:
     // The class the pupil chose (0: none, 1 to 15), told before Connect; a client that has no
     // use for it ignores it.
     virtual void setClassNumber(int) {}
+    // Whether a server is named at all (given to the client or in the settings).
+    virtual bool hasServer() const { return false; }
+    // Whether the client is connected to the server now.
+    virtual bool isConnected() const { return false; }
 
 signals:
+    // The connection came up or went away.
+    void connectionChanged();
     void Message(int number, const QString& description);
     void DataArrival(const QString& userName, const QString& comment, const QStringList& data);
     void SendFinished(SendOutcome outcome);

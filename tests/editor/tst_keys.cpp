@@ -261,8 +261,9 @@ private slots:
                               "-", "消去|F6", "-", "クリップボードにコピー|Shift+F8"}));
         QCOMPARE(
             Items(Menu(*w, QStringLiteral("mnuRun"))),
-            QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機|Shift+F9", "-",
-                         "転送|Shift+F2", "ネットワーク|Shift+F3", "ゼコマシーン君|Shift+F4"}));
+            // A tool's key is the window's, so that it still answers while the item is disabled.
+            QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機\tShift+F9|", "-",
+                         "転送\tShift+F2|", "ネットワーク|Shift+F3", "ゼコマシーン君\tShift+F4|"}));
         QVERIFY(!Menu(*w, QStringLiteral("mnuRun"))->actions()[2]->isEnabled());
         QVERIFY(MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible());
         QVERIFY(!MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible());

@@ -4,6 +4,7 @@
 #include "files_helper.h"
 #include "model/ProgramView.h"
 #include "platform/ProcessRunner.h"
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -305,23 +306,43 @@ private slots:
         QVERIFY(f.main.session().StopRequested);
     }
 
+    // A tool that cannot be found: its menu item and page-2 button are disabled from the
+    // start, its key still leads to a message a pupil understands, and once the tool is there
+    // the opening menu offers it again.
     void missingTool() {
         HandOff f(false);
         const QString savedPath = qEnvironmentVariable("PATH");
         qputenv("PATH", QFile::encodeName(f.root.path())); // no tool on PATH either
-        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
-        f.main.files().RunMachineTool();
-        qputenv("PATH", savedPath.toLocal8Bit());
+        f.main.show();
+        QApplication::setActiveWindow(&f.main);
+        QVERIFY(QTest::qWaitForWindowActive(&f.main));
+        for (int code : {11, 13, 18})
+            QVERIFY(!MenuAction(f.main, QStringLiteral("mnuTool%1").arg(code))->isEnabled());
+        // The first page's buttons stay; on the second page the three tools' buttons go grey.
+        QVERIFY(FunctionButton(f.main, 1)->isEnabled());
+        f.main.editor().SetFunctionCaptions(PanelModel::SecondPage);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(FunctionButton(f.main, i)->isEnabled(), i != 1 && i != 3 && i != 8);
+        f.main.editor().SetFunctionCaptions(PanelModel::FirstPage);
 
-        QCOMPARE(f.messages.shown.size(), 1);
+        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
+        QTest::keyClick(f.main.windowHandle(), Qt::Key_F4, Qt::ShiftModifier);
+        QTRY_COMPARE(f.messages.shown.size(), 1);
         const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
         QCOMPARE(shown.title, QStringLiteral("エラー"));
-        QVERIFY(
-            shown.text.startsWith(QStringLiteral("zekomech.exe\r\n\r\nツールが見つかりません。")));
+        QCOMPARE(shown.text,
+                 QStringLiteral("この機能はこのパソコンでは使えません。先生に聞いてください。\r\n"
+                                "zekomech"));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
         QVERIFY(f.main.isEnabled());
         QVERIFY(f.main.session().StopRequested);
+
+        InstallTools(f.main.session().AppFolder);
+        emit Menu(f.main, QStringLiteral("mnuRun"))->aboutToShow();
+        qputenv("PATH", savedPath.toLocal8Bit());
+        for (int code : {11, 13, 18})
+            QVERIFY(MenuAction(f.main, QStringLiteral("mnuTool%1").arg(code))->isEnabled());
     }
 
     // AppFolder first, then PATH; both the ".exe" name and the bare one.

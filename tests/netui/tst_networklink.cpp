@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -37,9 +38,16 @@
 namespace {
 
 const QString NoProgram = QStringLiteral("プログラムを記入してください。");
-const QString NoNetwork = QStringLiteral("現在ネットワークは使用できません。");
+const QString NoNetwork = QStringLiteral("先生がネットワークを閉じています。");
+const QString NotConnected = QStringLiteral("サーバにつながっていません。");
+const QString NoServer = QStringLiteral("ネットワークのサーバが設定されていません。");
 const QString NoMyCommand = QStringLiteral("マイ命令は、ネットワークでは送信できません。");
 const QString BaseCaption = QStringLiteral("ゼコ君 for Windows 95/98 Version 4.41 ");
+
+// A label's text as one line: a narrow label puts the state on a line of its own.
+QString OneLine(const QLabel* label) {
+    return label->text().replace(u'\n', u' ');
+}
 
 QByteArray Cp932(const QString& text) {
     QStringEncoder encoder("cp932");
@@ -147,6 +155,7 @@ private slots:
     void unsavableProgramIsReported();
     void receivedWhileAToolRunsCanBeAnswered();
     void floodShowsOneDialog();
+    void networkStateLabel();
 
 private:
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
@@ -158,6 +167,9 @@ private:
 };
 
 void tst_networklink::initTestCase() {
+    // The window's own client reads the server from the settings: none unless a test sets it.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
 }
 
@@ -611,6 +623,56 @@ void tst_networklink::floodShowsOneDialog() {
              QStringList({QStringLiteral("ファイルを受信しました（このあいだに 5 件）"),
                           QStringLiteral("ファイルを受信しました")}));
     QCOMPARE(r->console->savedCount(), 6);
+}
+
+// The label row says what the network allows, and a refused send names the same cause: no
+// server set, no connection, the teacher has closed it. Last: it stops the broker meanwhile.
+void tst_networklink::networkStateLabel() {
+    const QString program = QStringLiteral("出力  1  ON");
+    const auto refusal = [&](frmMain& main, RecordingMessages& messages) {
+        messages.shown.clear();
+        main.store().setEntries({program});
+        main.network().SendOverNetwork();
+        return messages.shown.size() == 1 ? messages.shown[0].text : QString();
+    };
+
+    {
+        // No server anywhere: no label at all.
+        RecordingMessages messages;
+        SimulatedBoard board;
+        frmMain main(&messages, &board);
+        main.show();
+        QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+        QVERIFY(!label->isVisible());
+        QCOMPARE(refusal(main, messages), NoServer);
+        // A server in the settings that does not answer.
+        QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+        settings.setValue(QStringLiteral("network/ip_address"), QStringLiteral("127.0.0.1"));
+        settings.sync();
+        main.network().updateNetworkState();
+        QVERIFY(label->isVisible());
+        QCOMPARE(OneLine(label), QStringLiteral("ネット: つながっていません"));
+        QCOMPARE(refusal(main, messages), NotConnected);
+        settings.remove(QStringLiteral("network"));
+    }
+
+    auto r = room(9, false);
+    frmMain& main = *r->main;
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    QVERIFY(label->isVisible());
+    QCOMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
+    QCOMPARE(refusal(main, r->messages), NoNetwork);
+    r->console->execute(QStringLiteral("open"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
+    r->console->execute(QStringLiteral("close"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
+
+    // The server goes away, and comes back.
+    broker_.stop();
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: つながっていません"));
+    QCOMPARE(refusal(main, r->messages), NotConnected);
+    QVERIFY2(broker_.start(), qPrintable(broker_.error()));
+    QTRY_COMPARE_WITH_TIMEOUT(OneLine(label), QStringLiteral("ネット: 先生が閉じています"), 10000);
 }
 
 QTEST_MAIN(tst_networklink)

@@ -10,15 +10,18 @@
 #include "shell/SplashPicture.h"
 #include "shell/frmMain.h"
 #include "shell/frmMenu.h"
+#include "shell/frmNetworkSettings.h"
 #include "shell/frmSplash.h"
 #include "tests/WindowControls.h"
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -82,6 +85,8 @@ private slots:
     void splashPictureHasSixteenColours();
     void aboutBoxClosesOnEnter();
     void helpViewerShowsFileOrSaysItIsMissing();
+    void helpViewerCentredAndClosedByEsc();
+    void networkSettingsWriteTheUsersOwn();
     void samplesAreVocabularyLines();
     void mainWindowCloseDuringRun_data();
     void mainWindowCloseDuringRun();
@@ -384,6 +389,75 @@ void tst_dialogs::helpViewerShowsFileOrSaysItIsMissing() {
     QCOMPARE(ShowHelp(missing, &owner), viewer);
     QVERIFY(viewer->browser()->toPlainText().contains(QStringLiteral("見つかりません")));
     QVERIFY(viewer->browser()->toPlainText().contains(missing));
+}
+
+// The help opens centred over its window (within the frames' few pixels) and Esc closes it.
+void tst_dialogs::helpViewerCentredAndClosedByEsc() {
+    QWidget owner;
+    owner.setGeometry(200, 150, 700, 500);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    HelpViewer* viewer = ShowHelp(QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp"), &owner);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY((viewer->geometry().center() - owner.geometry().center()).manhattanLength() <= 8);
+    QApplication::setActiveWindow(viewer);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    viewer->browser()->setFocus();
+    QTest::keyClick(viewer->windowHandle(), Qt::Key_Escape);
+    QTRY_VERIFY(!viewer->isVisible());
+
+    // Opened again after the owner moved: centred over it again.
+    owner.move(40, 30);
+    QCOMPARE(ShowHelp(QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp"), &owner), viewer);
+    QVERIFY((viewer->geometry().center() - owner.geometry().center()).manhattanLength() <= 8);
+}
+
+// The pupil types the server, port, name and class password (masked) and confirms: they land
+// in the user's settings. Opened again, the password is not filled in, and an empty field
+// keeps it; Cancel changes nothing.
+void tst_dialogs::networkSettingsWriteTheUsersOwn() {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    const auto stored = [](const QString& key) {
+        return QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
+            .value(QStringLiteral("network/") + key)
+            .toString();
+    };
+    {
+        frmNetworkSettings dialog;
+        dialog.show();
+        QCOMPARE(dialog.port()->value(), 1883);
+        QCOMPARE(dialog.password()->echoMode(), QLineEdit::Password);
+        QTest::keyClicks(dialog.server(), QStringLiteral("127.0.0.1"));
+        dialog.port()->setValue(1884);
+        dialog.userName()->setText(QStringLiteral("はなこ"));
+        QTest::keyClicks(dialog.password(), QStringLiteral("himitsu"));
+        QTest::keyClick(dialog.password(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    QCOMPARE(stored(QStringLiteral("ip_address")), QStringLiteral("127.0.0.1"));
+    QCOMPARE(stored(QStringLiteral("port")), QStringLiteral("1884"));
+    QCOMPARE(stored(QStringLiteral("user_name")), QStringLiteral("はなこ"));
+    QCOMPARE(stored(QStringLiteral("class_password")), QStringLiteral("himitsu"));
+    {
+        frmNetworkSettings dialog;
+        dialog.show();
+        QCOMPARE(dialog.server()->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(dialog.port()->value(), 1884);
+        QCOMPARE(dialog.password()->text(), QString());
+        dialog.server()->setText(QStringLiteral("127.0.0.2"));
+        dialog.reject();
+    }
+    QCOMPARE(stored(QStringLiteral("ip_address")), QStringLiteral("127.0.0.1"));
+    {
+        frmNetworkSettings dialog;
+        dialog.show();
+        dialog.userName()->clear();
+        QTest::keyClick(dialog.server(), Qt::Key_Return);
+    }
+    QCOMPARE(stored(QStringLiteral("class_password")), QStringLiteral("himitsu"));
+    QCOMPARE(stored(QStringLiteral("user_name")), QString());
 }
 
 void tst_dialogs::samplesAreVocabularyLines() {
