@@ -21,12 +21,13 @@
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
 #include "platform/WidgetMessages.h"
+#include "platform/core/BoardSlot.h"
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
-#include "platform/core/BoardSlot.h"
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
+#include "shell/Sound.h"
 #include "shell/Version.h"
 #include <QApplication>
 #include <QClipboard>
@@ -390,7 +391,10 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     twipsX_ = twipsY_ = ScreenTwipsPerPixel(logicalDpiX());
     if (!messages_) {
-        ownMessages_ = std::make_unique<WidgetMessages>(this);
+        auto own = std::make_unique<WidgetMessages>(this);
+        // The program's own beep is heard where the desktop bell is silent.
+        own->setBeepSound([] { PlayResourceSound(103, QStringLiteral("BEEP")); });
+        ownMessages_ = std::move(own);
         messages_ = ownMessages_.get();
     }
     if (!board_) {
