@@ -35,6 +35,7 @@ void Dispatcher::changListBox() {
 void Dispatcher::DoFunction(int code) {
     if (code < 0 || code > 19)
         return;
+    panel_.clearReason();
     if (code == 6) {
         // A code 6 that finds RunActive cleared is a stop: the running program ends at its
         // next check.
@@ -139,6 +140,7 @@ void Dispatcher::carryOut(int code) {
     case 17:
         CopyToClipboard();
         ResetPanel(true);
+        panel_.showReason(QStringLiteral("クリップボードにコピーしました。"));
         break;
     case 18:
         files.RunSimulationTool();
@@ -164,10 +166,15 @@ void Dispatcher::listLineNumbers(const QString& title, int firstId) {
     OpenChoiceList(1, title, firstId, n - 1, true);
 }
 
+void Dispatcher::refuseFull() {
+    host_.messages().beep();
+    panel_.showReason(QStringLiteral("プログラムは 20 行までです。"));
+}
+
 // Code 1 with the option "自由時間": the free-time dialog stands in for the choice window.
 void Dispatcher::addFreeTimeLine() {
     if (store_.isFull()) {
-        host_.messages().beep();
+        refuseFull();
     } else {
         const QString interval = host_.askFreeTimeInterval();
         if (!interval.isEmpty()) {
@@ -180,7 +187,7 @@ void Dispatcher::addFreeTimeLine() {
 
 void Dispatcher::addMyCommandLine() {
     if (store_.isFull()) {
-        host_.messages().beep();
+        refuseFull();
     } else {
         const QString name = host_.files().PickMyCommandFile();
         if (!name.isEmpty()) {

@@ -33,6 +33,8 @@ private:
     void addFreeTimeLine();
     void addMyCommandLine();
     void eraseProgram();
+    // A new line refused because the program is full: the beep and the reason.
+    void refuseFull();
     void runProgram();
     void changListBox();
 

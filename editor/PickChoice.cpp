@@ -24,6 +24,7 @@ int LineNumberOf(const QString& entry) {
 void Dispatcher::PickChoice(int window) {
     if (window < 0 || window > 1 || !panel_.choiceOpen(window))
         return;
+    panel_.clearReason();
     const QString title = panel_.choiceOpen(1) ? panel_.choiceTitle(1) : QString();
 
     // A modify or delete never lengthens the program; an insert would, and a new line only
@@ -32,7 +33,7 @@ void Dispatcher::PickChoice(int window) {
         const bool refused = title == TitleInsert ||
                              (title != TitleModify && title != TitleDelete && store_.isFull());
         if (refused) {
-            host_.messages().beep();
+            refuseFull();
             return;
         }
     }

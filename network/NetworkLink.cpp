@@ -74,12 +74,12 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
     }
 }
 
-// The pupil is told only now: the program stays in the editor whatever happened to it.
+// The pupil is told only now, in the message strip: the program stays in the editor whatever
+// happened to it. A send that did not go beeps as well.
 void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
-    host_.messages().show(outcome == SendOutcome::Sent      ? Messages::Icon::Information
-                          : outcome == SendOutcome::TooSoon ? Messages::Icon::Warning
-                                                            : Messages::Icon::Error,
-                          QString(), SendOutcomeText(outcome));
+    if (outcome != SendOutcome::Sent)
+        host_.messages().beep();
+    panel_.showReason(SendOutcomeText(outcome).replace(CrLf, QString()));
 }
 
 // Arrivals run nested inside the open dialog's (or save window's) event loop; they never

@@ -98,6 +98,18 @@ QString PanelModel::heading() const {
     return myCommandMode_ ? QStringLiteral("マイ命令") : QStringLiteral("プログラム");
 }
 
+void PanelModel::showReason(const QString& text) {
+    reason_ = text;
+    emit reasonChanged();
+}
+
+void PanelModel::clearReason() {
+    if (reason_.isEmpty())
+        return;
+    reason_.clear();
+    emit reasonChanged();
+}
+
 void PanelModel::setFreeTimeLines(bool on) {
     freeTimeLines_ = on;
     emit optionsChanged();

@@ -72,6 +72,12 @@ public:
     QString fileNameLabel() const { return fileNameLabel_; }
     int listCount() const { return listCount_; }
 
+    // ---- message strip ----
+    // The reason shown beside the beep; the next action clears it.
+    QString reason() const { return reason_; }
+    void showReason(const QString& text) override;
+    void clearReason();
+
     // ---- options ----
     // The option "自由時間": time lines come from the free-time dialog.
     bool freeTimeLines() const { return freeTimeLines_; }
@@ -112,6 +118,7 @@ signals:
     void lampsChanged();
     void runMenuChanged();
     void optionsChanged();
+    void reasonChanged();
     // A quit confirmed during a run ends the application at once.
     void quitRequested();
 
@@ -131,6 +138,7 @@ private:
     std::array<Choice, 2> choices_{};
     bool myCommandMode_ = false;
     QString fileNameLabel_;
+    QString reason_;
     int listCount_ = 0;
     bool freeTimeLines_ = false;
     bool runMenuShown_ = true;

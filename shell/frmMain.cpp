@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 
 // The window's side of the editor, the file operations and the network link: the few things
 // only a window does.
@@ -65,6 +66,7 @@ public:
     void setFileNameLabel(const QString& text) override { main_.panel().setFileNameLabel(text); }
     void setButtonIdle(int index) override { main_.panel().setIdle(index); }
     void resetPanel(bool reloadCaptions) override { main_.panel().ResetPanel(reloadCaptions); }
+    void showReason(const QString& text) override { main_.panel().showReason(text); }
     void processPending() override { main_.pump().processPending(); }
 
     NetworkClient* client() override { return main_.networkClient(); }
@@ -149,6 +151,14 @@ void frmMain::createControls() {
     lblList = new QLabel(QStringLiteral("00"), client);
     lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setAlignment(Qt::AlignRight);
+
+    // The message strip under the panel: why something was refused or ended, beside the beep.
+    // It never takes the focus and asks nothing.
+    lblReason = new QLabel(this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setFocusPolicy(Qt::NoFocus);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lblReason, 1);
 }
 
 void frmMain::createMenus() {
@@ -262,6 +272,7 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::runMenuChanged, this, &frmMain::renderRunMenu);
     connect(p, &PanelModel::optionsChanged, this, &frmMain::renderOptions);
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
+    connect(p, &PanelModel::reasonChanged, this, [this] { lblReason->setText(panel_->reason()); });
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
         QListWidget* list = lstOder[i];
@@ -511,6 +522,7 @@ void frmMain::applyLayout(int index) {
     f.setPointSize(g.fontPoints);
     for (QWidget* w : centralWidget()->findChildren<QWidget*>())
         w->setFont(f);
+    lblReason->setFont(f);
 
     for (int i = 0; i < 2; ++i) {
         ctlWindow[i]->setGeometry(g.choiceWindows[i]);

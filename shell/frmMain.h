@@ -137,6 +137,7 @@ private:
     std::array<QLabel*, 2> lblProgram{};
     QLabel* lblFileName = nullptr;
     QLabel* lblList = nullptr;
+    QLabel* lblReason = nullptr;     // the message strip
     QListWidget* lstDummy = nullptr; // the store's focus holder, out of sight
     ListBoxEx* lstMain = nullptr;
     std::array<LineControl*, 2> linMenu{};
