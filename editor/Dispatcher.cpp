@@ -72,11 +72,41 @@ void Dispatcher::DoFunction(int code) {
     if (empty >= 0)
         view_.selectRow(empty);
 
+    // Every change of the program a code makes can be undone; a run changes nothing.
+    const QStringList before = store_.entries();
     carryOut(code);
+    if (code != 6)
+        panel_.noteChange(before, store_.entries());
 
     // The delete and insert windows keep the second page until they close.
     if (code != 15 && code != 16)
         SetFunctionCaptions(PanelModel::FirstPage);
+}
+
+void Dispatcher::Undo() {
+    stepHistory(true);
+}
+
+void Dispatcher::Redo() {
+    stepHistory(false);
+}
+
+void Dispatcher::stepHistory(bool back) {
+    panel_.clearReason();
+    if (running_ || panel_.runActive() || panel_.runOrInsertBusy()) {
+        host_.messages().beep();
+        return;
+    }
+    const std::optional<QStringList> entries =
+        back ? panel_.undo(store_.entries()) : panel_.redo(store_.entries());
+    if (!entries) {
+        host_.messages().beep();
+        return;
+    }
+    if (panel_.choiceOpen(0) || panel_.choiceOpen(1))
+        ResetPanel(true);
+    store_.setEntries(*entries);
+    changListBox();
 }
 
 void Dispatcher::carryOut(int code) {

@@ -21,6 +21,9 @@ public:
     void PlaceLine(const QString& text);
     void CopyToClipboard();
     void PickChoice(int window);
+    // Ctrl+Z and Ctrl+Y: the program one change back or forward; refused during a run.
+    void Undo();
+    void Redo();
 
     // The start and the stop as keys, buttons and menus ask for them: code 6 with RunActive
     // set or cleared.
@@ -29,6 +32,8 @@ public:
 
 private:
     void carryOut(int code);
+    void pickChoice(int window);
+    void stepHistory(bool back);
     void listLineNumbers(const QString& title, int firstId);
     void addFreeTimeLine();
     void addMyCommandLine();

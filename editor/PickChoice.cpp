@@ -22,6 +22,12 @@ int LineNumberOf(const QString& entry) {
 } // namespace
 
 void Dispatcher::PickChoice(int window) {
+    const QStringList before = store_.entries();
+    pickChoice(window);
+    panel_.noteChange(before, store_.entries());
+}
+
+void Dispatcher::pickChoice(int window) {
     if (window < 0 || window > 1 || !panel_.choiceOpen(window))
         return;
     panel_.clearReason();

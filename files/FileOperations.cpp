@@ -66,6 +66,7 @@ void FileOperations::LoadFromFile() {
             host_.session().CurrentFileName = name;
             host_.setFileNameLabel(name);
             host_.store().setEntries(loaded.entries());
+            host_.markSaved();
             host_.changListBox();
             if (skipped > 0)
                 host_.showReason(QStringLiteral("読めない行を %1 行とばしました。").arg(skipped));
@@ -85,7 +86,9 @@ void FileOperations::SaveToFile() {
             host_.session().CurrentFileName = name;
             host_.setFileNameLabel(name);
             // The write goes through a temporary file, so a failure leaves the old file whole.
-            if (!SaveProgramFile(window->Folder() + name, host_.store()))
+            if (SaveProgramFile(window->Folder() + name, host_.store()))
+                host_.markSaved();
+            else
                 host_.messages().show(
                     Messages::Icon::Error, kErrorTitle,
                     window->Folder() + name +

@@ -126,9 +126,12 @@ void NetworkLink::showReceived(const QStringList& data) {
         panel_.setRunActive(false);
         panel_.ResetPanel(true);
     }
+    Interpreter& interpreter = host_.interpreter();
+    // The program the pupil was editing, for the undo: during a my-command it is set aside.
+    const QStringList before = panel_.myCommandMode() ? interpreter.SavedStore : store_.entries();
     store_.setEntries(data);
     panel_.setFileNameLabel(QString());
-    Interpreter& interpreter = host_.interpreter();
+    panel_.noteChange(before, data);
     // During a my-command the program being edited is the caller, set aside to be put back
     // when the my-command ends: the received program takes its place there too, or it would
     // vanish under the old one.

@@ -67,6 +67,7 @@ public:
     void setButtonIdle(int index) override { main_.panel().setIdle(index); }
     void resetPanel(bool reloadCaptions) override { main_.panel().ResetPanel(reloadCaptions); }
     void showReason(const QString& text) override { main_.panel().showReason(text); }
+    void markSaved() override { main_.panel().markSaved(main_.store().entries()); }
     void processPending() override { main_.pump().processPending(); }
 
     NetworkClient* client() override { return main_.networkClient(); }
@@ -184,6 +185,13 @@ void frmMain::createMenus() {
 
     mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuUndo = mnuEdit->addAction(QStringLiteral("元に戻す"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                                 this, [this] { editor_->Undo(); });
+    mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+    mnuRedo = mnuEdit->addAction(QStringLiteral("やり直し"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                 this, [this] { editor_->Redo(); });
+    mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
+    mnuEdit->addSeparator();
     code(mnuEdit, QStringLiteral("出力"), QKeySequence(Qt::Key_F1), 0);
     code(mnuEdit, QStringLiteral("時間"), QKeySequence(Qt::Key_F2), 1);
     code(mnuEdit, QStringLiteral("カウンタ"), QKeySequence(Qt::Key_F3), 2);
@@ -332,7 +340,7 @@ void frmMain::renderChoice(int window, bool takeFocus) {
 void frmMain::renderLabels() {
     lblProgram[0]->setText(panel_->heading());
     lblProgram[0]->adjustSize();
-    lblFileName->setText(panel_->fileNameLabel());
+    lblFileName->setText(panel_->fileNameShown());
     lblFileName->adjustSize();
     lblList->setText(QString::number(panel_->listCount()));
     lblList->adjustSize();
@@ -366,6 +374,9 @@ void frmMain::renderLamps() {
 void frmMain::renderRunMenu() {
     mnuRunAction->setVisible(panel_->runMenuShown());
     mnuCancel->setVisible(!panel_->runMenuShown());
+    // No undo while a program runs.
+    mnuUndo->setEnabled(panel_->runMenuShown());
+    mnuRedo->setEnabled(panel_->runMenuShown());
 }
 
 void frmMain::renderOptions() {
@@ -434,6 +445,7 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     ApplyMachineType(session_, *messages_);
     interpreter_->ClearOutputs();
     store_.setEntries(PresetProgram());
+    panel_->markSaved(store_.entries());
     ChangListBox();
     // The panel as designed: the first captions, then the idle colours, lamps and menus.
     renderLabels();

@@ -148,6 +148,8 @@ private:
     QMenu* mnuRun = nullptr;
     QAction* mnuRunAction = nullptr; // the Run menu's title in the menu bar
     QAction* mnuCancel = nullptr;    // "停止(&C)" on the menu bar itself
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
     QMenu* mnuOption = nullptr;
     QMenu* mnuHelp = nullptr;
     std::array<QAction*, 3> mnuWindowSize{};

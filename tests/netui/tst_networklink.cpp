@@ -360,6 +360,10 @@ void tst_networklink::receivedAndShown() {
     QCOMPARE(main.session().CurrentFileName, QStringLiteral("old.zkw"));
     QCOMPARE(ProgramList(main)->rowCount(), 4); // the three lines and the blank row
     QVERIFY(main.findChildren<frmMessage*>().isEmpty());
+
+    // The program that was being edited is one undo away.
+    MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
+    QCOMPARE(main.store().entries(), ten);
 }
 
 // The program arrives while a loop runs in virtual time: the run's own event passes deliver
