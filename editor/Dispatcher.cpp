@@ -109,6 +109,22 @@ void Dispatcher::stepHistory(bool back) {
     changListBox();
 }
 
+bool Dispatcher::OfferSave() {
+    if (!panel_.programChanged())
+        return true;
+    switch (host_.messages().ask(Messages::Icon::Question, QString(),
+                                 QStringLiteral("プログラムが変更されています。保存しますか？"),
+                                 Messages::Buttons::YesNoCancel, Messages::Answer::Yes)) {
+    case Messages::Answer::Yes:
+        host_.files().SaveToFile();
+        return !panel_.programChanged();
+    case Messages::Answer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Dispatcher::carryOut(int code) {
     FileOperations& files = host_.files();
     switch (code) {
@@ -142,7 +158,10 @@ void Dispatcher::carryOut(int code) {
         listLineNumbers(QStringLiteral("修正"), 701);
         break;
     case 8:
-        files.LoadFromFile();
+        if (OfferSave())
+            files.LoadFromFile();
+        else
+            panel_.setIdle(8);
         break;
     case 9:
         files.SaveToFile();

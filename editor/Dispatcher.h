@@ -24,6 +24,10 @@ public:
     // Ctrl+Z and Ctrl+Y: the program one change back or forward; refused during a run.
     void Undo();
     void Redo();
+    // Before a load or the quit drops a changed program: "プログラムが変更されています。
+    // 保存しますか？". はい opens the save window. Returns whether the program may go: it was
+    // not changed, it was saved, or いいえ; キャンセル and a save not made keep it.
+    bool OfferSave();
 
     // The start and the stop as keys, buttons and menus ask for them: code 6 with RunActive
     // set or cleared.
