@@ -35,6 +35,7 @@ void Dispatcher::changListBox() {
 void Dispatcher::DoFunction(int code) {
     if (code < 0 || code > 19)
         return;
+    panel_.clearReason();
     if (code == 6) {
         // A code 6 that finds RunActive cleared is a stop: the running program ends at its
         // next check.
@@ -71,11 +72,57 @@ void Dispatcher::DoFunction(int code) {
     if (empty >= 0)
         view_.selectRow(empty);
 
+    // Every change of the program a code makes can be undone; a run changes nothing.
+    const QStringList before = store_.entries();
     carryOut(code);
+    if (code != 6)
+        panel_.noteChange(before, store_.entries());
 
     // The delete and insert windows keep the second page until they close.
     if (code != 15 && code != 16)
         SetFunctionCaptions(PanelModel::FirstPage);
+}
+
+void Dispatcher::Undo() {
+    stepHistory(true);
+}
+
+void Dispatcher::Redo() {
+    stepHistory(false);
+}
+
+void Dispatcher::stepHistory(bool back) {
+    panel_.clearReason();
+    if (running_ || panel_.runActive() || panel_.runOrInsertBusy()) {
+        host_.messages().beep();
+        return;
+    }
+    const std::optional<QStringList> entries =
+        back ? panel_.undo(store_.entries()) : panel_.redo(store_.entries());
+    if (!entries) {
+        host_.messages().beep();
+        return;
+    }
+    if (panel_.choiceOpen(0) || panel_.choiceOpen(1))
+        ResetPanel(true);
+    store_.setEntries(*entries);
+    changListBox();
+}
+
+bool Dispatcher::OfferSave() {
+    if (!panel_.programChanged())
+        return true;
+    switch (host_.messages().ask(Messages::Icon::Question, QString(),
+                                 QStringLiteral("プログラムが変更されています。保存しますか？"),
+                                 Messages::Buttons::YesNoCancel, Messages::Answer::Yes)) {
+    case Messages::Answer::Yes:
+        host_.files().SaveToFile();
+        return !panel_.programChanged();
+    case Messages::Answer::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void Dispatcher::carryOut(int code) {
@@ -111,7 +158,10 @@ void Dispatcher::carryOut(int code) {
         listLineNumbers(QStringLiteral("修正"), 701);
         break;
     case 8:
-        files.LoadFromFile();
+        if (OfferSave())
+            files.LoadFromFile();
+        else
+            panel_.setIdle(8);
         break;
     case 9:
         files.SaveToFile();
@@ -139,6 +189,7 @@ void Dispatcher::carryOut(int code) {
     case 17:
         CopyToClipboard();
         ResetPanel(true);
+        panel_.showReason(QStringLiteral("クリップボードにコピーしました。"));
         break;
     case 18:
         files.RunSimulationTool();
@@ -164,10 +215,15 @@ void Dispatcher::listLineNumbers(const QString& title, int firstId) {
     OpenChoiceList(1, title, firstId, n - 1, true);
 }
 
+void Dispatcher::refuseFull() {
+    host_.messages().beep();
+    panel_.showReason(QStringLiteral("プログラムは 20 行までです。"));
+}
+
 // Code 1 with the option "自由時間": the free-time dialog stands in for the choice window.
 void Dispatcher::addFreeTimeLine() {
     if (store_.isFull()) {
-        host_.messages().beep();
+        refuseFull();
     } else {
         const QString interval = host_.askFreeTimeInterval();
         if (!interval.isEmpty()) {
@@ -180,7 +236,7 @@ void Dispatcher::addFreeTimeLine() {
 
 void Dispatcher::addMyCommandLine() {
     if (store_.isFull()) {
-        host_.messages().beep();
+        refuseFull();
     } else {
         const QString name = host_.files().PickMyCommandFile();
         if (!name.isEmpty()) {

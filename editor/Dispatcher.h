@@ -21,6 +21,13 @@ public:
     void PlaceLine(const QString& text);
     void CopyToClipboard();
     void PickChoice(int window);
+    // Ctrl+Z and Ctrl+Y: the program one change back or forward; refused during a run.
+    void Undo();
+    void Redo();
+    // Before a load or the quit drops a changed program: "プログラムが変更されています。
+    // 保存しますか？". はい opens the save window. Returns whether the program may go: it was
+    // not changed, it was saved, or いいえ; キャンセル and a save not made keep it.
+    bool OfferSave();
 
     // The start and the stop as keys, buttons and menus ask for them: code 6 with RunActive
     // set or cleared.
@@ -29,10 +36,14 @@ public:
 
 private:
     void carryOut(int code);
+    void pickChoice(int window);
+    void stepHistory(bool back);
     void listLineNumbers(const QString& title, int firstId);
     void addFreeTimeLine();
     void addMyCommandLine();
     void eraseProgram();
+    // A new line refused because the program is full: the beep and the reason.
+    void refuseFull();
     void runProgram();
     void changListBox();
 

@@ -22,8 +22,15 @@ int LineNumberOf(const QString& entry) {
 } // namespace
 
 void Dispatcher::PickChoice(int window) {
+    const QStringList before = store_.entries();
+    pickChoice(window);
+    panel_.noteChange(before, store_.entries());
+}
+
+void Dispatcher::pickChoice(int window) {
     if (window < 0 || window > 1 || !panel_.choiceOpen(window))
         return;
+    panel_.clearReason();
     const QString title = panel_.choiceOpen(1) ? panel_.choiceTitle(1) : QString();
 
     // A modify or delete never lengthens the program; an insert would, and a new line only
@@ -32,7 +39,7 @@ void Dispatcher::PickChoice(int window) {
         const bool refused = title == TitleInsert ||
                              (title != TitleModify && title != TitleDelete && store_.isFull());
         if (refused) {
-            host_.messages().beep();
+            refuseFull();
             return;
         }
     }

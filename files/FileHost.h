@@ -24,6 +24,10 @@ public:
     // Function button index (0..9) back to its idle colour.
     virtual void setButtonIdle(int index) = 0;
     virtual void resetPanel(bool reloadCaptions) = 0;
+    // The program in the store is the one in the file now: no changed mark.
+    virtual void markSaved() = 0;
+    // A line in the message strip.
+    virtual void showReason(const QString& text) = 0;
     // Lets pending window and network events run.
     virtual void processPending() = 0;
 };

@@ -60,12 +60,16 @@ void FileOperations::LoadFromFile() {
         // A file that cannot be read or is refused shows its own message; the editor then keeps
         // both its program and its file name, so the next save cannot go over the refused file.
         ProgramStore loaded;
+        int skipped = 0;
         if (!name.isEmpty() &&
-            LoadProgramFile(window->Folder() + name, loaded, host_.messages()) == 0) {
+            LoadProgramFile(window->Folder() + name, loaded, host_.messages(), &skipped) == 0) {
             host_.session().CurrentFileName = name;
             host_.setFileNameLabel(name);
             host_.store().setEntries(loaded.entries());
+            host_.markSaved();
             host_.changListBox();
+            if (skipped > 0)
+                host_.showReason(QStringLiteral("読めない行を %1 行とばしました。").arg(skipped));
         }
         ReleaseFileWindow(std::move(window));
     }
@@ -82,7 +86,9 @@ void FileOperations::SaveToFile() {
             host_.session().CurrentFileName = name;
             host_.setFileNameLabel(name);
             // The write goes through a temporary file, so a failure leaves the old file whole.
-            if (!SaveProgramFile(window->Folder() + name, host_.store()))
+            if (SaveProgramFile(window->Folder() + name, host_.store()))
+                host_.markSaved();
+            else
                 host_.messages().show(
                     Messages::Icon::Error, kErrorTitle,
                     window->Folder() + name +

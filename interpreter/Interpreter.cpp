@@ -125,6 +125,12 @@ void Interpreter::ExecuteLine(int index) {
             clock_.sleep(300); // the mark stays in sight; no events meanwhile
             view_.setRowText(i, QString());
             StopProgram();
+            // A line of the program that is no command ends the run like an empty one; the
+            // pupil is told which line, and it stays highlighted.
+            if (IsUnreadableLine(line) && !panel_.myCommandMode()) {
+                panel_.showReason(QStringLiteral("%1 行目は命令として読めません。").arg(i + 1));
+                view_.selectRow(i);
+            }
             return;
         }
         WaitMs(100);

@@ -19,6 +19,8 @@ public:
     void setKeyPreview(bool) override {}
     void resetPanel(bool) override { session_.StopRequested = true; }
     void quitApplication() override {}
+    void showReason(const QString& text) override { reason = text; }
+    QString reason;
 
 private:
     Session& session_;

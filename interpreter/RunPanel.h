@@ -25,4 +25,6 @@ public:
     virtual void resetPanel(bool reloadCaptions) = 0;
     // Ends the whole application at once (a quit confirmed during a run).
     virtual void quitApplication() = 0;
+    // A short line in the message strip telling the pupil why something ended or was refused.
+    virtual void showReason(const QString& text) = 0;
 };

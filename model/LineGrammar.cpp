@@ -48,6 +48,10 @@ LineKind Classify(const QString& line) {
     return LineKind::End;
 }
 
+bool IsUnreadableLine(const QString& line) {
+    return !line.isEmpty() && Classify(line) == LineKind::End;
+}
+
 bool IsJumpBearing(const QString& line) {
     return line.endsWith(JumpEnd);
 }

@@ -6,6 +6,9 @@ enum class LineKind { Jump, Count, Input, OutputOn, OutputOff, Time, MyCommand, 
 
 // Recognition by the characters at fixed places of the text.
 LineKind Classify(const QString& line);
+// A line with text that is none of the commands: a run ends on it as on an empty line, but the
+// pupil did not mean it to end there.
+bool IsUnreadableLine(const QString& line);
 // Jump, count and input lines: they end in "行へ" and name a line.
 bool IsJumpBearing(const QString& line);
 // The two characters before "行へ", spaces removed, as an integer; none when not a number.

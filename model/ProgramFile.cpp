@@ -81,7 +81,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages) {
+int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages, int* skipped) {
     QByteArray bytes;
     switch (ReadBounded(path, bytes)) {
     case ReadResult::Missing:
@@ -112,6 +112,8 @@ int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages
     for (const QString& line : lines)
         if (!line.contains(QLatin1Char(';')))
             entries.append(line);
+    if (skipped)
+        *skipped = int(lines.size() - entries.size());
     store.setEntries(entries);
     return 0;
 }

@@ -10,8 +10,10 @@ class Messages;
 constexpr qint64 MaxProgramFileBytes = 256 * 1024;
 constexpr int MaxProgramFileLines = 1000;
 
-// 0 when read, 1 when reading failed (the message has been shown then).
-int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages);
+// 0 when read, 1 when reading failed (the message has been shown then). Lines holding ';' are
+// left out; skipped, when given, receives how many.
+int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages,
+                    int* skipped = nullptr);
 // Writes the store through a temporary file renamed into place; false when writing failed
 // (the previous file is then untouched) or the name holds a link or anything but a plain file.
 bool SaveProgramFile(const QString& path, const ProgramStore& store);

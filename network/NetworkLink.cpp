@@ -106,12 +106,12 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
     }
 }
 
-// The pupil is told only now: the program stays in the editor whatever happened to it.
+// The pupil is told only now, in the message strip: the program stays in the editor whatever
+// happened to it. A send that did not go beeps as well.
 void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
-    host_.messages().show(outcome == SendOutcome::Sent      ? Messages::Icon::Information
-                          : outcome == SendOutcome::TooSoon ? Messages::Icon::Warning
-                                                            : Messages::Icon::Error,
-                          QString(), SendOutcomeText(outcome));
+    if (outcome != SendOutcome::Sent)
+        host_.messages().beep();
+    panel_.showReason(SendOutcomeText(outcome).replace(CrLf, QString()));
 }
 
 // Arrivals run nested inside the open dialog's (or save window's) event loop; they never
@@ -158,9 +158,12 @@ void NetworkLink::showReceived(const QStringList& data) {
         panel_.setRunActive(false);
         panel_.ResetPanel(true);
     }
+    Interpreter& interpreter = host_.interpreter();
+    // The program the pupil was editing, for the undo: during a my-command it is set aside.
+    const QStringList before = panel_.myCommandMode() ? interpreter.SavedStore : store_.entries();
     store_.setEntries(data);
     panel_.setFileNameLabel(QString());
-    Interpreter& interpreter = host_.interpreter();
+    panel_.noteChange(before, data);
     // During a my-command the program being edited is the caller, set aside to be put back
     // when the my-command ends: the received program takes its place there too, or it would
     // vanish under the old one.

@@ -99,6 +99,57 @@ QString PanelModel::heading() const {
     return myCommandMode_ ? QStringLiteral("マイ命令") : QStringLiteral("プログラム");
 }
 
+void PanelModel::showReason(const QString& text) {
+    reason_ = text;
+    emit reasonChanged();
+}
+
+void PanelModel::clearReason() {
+    if (reason_.isEmpty())
+        return;
+    reason_.clear();
+    emit reasonChanged();
+}
+
+QString PanelModel::fileNameShown() const {
+    // A program without a name shows no lone mark; the quit and the load still ask.
+    if (changed_ && !fileNameLabel_.isEmpty())
+        return fileNameLabel_ + QStringLiteral(" *");
+    return fileNameLabel_;
+}
+
+void PanelModel::noteChange(const QStringList& before, const QStringList& after) {
+    if (before == after)
+        return;
+    history_.record(before);
+    changed_ = history_.differs(after);
+    emit labelsChanged();
+}
+
+void PanelModel::markSaved(const QStringList& entries) {
+    history_.setClean(entries);
+    changed_ = false;
+    emit labelsChanged();
+}
+
+std::optional<QStringList> PanelModel::undo(const QStringList& current) {
+    std::optional<QStringList> entries = history_.undo(current);
+    if (entries) {
+        changed_ = history_.differs(*entries);
+        emit labelsChanged();
+    }
+    return entries;
+}
+
+std::optional<QStringList> PanelModel::redo(const QStringList& current) {
+    std::optional<QStringList> entries = history_.redo(current);
+    if (entries) {
+        changed_ = history_.differs(*entries);
+        emit labelsChanged();
+    }
+    return entries;
+}
+
 void PanelModel::setFreeTimeLines(bool on) {
     freeTimeLines_ = on;
     emit optionsChanged();

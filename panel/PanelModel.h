@@ -1,5 +1,6 @@
 #pragma once
 #include "interpreter/RunPanel.h"
+#include "panel/ProgramHistory.h"
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -70,7 +71,26 @@ public:
     // ---- heading and labels ----
     QString heading() const;
     QString fileNameLabel() const { return fileNameLabel_; }
+    // The label as shown: the file name, marked "name *" while the program has changes that
+    // are not in the file.
+    QString fileNameShown() const;
     int listCount() const { return listCount_; }
+
+    // ---- message strip ----
+    // The reason shown beside the beep; the next action clears it.
+    QString reason() const { return reason_; }
+    void showReason(const QString& text) override;
+    void clearReason();
+
+    // ---- undo and the changed mark ----
+    // A change of the program from before to after; an equal pair is no change.
+    void noteChange(const QStringList& before, const QStringList& after);
+    // The program was loaded or saved as entries.
+    void markSaved(const QStringList& entries);
+    bool programChanged() const { return changed_; }
+    // The program to show instead of current, none when there is no step; the mark follows.
+    std::optional<QStringList> undo(const QStringList& current);
+    std::optional<QStringList> redo(const QStringList& current);
 
     // ---- options ----
     // The option "自由時間": time lines come from the free-time dialog.
@@ -132,6 +152,7 @@ signals:
     void networkChanged();
     // A sibling tool was found or lost: its menu item and button follow.
     void toolsChanged();
+    void reasonChanged();
     // A quit confirmed during a run ends the application at once.
     void quitRequested();
 
@@ -151,6 +172,9 @@ private:
     std::array<Choice, 2> choices_{};
     bool myCommandMode_ = false;
     QString fileNameLabel_;
+    QString reason_;
+    ProgramHistory history_;
+    bool changed_ = false;
     int listCount_ = 0;
     bool freeTimeLines_ = false;
     bool runMenuShown_ = true;

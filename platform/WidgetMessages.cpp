@@ -1,6 +1,8 @@
 #include "platform/WidgetMessages.h"
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -34,6 +36,22 @@ QMessageBox::StandardButton boxButton(Messages::Answer answer) {
     return QMessageBox::Ok;
 }
 
+// Without Qt's Japanese translation the buttons would read English: the box then names them
+// itself, with the same access keys.
+void NameButtons(QMessageBox& box) {
+    if (QCoreApplication::translate("QPlatformTheme", "&Yes") != QLatin1String("&Yes"))
+        return;
+    const std::pair<QMessageBox::StandardButton, QString> names[] = {
+        {QMessageBox::Ok, QStringLiteral("OK")},
+        {QMessageBox::Cancel, QStringLiteral("キャンセル")},
+        {QMessageBox::Yes, QStringLiteral("はい(&Y)")},
+        {QMessageBox::No, QStringLiteral("いいえ(&N)")},
+    };
+    for (const auto& [which, name] : names)
+        if (QAbstractButton* button = box.button(which))
+            button->setText(name);
+}
+
 // Runs one box. Esc answers with the box's escape button: Cancel, or No on a Yes/No box.
 QMessageBox::StandardButton runBox(QWidget* parent, Messages::Icon icon, const QString& title,
                                    const QString& text, QMessageBox::StandardButtons buttons,
@@ -41,6 +59,7 @@ QMessageBox::StandardButton runBox(QWidget* parent, Messages::Icon icon, const Q
     // A box given no title of its own carries the application's name.
     QMessageBox box(boxIcon(icon), title.isEmpty() ? QStringLiteral("ゼコ君") : title, text,
                     buttons, parent);
+    NameButtons(box);
     box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
 }
@@ -58,9 +77,12 @@ Messages::Answer WidgetMessages::ask(Icon icon, const QString& title, const QStr
         set = QMessageBox::Ok | QMessageBox::Cancel;
     else if (buttons == Buttons::YesNo)
         set = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == Buttons::YesNoCancel)
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     QMessageBox::StandardButton preferred = boxButton(defaultAnswer);
     if (!set.testFlag(preferred))
-        preferred = buttons == Buttons::YesNo ? QMessageBox::Yes : QMessageBox::Ok;
+        preferred = buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? QMessageBox::Yes
+                                                                                 : QMessageBox::Ok;
     switch (runBox(parent_, icon, title, text, set, preferred)) {
     case QMessageBox::Cancel:
         return Answer::Cancel;
@@ -75,5 +97,8 @@ Messages::Answer WidgetMessages::ask(Icon icon, const QString& title, const QStr
 }
 
 void WidgetMessages::beep() {
-    QApplication::beep();
+    if (beepSound_)
+        beepSound_();
+    else
+        QApplication::beep();
 }

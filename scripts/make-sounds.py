@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the two sounds built into the program: the opening chime of the splash and the
-key click of the choice lists. Standard library only; the output is the same on every run.
+"""Writes the sounds built into the program: the opening chime of the splash, the key click
+of the choice lists and the beep of a refused action. Standard library only; the output is the same on every run.
 
     python3 scripts/make-sounds.py            # writes resources/sounds/*.wav
 """
@@ -56,10 +56,22 @@ def key(rate=11025, count=529):
     return out
 
 
+def beep(rate=11025, count=1654):
+    """A short two-tone beep of 150 ms, soft at both ends so that it does not click."""
+    out = []
+    for n in range(count):
+        t = n / rate
+        f = 880 if t < 0.075 else 660
+        env = min(1.0, t / 0.004, (count - 1 - n) / (0.01 * rate))
+        out.append(0.45 * env * math.sin(2 * math.pi * f * t))
+    return out
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
     write_u8(OUT / "OPENINGWAVE-101.wav", 8000, opening())
     write_u8(OUT / "KEY-102.wav", 11025, key())
+    write_u8(OUT / "BEEP-103.wav", 11025, beep())
     for p in sorted(OUT.glob("*.wav")):
         with wave.open(str(p), "rb") as w:
             print(f"{p.name}: {w.getframerate()} Hz, {w.getnframes()} samples")

@@ -2,6 +2,7 @@
 #include "interpreter/Interpreter.h"
 #include "network/net/NetworkClient.h"
 #include "platform/InstanceGuard.h"
+#include "platform/core/JapaneseQt.h"
 #include "shell/AppIcon.h"
 #include "shell/HelpViewer.h"
 #include "shell/StartUp.h"
@@ -71,6 +72,7 @@ void watchClassDialog(frmMenu* menu) {
 int Main(int argc, char** argv) {
     PrepareWindowSystem();
     QApplication app(argc, argv);
+    LoadJapaneseQtTranslation(app);
     QCoreApplication::setOrganizationName(QStringLiteral("zeko"));
     QCoreApplication::setApplicationName(QStringLiteral("zeko"));
     QApplication::setWindowIcon(AppIcon());

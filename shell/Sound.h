@@ -8,8 +8,8 @@
 class AudioOutput;
 class Clock;
 
-// Plays a built-in sound ("OPENINGWAVE" 101, "KEY" 102) once, asynchronously, from memory.
-// Returns at once; a request that comes while one of our sounds still plays is dropped.
+// Plays a built-in sound ("OPENINGWAVE" 101, "KEY" 102, "BEEP" 103) once, asynchronously, from
+// memory. Returns at once; a request that comes while one of our sounds still plays is dropped.
 void PlayResourceSound(int id, const QString& typeName);
 
 // The bytes of a built-in sound resource, empty when there is none of that id and type name.

@@ -28,6 +28,7 @@
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
+#include "shell/Sound.h"
 #include "shell/Version.h"
 #include "shell/frmNetworkSettings.h"
 #include <QApplication>
@@ -45,6 +46,7 @@
 namespace {
 const QString WindowSizeKey = QStringLiteral("window/size");
 } // namespace
+#include <QStatusBar>
 
 // The window's side of the editor, the file operations and the network link: the few things
 // only a window does.
@@ -71,6 +73,8 @@ public:
     void setFileNameLabel(const QString& text) override { main_.panel().setFileNameLabel(text); }
     void setButtonIdle(int index) override { main_.panel().setIdle(index); }
     void resetPanel(bool reloadCaptions) override { main_.panel().ResetPanel(reloadCaptions); }
+    void showReason(const QString& text) override { main_.panel().showReason(text); }
+    void markSaved() override { main_.panel().markSaved(main_.store().entries()); }
     void processPending() override { main_.pump().processPending(); }
 
     NetworkClient* client() override { return main_.networkClient(); }
@@ -162,6 +166,14 @@ void frmMain::createControls() {
     lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lblNetwork->setWordWrap(true);
     lblNetwork->hide();
+
+    // The message strip under the panel: why something was refused or ended, beside the beep.
+    // It never takes the focus and asks nothing.
+    lblReason = new QLabel(this);
+    lblReason->setObjectName(QStringLiteral("lblReason"));
+    lblReason->setFocusPolicy(Qt::NoFocus);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lblReason, 1);
 }
 
 void frmMain::createMenus() {
@@ -187,6 +199,13 @@ void frmMain::createMenus() {
 
     mnuEdit = menuBar()->addMenu(QStringLiteral("編集(&E)"));
     mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+    mnuUndo = mnuEdit->addAction(QStringLiteral("元に戻す"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+                                 this, [this] { editor_->Undo(); });
+    mnuUndo->setObjectName(QStringLiteral("mnuUndo"));
+    mnuRedo = mnuEdit->addAction(QStringLiteral("やり直し"), QKeySequence(Qt::CTRL | Qt::Key_Y),
+                                 this, [this] { editor_->Redo(); });
+    mnuRedo->setObjectName(QStringLiteral("mnuRedo"));
+    mnuEdit->addSeparator();
     code(mnuEdit, QStringLiteral("出力"), QKeySequence(Qt::Key_F1), 0);
     code(mnuEdit, QStringLiteral("時間"), QKeySequence(Qt::Key_F2), 1);
     code(mnuEdit, QStringLiteral("カウンタ"), QKeySequence(Qt::Key_F3), 2);
@@ -304,6 +323,7 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::networkChanged, this, &frmMain::renderNetwork);
     connect(p, &PanelModel::toolsChanged, this, &frmMain::renderTools);
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
+    connect(p, &PanelModel::reasonChanged, this, [this] { lblReason->setText(panel_->reason()); });
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
         QListWidget* list = lstOder[i];
@@ -380,7 +400,7 @@ void frmMain::renderChoice(int window, bool takeFocus) {
 void frmMain::renderLabels() {
     lblProgram[0]->setText(panel_->heading());
     lblProgram[0]->adjustSize();
-    lblFileName->setText(panel_->fileNameLabel());
+    lblFileName->setText(panel_->fileNameShown());
     lblFileName->adjustSize();
     lblList->setText(QString::number(panel_->listCount()));
     lblList->adjustSize();
@@ -414,6 +434,9 @@ void frmMain::renderLamps() {
 void frmMain::renderRunMenu() {
     mnuRunAction->setVisible(panel_->runMenuShown());
     mnuCancel->setVisible(!panel_->runMenuShown());
+    // No undo while a program runs.
+    mnuUndo->setEnabled(panel_->runMenuShown());
+    mnuRedo->setEnabled(panel_->runMenuShown());
 }
 
 void frmMain::renderOptions() {
@@ -450,7 +473,10 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
     twipsX_ = twipsY_ = ScreenTwipsPerPixel(logicalDpiX());
     if (!messages_) {
-        ownMessages_ = std::make_unique<WidgetMessages>(this);
+        auto own = std::make_unique<WidgetMessages>(this);
+        // The program's own beep is heard where the desktop bell is silent.
+        own->setBeepSound([] { PlayResourceSound(103, QStringLiteral("BEEP")); });
+        ownMessages_ = std::move(own);
         messages_ = ownMessages_.get();
     }
     if (!board_) {
@@ -479,6 +505,7 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     ApplyMachineType(session_, *messages_);
     interpreter_->ClearOutputs();
     store_.setEntries(PresetProgram());
+    panel_->markSaved(store_.entries());
     ChangListBox();
     // The panel as designed: the first captions, then the idle colours, lamps and menus.
     renderLabels();
@@ -582,6 +609,7 @@ void frmMain::applyLayout(int index) {
     f.setPointSize(g.fontPoints);
     for (QWidget* w : centralWidget()->findChildren<QWidget*>())
         w->setFont(f);
+    lblReason->setFont(f);
 
     for (int i = 0; i < 2; ++i) {
         ctlWindow[i]->setGeometry(g.choiceWindows[i]);

@@ -144,6 +144,7 @@ private:
     QLabel* lblFileName = nullptr;
     QLabel* lblList = nullptr;
     QLabel* lblNetwork = nullptr;    // the class network's state, right in the label row
+    QLabel* lblReason = nullptr;     // the message strip
     QListWidget* lstDummy = nullptr; // the store's focus holder, out of sight
     ListBoxEx* lstMain = nullptr;
     std::array<LineControl*, 2> linMenu{};
@@ -154,6 +155,8 @@ private:
     QMenu* mnuRun = nullptr;
     QAction* mnuRunAction = nullptr; // the Run menu's title in the menu bar
     QAction* mnuCancel = nullptr;    // "停止(&C)" on the menu bar itself
+    QAction* mnuUndo = nullptr;
+    QAction* mnuRedo = nullptr;
     QMenu* mnuOption = nullptr;
     QMenu* mnuHelp = nullptr;
     std::array<QAction*, 4> mnuWindowSize{};

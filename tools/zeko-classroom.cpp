@@ -5,6 +5,7 @@
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/SenderName.h"
+#include "platform/core/JapaneseQt.h"
 #include "tools/ClassroomWindow.h"
 #include <QApplication>
 #include <QCommandLineParser>
@@ -89,6 +90,7 @@ bool WantsConsole(int argc, char* argv[]) {
 
 int RunWindow(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    LoadJapaneseQtTranslation(app);
     QCoreApplication::setApplicationName(QStringLiteral("zeko-classroom"));
     ClassroomWindow::Options options;
     options.dataFolder = DataFolder();
@@ -108,6 +110,7 @@ QString HelpText(const QCommandLineParser& parser) {
 
 int RunConsole(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    LoadJapaneseQtTranslation(app);
     QCoreApplication::setApplicationName(QStringLiteral("zeko-classroom"));
 
     QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));

@@ -8,19 +8,20 @@
 class Messages {
 public:
     enum class Icon { None, Error, Question, Information, Warning };
-    enum class Buttons { Ok, OkCancel, YesNo };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
     enum class Answer { Ok, Cancel, Yes, No };
 
     virtual ~Messages() = default;
     // A message with one OK button; an empty title shows the application title "ゼコ君".
     virtual void show(Icon icon, const QString& title, const QString& text) = 0;
-    // A question; returns the button chosen.
+    // A question; returns the button chosen. Esc answers Cancel, or No on a Yes/No box.
     virtual Answer ask(Icon icon, const QString& title, const QString& text, Buttons buttons,
                        Answer defaultAnswer) = 0;
     virtual void beep() = 0;
 };
 
-// Records everything and answers questions from a queue (default: the first button).
+// Records everything and answers questions from a queue (default: the first button; いいえ on
+// the save question, which goes on as if it had not been asked).
 class RecordingMessages : public Messages {
 public:
     struct Shown {
@@ -39,6 +40,8 @@ public:
         shown.append({icon, title, text, true});
         if (!answers.isEmpty())
             return answers.takeFirst();
+        if (buttons == Buttons::YesNoCancel)
+            return Answer::No;
         return buttons == Buttons::YesNo ? Answer::Yes : Answer::Ok;
     }
     void beep() override { ++beeps; }

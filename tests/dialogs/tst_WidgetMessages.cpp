@@ -1,9 +1,11 @@
 #include "platform/WidgetMessages.h"
+#include "platform/core/JapaneseQt.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Messages::Icon)
@@ -51,7 +53,77 @@ private:
         });
     }
 
+    // Qt's Japanese translation in place, or taken away as on a machine that lacks it.
+    static void useTranslation(bool on) {
+        for (QTranslator* t : qApp->findChildren<QTranslator*>())
+            QCoreApplication::removeTranslator(t);
+        qDeleteAll(qApp->findChildren<QTranslator*>());
+        if (on)
+            QVERIFY(LoadJapaneseQtTranslation(*qApp));
+    }
+
 private slots:
+    void cleanup() { useTranslation(false); }
+
+    // The buttons of the question boxes read Japanese, keep their access keys and the default
+    // the caller asked for, with Qt's translation and without it.
+    void buttonTexts_data() {
+        QTest::addColumn<bool>("translated");
+        QTest::addColumn<Messages::Buttons>("buttons");
+        QTest::addColumn<QStringList>("texts"); // in the order はい, いいえ, OK, キャンセル
+        QTest::addColumn<QString>("key");       // an access key, as a pupil presses it
+        QTest::addColumn<Messages::Answer>("answer");
+        for (const bool translated : {true, false}) {
+            const char* how = translated ? "translated" : "own texts";
+            QTest::addRow("%s, yes/no/cancel, N", how)
+                << translated << Messages::Buttons::YesNoCancel
+                << QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"),
+                               QStringLiteral("キャンセル")}
+                << "n" << Messages::Answer::No;
+            QTest::addRow("%s, yes/no, Y", how)
+                << translated << Messages::Buttons::YesNo
+                << QStringList{QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)")} << "y"
+                << Messages::Answer::Yes;
+            QTest::addRow("%s, ok/cancel, Enter", how)
+                << translated << Messages::Buttons::OkCancel
+                << QStringList{QStringLiteral("OK"), QStringLiteral("キャンセル")} << ""
+                << Messages::Answer::Ok;
+        }
+    }
+    void buttonTexts() {
+        QFETCH(bool, translated);
+        QFETCH(Messages::Buttons, buttons);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, key);
+        QFETCH(Messages::Answer, answer);
+        useTranslation(translated);
+        WidgetMessages messages;
+        QStringList seen;
+        QTimer::singleShot(0, [&seen, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (auto which :
+                 {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+                if (QAbstractButton* b = box->button(which))
+                    seen.append(b->text());
+            if (key.isEmpty())
+                QTest::keyClick(box, Qt::Key_Return);
+            else
+                QTest::keyClick(box, key.at(0).toLatin1());
+        });
+        QTimer::singleShot(10000, [] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                w->close();
+        });
+        const Messages::Answer got = messages.ask(
+            Messages::Icon::Question, QString(),
+            QStringLiteral("プログラムが変更されています。保存しますか？"), buttons,
+            answer == Messages::Answer::Ok ? Messages::Answer::Ok : Messages::Answer::Cancel);
+        QCOMPARE(seen, texts);
+        QCOMPARE(got, answer);
+    }
+
     void show_data() {
         QTest::addColumn<Messages::Icon>("icon");
         QTest::addColumn<QString>("title");

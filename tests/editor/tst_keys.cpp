@@ -256,9 +256,10 @@ private slots:
                  QStringList({"呼び出し...|F9", "保存...\tF10|", "-",
                               "DEL（ファイルの削除）...\tShift+F10|", "-", "ゼコ君の終了(&X)|"}));
         QCOMPARE(Items(Menu(*w, QStringLiteral("mnuEdit"))),
-                 QStringList({"出力|F1", "時間|F2", "カウンタ|F3", "飛べ|F4", "入力|F5",
-                              "マイ命令|Shift+F1", "-", "修正|F8", "削除|Shift+F6", "挿入|Shift+F7",
-                              "-", "消去|F6", "-", "クリップボードにコピー|Shift+F8"}));
+                 QStringList({"元に戻す|Ctrl+Z", "やり直し|Ctrl+Y", "-", "出力|F1", "時間|F2",
+                              "カウンタ|F3", "飛べ|F4", "入力|F5", "マイ命令|Shift+F1", "-",
+                              "修正|F8", "削除|Shift+F6", "挿入|Shift+F7", "-", "消去|F6", "-",
+                              "クリップボードにコピー|Shift+F8"}));
         QCOMPARE(
             Items(Menu(*w, QStringLiteral("mnuRun"))),
             // A tool's key is the window's, so that it still answers while the item is disabled.

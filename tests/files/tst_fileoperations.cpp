@@ -118,6 +118,24 @@ private slots:
         QCOMPARE(f.main.files().PickMyCommandFile(), QStringLiteral("b.zkw"));
     }
 
+    // Lines the load leaves out are counted in the message strip; a clean file says nothing.
+    void loadTellsOfSkippedLines() {
+        Folder f;
+        WriteBytes(f.dataPath("c.zkw"), Cp932("出力  1  ON\r\n; note\r\n時間  1  秒;\r\n"));
+        for (const QString& name : {QStringLiteral("c"), QStringLiteral("a")}) {
+            WhileFileWindowShows(f.main, [&](FileWindow* w) {
+                Type(w, name);
+                QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+            });
+            f.main.editor().DoFunction(8);
+            QCOMPARE(f.main.store().entries(), QStringList{"出力  1  ON"});
+            QCOMPARE(Label(f.main, QStringLiteral("lblReason"))->text(),
+                     name == QLatin1String("c") ? QStringLiteral("読めない行を 2 行とばしました。")
+                                                : QString());
+        }
+        QVERIFY(f.messages.shown.isEmpty());
+    }
+
     // Names that leave the folder or cannot be file names are refused; the window stays.
     void refusedNames_data() {
         QTest::addColumn<QString>("name");

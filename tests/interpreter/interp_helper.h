@@ -39,6 +39,7 @@ public:
         ++resets;
     }
     void quitApplication() override { ++quits; }
+    void showReason(const QString& text) override { reason = text; }
 
     std::array<bool, 8> lamps{};
     bool inputLamp = false;
@@ -52,6 +53,7 @@ public:
     bool keyPreview = true;
     int resets = 0;
     int quits = 0;
+    QString reason;
 
 private:
     Session& session_;

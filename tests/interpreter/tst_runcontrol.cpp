@@ -39,15 +39,22 @@ void TestRunControl::endings_data() {
     QTest::addColumn<QList<quint16>>("writes"); // every output word written during the run
     QTest::addColumn<int>("finishRow");         // row that shows the finish mark, or -1
     QTest::addColumn<bool>("endRow");
+    QTest::addColumn<QString>("reason"); // in the message strip afterwards
 
-    QTest::newRow("one line") << QStringList{Line::on(1)} << QList<quint16>{1, 0} << -1 << true;
-    QTest::newRow("end line in the middle")
-        << QStringList{Line::on(1), QString(), Line::on(2)} << QList<quint16>{1, 0} << 1 << true;
+    QTest::newRow("one line") << QStringList{Line::on(1)} << QList<quint16>{1, 0} << -1 << true
+                              << QString();
+    QTest::newRow("end line in the middle") << QStringList{Line::on(1), QString(), Line::on(2)}
+                                            << QList<quint16>{1, 0} << 1 << true << QString();
+    // A line that is no command ends the run as an empty one does, and says so.
+    QTest::newRow("unreadable line in the middle")
+        << QStringList{Line::on(1), QStringLiteral("出力  2  on"), Line::on(2)}
+        << QList<quint16>{1, 0} << 1 << true << QStringLiteral("2 行目は命令として読めません。");
     QTest::newRow("trailing empty entry")
-        << QStringList{Line::on(1), QString()} << QList<quint16>{1, 0} << -1 << true;
-    QTest::newRow("empty program") << QStringList{} << QList<quint16>{0} << -1 << false;
+        << QStringList{Line::on(1), QString()} << QList<quint16>{1, 0} << -1 << true << QString();
+    QTest::newRow("empty program")
+        << QStringList{} << QList<quint16>{0} << -1 << false << QString();
     QTest::newRow("jump past the last line")
-        << QStringList{Line::jump(5), Line::on(1)} << QList<quint16>{0} << -1 << true;
+        << QStringList{Line::jump(5), Line::on(1)} << QList<quint16>{0} << -1 << true << QString();
 }
 
 void TestRunControl::endings() {
@@ -55,6 +62,7 @@ void TestRunControl::endings() {
     QFETCH(QList<quint16>, writes);
     QFETCH(int, finishRow);
     QFETCH(bool, endRow);
+    QFETCH(QString, reason);
 
     Rig rig;
     rig.load(lines);
@@ -93,6 +101,7 @@ void TestRunControl::endings() {
     QCOMPARE(rig.view.rowCount(), lines.size() + 1);
     QCOMPARE(rig.view.rowText(lines.size()), QString());
     QCOMPARE(rig.panel.lamps, (std::array<bool, 8>{}));
+    QCOMPARE(rig.panel.reason, reason);
 }
 
 void TestRunControl::endStateIsIdle() {

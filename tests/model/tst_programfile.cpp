@@ -18,6 +18,8 @@ private slots:
     void bytes();
     void load_data();
     void load();
+    void skippedLines_data();
+    void skippedLines();
     void roundTrip_data();
     void roundTrip();
     void missingFile_data();
@@ -139,6 +141,29 @@ void TestProgramFile::load() {
     QCOMPARE(LoadProgramFile(path("in.zkw"), store, messages), 0);
     QCOMPARE(store.entries(), entries);
     QVERIFY(messages.shown.isEmpty());
+}
+
+// The load counts the lines it leaves out, for the pupil to be told.
+void TestProgramFile::skippedLines_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("skipped");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("none") << QByteArray("a\r\n\r\nb\r\n") << 0 << 3;
+    QTest::newRow("two of four") << QByteArray("a\r\n;x\r\nb;\r\nc") << 2 << 2;
+    QTest::newRow("all") << QByteArray(";\r\n;;") << 2 << 0;
+}
+
+void TestProgramFile::skippedLines() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, skipped);
+    QFETCH(int, kept);
+    writeRaw("in.zkw", bytes);
+    ProgramStore store;
+    RecordingMessages messages;
+    int counted = -1;
+    QCOMPARE(LoadProgramFile(path("in.zkw"), store, messages, &counted), 0);
+    QCOMPARE(counted, skipped);
+    QCOMPARE(store.count(), kept);
 }
 
 void TestProgramFile::roundTrip_data() {

@@ -243,7 +243,7 @@ void tst_networklink::sendRefusals_data() {
     // Said after the send has been tried, with its reason; the program stays.
     QTest::newRow("not for program files")
         << QStringList{QStringLiteral("出力  1  ON 😀")} << true
-        << QStringLiteral("送信できませんでした。\r\nプログラムファイルに書けない文字があります。");
+        << QStringLiteral("送信できませんでした。プログラムファイルに書けない文字があります。");
     // Last: the relay keeps the order, so a refused program sent by mistake would come first.
     QTest::newRow("sent with its empty entry")
         << QStringList{out, QString(), QStringLiteral("飛べ  1 行へ")} << true << QString();
@@ -259,6 +259,7 @@ void tst_networklink::sendRefusals() {
     QVERIFY(r.main->session().NetworkAvailable);
 
     r.messages.shown.clear();
+    r.main->panel().clearReason(); // as the send key does
     r.main->store().setEntries(program);
     r.main->session().NetworkAvailable = network;
     r.main->panel().setBusy(2);
@@ -268,15 +269,22 @@ void tst_networklink::sendRefusals() {
     QCOMPARE(r.main->panel().buttonColour(2), Colour::ButtonIdleCyan);
     if (message.isEmpty()) {
         // Said only once the broker has taken it.
+        QCOMPARE(r.main->panel().reason(), QString());
+        QTRY_COMPARE(r.main->panel().reason(), QStringLiteral("送信しました。"));
         QCOMPARE(r.messages.shown.size(), 0);
-        QTRY_COMPARE(r.messages.shown.size(), 1);
-        QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Information);
-        QCOMPARE(r.messages.shown[0].text, QStringLiteral("送信しました。"));
         QTRY_COMPARE(r.taroPrograms->size(), 1);
         QCOMPARE(r.taroPrograms->at(0).at(0).toString(), QStringLiteral("はなこ"));
         QCOMPARE(r.taroPrograms->at(0).at(2).toStringList(), program);
         QTest::qWait(200);
         QCOMPARE(r.taroPrograms->size(), 1);
+    } else if (message.startsWith(QStringLiteral("送信できませんでした。"))) {
+        // A send that was tried and failed says so in the message strip, with a beep.
+        const int beeps = r.messages.beeps;
+        QTRY_COMPARE(r.main->panel().reason(), message);
+        QCOMPARE(r.messages.beeps, beeps + 1);
+        QCOMPARE(r.messages.shown.size(), 0);
+        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.taroPrograms->size(), 0);
     } else {
         QTRY_COMPARE(r.messages.shown.size(), 1);
         QCOMPARE(r.main->store().entries(), program);
@@ -316,21 +324,21 @@ void tst_networklink::serverMessages() {
     main.network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 2);
     QTRY_COMPARE(published.size(), 1);
-    QTRY_COMPARE(r->messages.shown.size(), 3);
-    QCOMPARE(r->messages.shown.last().text, QStringLiteral("送信しました。"));
+    QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
+    QCOMPARE(r->messages.shown.size(), 2);
 
     // A new server announces itself with the network closed: now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.session().NetworkAvailable);
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 4);
+    QCOMPARE(r->messages.shown.size(), 3);
     QCOMPARE(r->messages.shown.last().text, NoNetwork);
 
     // Codes the window does not know change nothing.
     main.network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QCOMPARE(r->messages.shown.size(), 4);
+    QCOMPARE(r->messages.shown.size(), 3);
     QVERIFY(!main.session().NetworkAvailable);
 }
 
@@ -364,6 +372,10 @@ void tst_networklink::receivedAndShown() {
     QCOMPARE(main.session().CurrentFileName, QStringLiteral("old.zkw"));
     QCOMPARE(ProgramList(main)->rowCount(), 4); // the three lines and the blank row
     QVERIFY(main.findChildren<frmMessage*>().isEmpty());
+
+    // The program that was being edited is one undo away.
+    MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
+    QCOMPARE(main.store().entries(), ten);
 }
 
 // The program arrives while a loop runs in virtual time: the run's own event passes deliver

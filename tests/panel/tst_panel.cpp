@@ -47,6 +47,8 @@ struct Panel : EditorHost, FileHost, NetworkHost {
     void setFileNameLabel(const QString& text) override { panel.setFileNameLabel(text); }
     void setButtonIdle(int index) override { panel.setIdle(index); }
     void resetPanel(bool reload) override { panel.ResetPanel(reload); }
+    void markSaved() override { panel.markSaved(programStore.entries()); }
+    void showReason(const QString& text) override { panel.showReason(text); }
     void processPending() override { pump.processPending(); }
     // NetworkHost
     NetworkClient* client() override { return nullptr; }

@@ -1,0 +1,186 @@
+// The changed mark and the offer to save before a quit or a load drops a changed program,
+// through real keys on the main window and its file windows.
+#include "files_helper.h"
+#include "model/ProgramFile.h"
+#include "platform/FileWindow.h"
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Messages::Answer)
+
+namespace {
+const QString SaveQuestion = QStringLiteral("プログラムが変更されています。保存しますか？");
+const QString QuitQuestion = QStringLiteral("ゼコ君を終了しますか？");
+const QString Out1On = QStringLiteral("出力  1  ON");
+const QString Out8On = QStringLiteral("出力  8  ON");
+
+struct Window : FilesFixture {
+    Window() {
+        WriteBytes(dataPath("a.zkw"), Cp932("出力  8  ON\r\n"));
+        QApplication::setActiveWindow(&main);
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        main.onQuit = [] {};
+    }
+    void key(Qt::Key k) {
+        // A file window that has just closed may have taken the activation with it.
+        QApplication::setActiveWindow(&main);
+        QTest::keyPress(main.windowHandle(), k);
+        QTest::keyRelease(main.windowHandle(), k);
+    }
+    QString label() const { return Label(main, QStringLiteral("lblFileName"))->text(); }
+    QStringList questions() const {
+        QStringList q;
+        for (const auto& s : messages.shown)
+            if (s.question)
+                q << s.text;
+        return q;
+    }
+    // F9 and the file a.zkw picked in the load window.
+    void load() {
+        WhileFileWindowShows(main, [](FileWindow* w) {
+            w->nameEdit()->setText(QStringLiteral("a.zkw"));
+            QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+        });
+        key(Qt::Key_F9);
+    }
+    // F1 and Enter: one line more.
+    void pick() {
+        key(Qt::Key_F1);
+        key(Qt::Key_Return);
+    }
+};
+
+// The save window that はい opens: a name typed and Enter, or Esc.
+void SaveAs(frmMain& main, const QString& name) {
+    WhileFileWindowShows(main, [name](FileWindow* w) {
+        if (name.isEmpty()) {
+            QTest::keyClick(w->nameEdit(), Qt::Key_Escape);
+            return;
+        }
+        w->nameEdit()->setText(name);
+        QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+    });
+}
+} // namespace
+
+class tst_savequestion : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The label marks the program while it differs from the file it was loaded from or saved to.
+    void changedMark() {
+        Window f;
+        f.load();
+        QCOMPARE(f.label(), QStringLiteral("a.zkw"));
+        f.pick();
+        QCOMPARE(f.main.store().entries(), (QStringList{Out8On, Out1On}));
+        QCOMPARE(f.label(), QStringLiteral("a.zkw *"));
+        QTest::keyClick(f.main.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.label(), QStringLiteral("a.zkw"));
+        QTest::keyClick(f.main.windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f.label(), QStringLiteral("a.zkw *"));
+        SaveAs(f.main, QStringLiteral("a.zkw"));
+        f.key(Qt::Key_F10); // the save acts on key-up
+        QCOMPARE(ReadBytes(f.dataPath("a.zkw")), Cp932("出力  8  ON\r\n出力  1  ON\r\n"));
+        QCOMPARE(f.label(), QStringLiteral("a.zkw"));
+    }
+
+    void quit_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<Messages::Answer>("answer");
+        QTest::addColumn<QString>("saveAs"); // typed into the save window, "" for Esc
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged, No")
+            << false << Messages::Answer::No << QString() << QuitQuestion << false << false;
+        QTest::newRow("unchanged, Yes")
+            << false << Messages::Answer::Yes << QString() << QuitQuestion << true << false;
+        QTest::newRow("changed, キャンセル")
+            << true << Messages::Answer::Cancel << QString() << SaveQuestion << false << false;
+        QTest::newRow("changed, いいえ")
+            << true << Messages::Answer::No << QString() << SaveQuestion << true << false;
+        QTest::newRow("changed, はい and saved")
+            << true << Messages::Answer::Yes << "s.zkw" << SaveQuestion << true << true;
+        QTest::newRow("changed, はい but the save window closed")
+            << true << Messages::Answer::Yes << QString() << SaveQuestion << false << false;
+    }
+    void quit() {
+        QFETCH(bool, change);
+        QFETCH(Messages::Answer, answer);
+        QFETCH(QString, saveAs);
+        QFETCH(QString, question);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        Window f;
+        if (change)
+            f.pick();
+        const QStringList program = f.main.store().entries();
+        f.messages.answers = {answer};
+        if (answer == Messages::Answer::Yes && change)
+            SaveAs(f.main, saveAs);
+        const bool closed = f.main.close();
+        QCOMPARE(f.questions(), QStringList{question});
+        QCOMPARE(closed, closes);
+        QCOMPARE(f.main.session().QuitRequested, closes);
+        QCOMPARE(f.main.store().entries(), program);
+        QCOMPARE(QFileInfo::exists(f.dataPath("s.zkw")), saved);
+        if (saved)
+            QCOMPARE(ReadBytes(f.dataPath("s.zkw")), Cp932(ProgramText(program)));
+    }
+
+    void load_data() {
+        QTest::addColumn<bool>("change");
+        QTest::addColumn<Messages::Answer>("answer");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("unchanged: no question")
+            << false << Messages::Answer::Cancel << QStringList{} << true << false;
+        QTest::newRow("changed, キャンセル")
+            << true << Messages::Answer::Cancel << QStringList{SaveQuestion} << false << false;
+        QTest::newRow("changed, いいえ")
+            << true << Messages::Answer::No << QStringList{SaveQuestion} << true << false;
+        QTest::newRow("changed, はい: saved, then loaded")
+            << true << Messages::Answer::Yes << QStringList{SaveQuestion} << true << true;
+    }
+    void load() {
+        QFETCH(bool, change);
+        QFETCH(Messages::Answer, answer);
+        QFETCH(QStringList, questions);
+        QFETCH(bool, loads);
+        QFETCH(bool, saved);
+        Window f;
+        if (change)
+            f.pick();
+        const QStringList program = f.main.store().entries();
+        f.messages.answers = {answer};
+        if (answer == Messages::Answer::Yes) {
+            // The save window first; once it has gone, the load window.
+            WhileFileWindowShows(f.main, [&f](FileWindow* w) {
+                w->nameEdit()->setText(QStringLiteral("s.zkw"));
+                QTest::keyClick(w->nameEdit(), Qt::Key_Return);
+                WhileFileWindowShows(f.main, [](FileWindow* next) {
+                    next->nameEdit()->setText(QStringLiteral("a.zkw"));
+                    QTest::keyClick(next->nameEdit(), Qt::Key_Return);
+                });
+            });
+            f.key(Qt::Key_F9);
+        } else if (loads) {
+            f.load();
+        } else {
+            f.key(Qt::Key_F9);
+        }
+        QCOMPARE(f.questions(), questions);
+        QCOMPARE(f.main.store().entries(), loads ? QStringList{Out8On} : program);
+        QCOMPARE(f.label(), loads ? QStringLiteral("a.zkw") : QString());
+        QCOMPARE(QFileInfo::exists(f.dataPath("s.zkw")), saved);
+        QVERIFY(f.buttonIdle(8));
+        QVERIFY(!f.main.session().FileWindowOpen);
+    }
+};
+
+QTEST_MAIN(tst_savequestion)
+#include "tst_savequestion.moc"
