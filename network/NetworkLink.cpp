@@ -70,9 +70,11 @@ void NetworkLink::SendOverNetwork() {
     if (store_.isEmpty())
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("プログラムを記入してください。"));
-    // Closed for sending: the pupil is told which of the three causes it is.
-    else if (!panel_.session().NetworkAvailable)
-        messages.show(Messages::Icon::Error, QString(), UnavailableReason(currentNetworkState()));
+    // Closed for sending: the message strip says which of the three causes it is.
+    else if (!panel_.session().NetworkAvailable) {
+        messages.beep();
+        panel_.showReason(UnavailableReason(currentNetworkState()));
+    }
     // A my-command lives in a file of this class only, so it cannot travel.
     else if (ProgramText(store_).contains(MyCommandWord))
         messages.show(Messages::Icon::Error, QString(),

@@ -263,6 +263,7 @@ void tst_networklink::sendRefusals() {
     r.main->store().setEntries(program);
     r.main->session().NetworkAvailable = network;
     r.main->panel().setBusy(2);
+    const int beeps = r.messages.beeps;
     r.main->network().SendOverNetwork();
     r.main->session().NetworkAvailable = true;
 
@@ -277,9 +278,10 @@ void tst_networklink::sendRefusals() {
         QCOMPARE(r.taroPrograms->at(0).at(2).toStringList(), program);
         QTest::qWait(200);
         QCOMPARE(r.taroPrograms->size(), 1);
-    } else if (message.startsWith(QStringLiteral("送信できませんでした。"))) {
-        // A send that was tried and failed says so in the message strip, with a beep.
-        const int beeps = r.messages.beeps;
+    } else if (message.startsWith(QStringLiteral("送信できませんでした。")) ||
+               message == NoNetwork) {
+        // A send that was tried and failed, or a closed network, is said in the message strip
+        // with a beep.
         QTRY_COMPARE(r.main->panel().reason(), message);
         QCOMPARE(r.messages.beeps, beeps + 1);
         QCOMPARE(r.messages.shown.size(), 0);
@@ -305,15 +307,15 @@ void tst_networklink::serverMessages() {
     QCOMPARE(main.session().NetworkAvailable, false);
     main.store().setEntries({QStringLiteral("出力  1  ON")});
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 1);
-    QCOMPARE(r->messages.shown.last().text, NoNetwork);
+    QCOMPARE(r->messages.shown.size(), 0);
+    QCOMPARE(main.panel().reason(), NoNetwork);
 
     r->console->execute(QStringLiteral("open"));
     QTRY_VERIFY(main.session().NetworkAvailable);
 
     QVERIFY(!r->console->execute(QStringLiteral("quit")));
     QTRY_COMPARE(main.windowTitle(), BaseCaption);
-    QTRY_COMPARE(r->messages.shown.size(), 2);
+    QTRY_COMPARE(r->messages.shown.size(), 1);
     QCOMPARE(r->messages.shown.last().icon, Messages::Icon::Information);
     QCOMPARE(r->messages.shown.last().title, QString());
     QCOMPARE(r->messages.shown.last().text, QStringLiteral("サーバが終了しました。"));
@@ -322,23 +324,23 @@ void tst_networklink::serverMessages() {
     // Still sendable: the program leaves the window and the broker takes it.
     QSignalSpy published(&r->client->session(), &MqttSession::published);
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 2);
+    QCOMPARE(r->messages.shown.size(), 1);
     QTRY_COMPARE(published.size(), 1);
     QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
-    QCOMPARE(r->messages.shown.size(), 2);
+    QCOMPARE(r->messages.shown.size(), 1);
 
     // A new server announces itself with the network closed: now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.session().NetworkAvailable);
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 3);
-    QCOMPARE(r->messages.shown.last().text, NoNetwork);
+    QCOMPARE(r->messages.shown.size(), 1);
+    QCOMPARE(main.panel().reason(), NoNetwork);
 
     // Codes the window does not know change nothing.
     main.network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QCOMPARE(r->messages.shown.size(), 3);
+    QCOMPARE(r->messages.shown.size(), 1);
     QVERIFY(!main.session().NetworkAvailable);
 }
 
@@ -643,9 +645,10 @@ void tst_networklink::networkStateLabel() {
     const QString program = QStringLiteral("出力  1  ON");
     const auto refusal = [&](frmMain& main, RecordingMessages& messages) {
         messages.shown.clear();
+        main.panel().clearReason();
         main.store().setEntries({program});
         main.network().SendOverNetwork();
-        return messages.shown.size() == 1 ? messages.shown[0].text : QString();
+        return messages.shown.isEmpty() ? main.panel().reason() : QString();
     };
 
     {
