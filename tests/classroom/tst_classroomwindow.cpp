@@ -97,6 +97,10 @@ Pupil tst_classroomwindow::pupil(const QString& name) {
     p.client->Connect();
     if (!connected.wait(5000))
         qWarning("pupil did not connect");
+    // Connected is not yet listening: the server's retained state arrives once the pupil's
+    // subscriptions stand, and only then can a program sent to the class reach it.
+    if (!QTest::qWaitFor([&p] { return !p.messages->isEmpty(); }, 5000))
+        qWarning("pupil heard no server state");
     return p;
 }
 
