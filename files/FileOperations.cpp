@@ -4,6 +4,7 @@
 #include "interpreter/Session.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
+#include "panel/PanelModel.h"
 #include "platform/FileWindow.h"
 #include "platform/core/Messages.h"
 #include <QFile>
@@ -22,8 +23,8 @@ FileOperations::~FileOperations() = default;
 std::unique_ptr<FileWindow> FileOperations::OpenFileWindow() {
     auto window = std::make_unique<FileWindow>(host_.messages(), host_.window());
     host_.fileWindow() = window.get();
-    host_.session().FileWindowOpen = true;
-    window->setFolder(host_.session().DataFolder);
+    host_.panel().session().FileWindowOpen = true;
+    window->setFolder(host_.panel().session().DataFolder);
     return window;
 }
 
@@ -31,21 +32,21 @@ void FileOperations::ReleaseFileWindow(std::unique_ptr<FileWindow> window) {
     // A received program may have closed this window and opened its own; leave that one alone.
     if (host_.fileWindow() == window.get()) {
         host_.fileWindow() = nullptr;
-        host_.session().FileWindowOpen = false;
+        host_.panel().session().FileWindowOpen = false;
     }
 }
 
 void FileOperations::CloseOpenFileWindow() {
-    if (!host_.session().FileWindowOpen)
+    if (!host_.panel().session().FileWindowOpen)
         return;
     if (host_.fileWindow())
         host_.fileWindow()->CloseWindow();
     host_.fileWindow() = nullptr;
-    host_.session().FileWindowOpen = false;
+    host_.panel().session().FileWindowOpen = false;
 }
 
 bool FileOperations::refusedWhileOpen() {
-    if (!host_.session().FileWindowOpen)
+    if (!host_.panel().session().FileWindowOpen)
         return false;
     host_.messages().show(Messages::Icon::Error, QString(),
                           QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
@@ -63,31 +64,32 @@ void FileOperations::LoadFromFile() {
         int skipped = 0;
         if (!name.isEmpty() &&
             LoadProgramFile(window->Folder() + name, loaded, host_.messages(), &skipped) == 0) {
-            host_.session().CurrentFileName = name;
-            host_.setFileNameLabel(name);
+            host_.panel().session().CurrentFileName = name;
+            host_.panel().setFileNameLabel(name);
             host_.store().setEntries(loaded.entries());
-            host_.markSaved();
+            host_.panel().markSaved(host_.store().entries());
             host_.changListBox();
             if (skipped > 0)
-                host_.showReason(QStringLiteral("読めない行を %1 行とばしました。").arg(skipped));
+                host_.panel().showReason(
+                    QStringLiteral("読めない行を %1 行とばしました。").arg(skipped));
         }
         ReleaseFileWindow(std::move(window));
     }
-    host_.setButtonIdle(kLoadButton);
+    host_.panel().setIdle(kLoadButton);
 }
 
 void FileOperations::SaveToFile() {
     if (!refusedWhileOpen()) {
         auto window = OpenFileWindow();
-        window->setFileName(host_.session().CurrentFileName);
+        window->setFileName(host_.panel().session().CurrentFileName);
         window->ShowSave();
         const QString name = window->FileName();
         if (!name.isEmpty()) {
-            host_.session().CurrentFileName = name;
-            host_.setFileNameLabel(name);
+            host_.panel().session().CurrentFileName = name;
+            host_.panel().setFileNameLabel(name);
             // The write goes through a temporary file, so a failure leaves the old file whole.
             if (SaveProgramFile(window->Folder() + name, host_.store()))
-                host_.markSaved();
+                host_.panel().markSaved(host_.store().entries());
             else
                 host_.messages().show(
                     Messages::Icon::Error, kErrorTitle,
@@ -96,7 +98,7 @@ void FileOperations::SaveToFile() {
         }
         ReleaseFileWindow(std::move(window));
     }
-    host_.setButtonIdle(kSaveButton);
+    host_.panel().setIdle(kSaveButton);
 }
 
 void FileOperations::DeleteProgramFile() {
@@ -110,7 +112,7 @@ void FileOperations::DeleteProgramFile() {
                                       QStringLiteral("\r\n\r\nファイルを削除できませんでした。"));
         ReleaseFileWindow(std::move(window));
     }
-    host_.setButtonIdle(kSaveButton);
+    host_.panel().setIdle(kSaveButton);
 }
 
 QString FileOperations::PickMyCommandFile() {

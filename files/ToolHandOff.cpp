@@ -64,7 +64,7 @@ void ToolHandOff::failTransfer(const QString& path, const QString& reason) {
 }
 
 bool ToolHandOff::InlineMyCommands(QString& text, const QStringList& names) {
-    const QString folder = host_.session().DataFolder;
+    const QString folder = host_.panel().session().DataFolder;
     for (const QString& name : names) {
         // Only a file of the class folder is read, as for a run: a line naming another folder,
         // a drive, a link leading out of the class or nothing at all is treated as a missing
@@ -95,28 +95,28 @@ void ToolHandOff::TransferProgram() {
     if (store.isEmpty()) {
         host_.messages().show(Messages::Icon::Error, QString(),
                               QStringLiteral("プログラムを記入してください。"));
-        host_.resetPanel(true);
+        host_.panel().ResetPanel(true);
         return;
     }
     QString text = ProgramText(store);
     const QStringList names = MyCommandNames(store);
     if (!names.isEmpty() && !InlineMyCommands(text, names)) {
-        host_.resetPanel(true);
+        host_.panel().ResetPanel(true);
         return;
     }
-    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkotra.tmp");
+    const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkotra.tmp");
     runTool(ToolExeName(11), tempPath, WriteNewProgramText(tempPath, text));
 }
 
 // The temporary files are made afresh: whatever stood at the name (a file left over from an
 // earlier hand-off, a planted link) is gone first, so nothing is written through it.
 void ToolHandOff::RunMachineTool() {
-    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkomech.tmp");
+    const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkomech.tmp");
     runTool(ToolExeName(13), tempPath, WriteNewProgramText(tempPath, ProgramText(host_.store())));
 }
 
 void ToolHandOff::RunSimulationTool() {
-    const QString tempPath = host_.session().AppFolder + QStringLiteral("~zkosig.tmp");
+    const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkosig.tmp");
     runTool(ToolExeName(18), tempPath, WriteNewProgramText(tempPath, ProgramText(host_.store())));
 }
 
@@ -127,17 +127,18 @@ void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool 
         failure = QDir::toNativeSeparators(tempPath) +
                   QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。");
     } else {
-        const QString program = ProcessRunner::FindTool(host_.session().AppFolder, exeName);
+        const QString program = ProcessRunner::FindTool(host_.panel().session().AppFolder, exeName);
         if (program.isEmpty()) {
             failure = MissingToolText(exeName);
         } else {
             window->setEnabled(false);
             // The path is one argument of its own, so spaces in AppFolder cannot split it. The
             // class folder goes in the environment, for the my-commands the tool looks up.
-            if (!ProcessRunner::RunAndWait(program, {QDir::toNativeSeparators(tempPath)}, window,
-                                           [this] { host_.processPending(); },
-                                           {QStringLiteral("ZEKO_DATA_FOLDER=") +
-                                            QDir::toNativeSeparators(host_.session().DataFolder)}))
+            if (!ProcessRunner::RunAndWait(
+                    program, {QDir::toNativeSeparators(tempPath)}, window,
+                    [this] { host_.processPending(); },
+                    {QStringLiteral("ZEKO_DATA_FOLDER=") +
+                     QDir::toNativeSeparators(host_.panel().session().DataFolder)}))
                 failure = QDir::toNativeSeparators(program) +
                           QStringLiteral("\r\n\r\nツールを起動できませんでした。");
         }
@@ -150,5 +151,5 @@ void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool 
     // Shown only now: a message box on the disabled window would take no input.
     if (!failure.isEmpty())
         host_.messages().show(Messages::Icon::Error, kErrorTitle, failure);
-    host_.resetPanel(true);
+    host_.panel().ResetPanel(true);
 }

@@ -65,16 +65,11 @@ public:
         clipboard->setText(text);
     }
 
-    Session& session() override { return main_.session(); }
+    PanelModel& panel() override { return main_.panel(); }
     ProgramStore& store() override { return main_.store(); }
     QWidget* window() override { return &main_; }
     FileWindow*& fileWindow() override { return main_.fileWindow_; }
     void changListBox() override { main_.ChangListBox(); }
-    void setFileNameLabel(const QString& text) override { main_.panel().setFileNameLabel(text); }
-    void setButtonIdle(int index) override { main_.panel().setIdle(index); }
-    void resetPanel(bool reloadCaptions) override { main_.panel().ResetPanel(reloadCaptions); }
-    void showReason(const QString& text) override { main_.panel().showReason(text); }
-    void markSaved() override { main_.panel().markSaved(main_.store().entries()); }
     void processPending() override { main_.pump().processPending(); }
 
     NetworkClient* client() override { return main_.networkClient(); }

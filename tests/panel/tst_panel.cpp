@@ -27,8 +27,8 @@ struct Panel : EditorHost, FileHost, NetworkHost {
     Panel() {
         programStore.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("出力  1  OFF")});
         interp.ChangListBox();
-        panel.SetFunctionCaptions(PanelModel::FirstPage);
-        panel.ResetPanel(false);
+        panelModel.SetFunctionCaptions(PanelModel::FirstPage);
+        panelModel.ResetPanel(false);
     }
 
     // EditorHost
@@ -39,16 +39,11 @@ struct Panel : EditorHost, FileHost, NetworkHost {
     QString askFreeTimeInterval() override { return freeTime; }
     void copyToClipboard(const QString& text) override { clipboard = text; }
     // FileHost
-    Session& session() override { return sessionState; }
+    PanelModel& panel() override { return panelModel; }
     ProgramStore& store() override { return programStore; }
     QWidget* window() override { return nullptr; }
     FileWindow*& fileWindow() override { return openWindow; }
     void changListBox() override { interp.ChangListBox(); }
-    void setFileNameLabel(const QString& text) override { panel.setFileNameLabel(text); }
-    void setButtonIdle(int index) override { panel.setIdle(index); }
-    void resetPanel(bool reload) override { panel.ResetPanel(reload); }
-    void markSaved() override { panel.markSaved(programStore.entries()); }
-    void showReason(const QString& text) override { panel.showReason(text); }
     void processPending() override { pump.processPending(); }
     // NetworkHost
     NetworkClient* client() override { return nullptr; }
@@ -57,34 +52,34 @@ struct Panel : EditorHost, FileHost, NetworkHost {
     QStringList captions() const {
         QStringList c;
         for (int i = 0; i < PanelModel::Buttons; ++i)
-            c << panel.caption(i);
+            c << panelModel.caption(i);
         return c;
     }
     QList<int> busyButtons() const {
         QList<int> busy;
         for (int i = 0; i < PanelModel::Buttons; ++i)
-            if (panel.buttonColour(i) == Colour::ButtonBusy)
+            if (panelModel.buttonColour(i) == Colour::ButtonBusy)
                 busy << i;
         return busy;
     }
     // Picks entry row of window w as the pupil's selection, then the pick itself.
     void pick(int w, int row) {
-        panel.setSelectedRow(w, row);
+        panelModel.setSelectedRow(w, row);
         editor.PickChoice(w);
     }
 
     Session sessionState;
     ProgramStore programStore;
     MemoryView view;
-    PanelModel panel{sessionState, view};
+    PanelModel panelModel{sessionState, view};
     VirtualClock clock{1000};
     ScriptedPump pump{clock};
     SimulatedBoard board;
     RecordingMessages recorded;
-    Interpreter interp{sessionState, programStore, view, panel, board, clock, pump, recorded};
+    Interpreter interp{sessionState, programStore, view, panelModel, board, clock, pump, recorded};
     FileOperations fileOps{*this};
-    NetworkLink link{panel, programStore, fileOps, *this};
-    Dispatcher editor{panel, programStore, view, *this};
+    NetworkLink link{panelModel, programStore, fileOps, *this};
+    Dispatcher editor{panelModel, programStore, view, *this};
     FileWindow* openWindow = nullptr;
     QString freeTime;
     QString clipboard;
@@ -130,17 +125,17 @@ private slots:
         QFETCH(QString, title1);
         Panel p;
         p.editor.DoFunction(code);
-        QCOMPARE(p.panel.captionPage(), page);
+        QCOMPARE(p.panelModel.captionPage(), page);
         QCOMPARE(p.captions(), Page(page));
         QCOMPARE(p.busyButtons(), busy);
-        QCOMPARE(p.panel.choiceOpen(0), windows[0]);
-        QCOMPARE(p.panel.choiceOpen(1), windows[1]);
-        QCOMPARE(p.panel.choiceTitle(1), title1);
+        QCOMPARE(p.panelModel.choiceOpen(0), windows[0]);
+        QCOMPARE(p.panelModel.choiceOpen(1), windows[1]);
+        QCOMPARE(p.panelModel.choiceTitle(1), title1);
         // The panel reset closes the windows and brings back the idle panel and page 1.
-        p.panel.ResetPanel(true);
+        p.panelModel.ResetPanel(true);
         QCOMPARE(p.busyButtons(), QList<int>{});
         QCOMPARE(p.captions(), Page(101));
-        QVERIFY(!p.panel.choiceOpen(0) && !p.panel.choiceOpen(1));
+        QVERIFY(!p.panelModel.choiceOpen(0) && !p.panelModel.choiceOpen(1));
     }
 
     // While the insert window keeps button 6 busy, and while a program runs, every other code
@@ -180,20 +175,20 @@ private slots:
         if (state == QStringLiteral("insert")) {
             p.editor.DoFunction(16);
             tryCode();
-            QVERIFY(p.panel.choiceOpen(1));
+            QVERIFY(p.panelModel.choiceOpen(1));
         } else if (state == QStringLiteral("run")) {
             bool tried = false;
             p.pump.at(50, [&] {
                 tryCode();
                 tried = true;
-                QVERIFY(p.panel.offersStop());
-                QVERIFY(!p.panel.runMenuShown());
+                QVERIFY(p.panelModel.offersStop());
+                QVERIFY(!p.panelModel.runMenuShown());
             });
             p.pump.at(150, [&] { p.editor.StopRunCommand(); });
             p.editor.StartRunCommand();
             QVERIFY(tried);
-            QVERIFY(!p.panel.offersStop());
-            QVERIFY(p.panel.runMenuShown());
+            QVERIFY(!p.panelModel.offersStop());
+            QVERIFY(p.panelModel.runMenuShown());
         } else {
             p.sessionState.FileWindowOpen = true;
             tryCode();
@@ -259,7 +254,7 @@ private slots:
         p.pick(1, 0);
         QCOMPARE(p.recorded.beeps, 2);
         QCOMPARE(p.programStore.count(), 20);
-        p.panel.ResetPanel(true);
+        p.panelModel.ResetPanel(true);
         p.editor.DoFunction(7); // a modify leaves an empty entry, which a new line fills
         p.pick(1, 4);
         p.editor.DoFunction(2);
@@ -269,7 +264,7 @@ private slots:
         QCOMPARE(p.recorded.beeps, 2);
     }
 
-    // Shift+F8: the program with CR LF after every line, then the idle panel.
+    // Shift+F8: the program with CR LF after every line, then the idle panelModel.
     void copyToClipboard() {
         Panel p;
         p.editor.DoFunction(17);
