@@ -1,15 +1,17 @@
 #pragma once
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
 
-class QLocalServer;
 class QLockFile;
+class QSocketNotifier;
 
 // Lets one copy of the program run per user. The first copy holds a lock file and listens on
 // a local socket of the same name; a later copy finds the lock taken and, through the socket,
-// asks the first copy to bring its window forward before it ends.
+// asks the first copy to bring its window forward before it ends. Only the same user's
+// processes are heard.
 class InstanceGuard : public QObject {
     Q_OBJECT
 public:
@@ -31,16 +33,26 @@ public:
     // The first copy runs this with the text a later copy sent.
     std::function<void(const QString&)> onActivationRequest;
 
-    // The per-user names of the lock file and of the local socket.
+    // The per-user paths of the lock file and of the local socket beside it.
     QString lockFilePath() const;
-    QString serverName() const;
+    QString socketPath() const;
 
 private:
-    void readRequest();
+    bool listen();
+    void acceptRequests();
+    void readRequest(int connection);
+    void closeConnection(int connection);
 
     QString name_;
     std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    int listener_ = -1;
+    std::unique_ptr<QSocketNotifier> listenerNotifier_;
+    // What each open connection has sent so far.
+    struct Connection {
+        QSocketNotifier* notifier;
+        QByteArray received;
+    };
+    QHash<int, Connection> connections_;
     bool owner_ = false;
 };
 
