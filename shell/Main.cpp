@@ -75,7 +75,9 @@ int Main(int argc, char** argv) {
     LoadJapaneseQtTranslation(app);
     QCoreApplication::setOrganizationName(QStringLiteral("zeko"));
     QCoreApplication::setApplicationName(QStringLiteral("zeko"));
-    QApplication::setWindowIcon(AppIcon());
+    // The icon is drawn and handed to the window system once the first window is up: it is
+    // not needed to show that window, and its sizes are many pixels to send.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(AppIcon()); });
     // Only the main window's unload ends the program.
     app.setQuitOnLastWindowClosed(false);
 
