@@ -165,6 +165,8 @@ int main(int argc, char* argv[]) {
     options.relay = true;
     // One sender hands in every round: the class's flood limit is not what is measured.
     options.programsPerMinute = 1000000;
+    // A session of its own, so that the user's settings keep no trace of the benchmark.
+    options.clientId = QStringLiteral("zeko-console-bench");
     ClassroomConsole console(options);
     console.start();
 

@@ -2,17 +2,39 @@
 #include "network/net/ClassProtocol.h"
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTime>
+#include <QUuid>
 
 using namespace ClassProtocol;
+
+namespace {
+
+// The broker gives a session to whoever connects under its name and pushes the holder off.
+// A name anyone could guess would let a pupil's connection throw the console out, again and
+// again; a random part, made once per class and kept in the settings, keeps the console's
+// waiting session its own.
+QString ConsoleClientId(int classNumber) {
+    QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+    const QString key = QStringLiteral("classroom/session_%1").arg(classNumber);
+    const QString prefix =
+        QStringLiteral("zeko-console-%1-").arg(classNumber, 2, 10, QLatin1Char('0'));
+    QString id = settings.value(key).toString();
+    if (!id.startsWith(prefix)) {
+        id = prefix + QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
+        settings.setValue(key, id);
+    }
+    return id;
+}
+
+} // namespace
 
 ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     : QObject(parent), options_(options), archive_(options.folder), relay_(options.relay) {
     if (options_.description.isEmpty())
         options_.description = ClassName(options_.classNumber) + QStringLiteral(" クラスサーバ");
     if (options_.clientId.isEmpty())
-        options_.clientId =
-            QStringLiteral("zeko-console-%1").arg(options_.classNumber, 2, 10, QLatin1Char('0'));
+        options_.clientId = ConsoleClientId(options_.classNumber);
     clock_.start();
     // A persistent session: what pupils hand in while the console is away waits at the broker.
     session_.setIdentity(options_.clientId, false);

@@ -27,7 +27,7 @@ public:
         // are dropped.
         int programsPerMinute = 6;
         // The broker keeps the console's session under this id while it is away; empty
-        // gives "zeko-console-NN".
+        // gives the class's own, "zeko-console-NN-" and a random part kept in the settings.
         QString clientId;
     };
 

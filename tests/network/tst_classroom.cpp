@@ -265,6 +265,20 @@ void tst_classroom::pupilCannotSpeakForTheServer() {
     QTest::qWait(200);
     for (const QList<QVariant>& m : spied)
         QVERIFY(!m.at(0).toString().startsWith(Topic(6, Channel::Inbox)));
+
+    // Nor push the console off by taking its session's name: the name the console had before
+    // is not its name, and the name it has is kept for the next start, not guessed.
+    const QString id = teacher->session().clientId();
+    QVERIFY(id.startsWith(QStringLiteral("zeko-console-06-")));
+    QVERIFY(id.size() > 30);
+    ClassroomConsole::Options sameClass;
+    sameClass.classNumber = 6;
+    QCOMPARE(ClassroomConsole(sameClass).session().clientId(), id);
+    QSignalSpy lost(&teacher->session(), &MqttSession::disconnected);
+    auto impostor = StartSession(broker_, 6, QStringLiteral("zeko-console-06"));
+    QVERIFY(impostor->isConnected());
+    QTest::qWait(300);
+    QCOMPARE(lost.size(), 0);
 }
 
 void tst_classroom::malformedMessagesAreIgnored_data() {
