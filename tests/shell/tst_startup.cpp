@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,7 @@ private slots:
     void quitQuestion();
     void secondCopyEndsAndRaisesOnlyOnMatchingTitle();
     void guardIsFreeAgainAfterRelease();
+    void guardHearsOnlyWholeShortLines();
     void realSecondCopyEndsQuietly();
 };
 
@@ -287,6 +291,39 @@ void tst_startup::guardIsFreeAgainAfterRelease() {
     b.onActivationRequest = [&](const QString& text) { got = text; };
     QVERIFY(a.askFirstCopyToActivate(QStringLiteral("x")));
     QTRY_COMPARE(got, QStringLiteral("x"));
+}
+
+void tst_startup::guardHearsOnlyWholeShortLines() {
+    const QString name = QStringLiteral("ZekoTestLines-%1").arg(QCoreApplication::applicationPid());
+    InstanceGuard first(name);
+    QVERIFY(first.tryAcquire());
+    QStringList requests;
+    first.onActivationRequest = [&](const QString& text) { requests << text; };
+    // Only the owner may reach the socket.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(first.socketPath()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
+
+    // Raw requests: one broken off before its line ends, one far too long.
+    const auto send = [&](const QByteArray& bytes) {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(first.socketPath());
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        QCOMPARE(::send(s, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL),
+                 ssize_t(bytes.size()));
+        ::close(s);
+    };
+    send("no end of line");
+    send(QByteArray(8000, 'x') + '\n');
+    // A proper request after them is still heard, and it is the only one.
+    InstanceGuard second(name);
+    QVERIFY(second.askFirstCopyToActivate(QStringLiteral("ゼコ君")));
+    QTRY_COMPARE(requests, QStringList{QStringLiteral("ゼコ君")});
+    QTest::qWait(50);
+    QCOMPARE(requests, QStringList{QStringLiteral("ゼコ君")});
 }
 
 void tst_startup::realSecondCopyEndsQuietly() {
