@@ -2,8 +2,9 @@
 // from process start until the program's first window is mapped, and the process's peak
 // memory at that moment, read while it is held still. The short start-up (zekowin, the class
 // dialog first) runs interleaved with a bare Qt Widgets window built beside the benchmarks,
-// and the ratio of the medians is printed against the goal; a plain dialog with the class
-// dialog's content runs beside them, to tell the content's own cost. The main window after a
+// and the ratio of the medians is printed against the goal; the bare window with one label
+// and a plain dialog with the class dialog's content run beside them, to tell what any text
+// and what this content cost in the toolkit itself. The main window after a
 // class confirmed at once, and the normal start-up with its two-second splash, follow.
 #include "bench/support/XDisplay.h"
 #include <algorithm>
@@ -199,6 +200,7 @@ int main(int argc, char** argv) {
     dir = dir.substr(0, dir.find_last_of('/') + 1);
     const std::string bin = argc > 1 ? argv[1] : dir + "..";
     const std::string bare = dir + "anchors/bare_window";
+    const std::string label = dir + "anchors/label_window";
     const std::string content = dir + "anchors/content_window";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
 
@@ -230,27 +232,40 @@ int main(int argc, char** argv) {
     const std::vector<std::string> confirm = {"ZEKO_CONFIRM_CLASS=1"};
     Series zekowin{"zekowin -> class dialog", {}, {}};
     Series anchor{"bare Qt Widgets window", {}, {}};
+    Series oneLabel{"bare window with one Latin label", {}, {}};
     Series sameContent{"plain Qt dialog, the class dialog's content", {}, {}};
     // One warm-up of each, not counted, so that all find the libraries in the cache.
-    for (const std::string& program : {bin + "/zekowin", bare, content})
+    for (const std::string& program : {bin + "/zekowin", bare, label, content})
         watcher.run(program, {}, sandbox, runtime, any);
     for (int i = 0; i < runs; ++i) {
         zekowin.add(watcher.run(bin + "/zekowin", {}, sandbox, runtime, any));
         anchor.add(watcher.run(bare, {}, sandbox, runtime, any));
+        oneLabel.add(watcher.run(label, {}, sandbox, runtime, any));
         sameContent.add(watcher.run(content, {}, sandbox, runtime, any));
     }
     zekowin.print();
     anchor.print();
+    oneLabel.print();
     sameContent.print();
     if (!zekowin.ms.empty() && !anchor.ms.empty()) {
         PrintRatio("time", zekowin.medianMs() / anchor.medianMs());
         PrintRatio("peak memory", zekowin.medianMiB() / anchor.medianMiB());
     }
+    if (!oneLabel.ms.empty() && !anchor.ms.empty())
+        std::printf("  any text, one label / bare window: time %.2f x, peak memory %.2f x\n",
+                    oneLabel.medianMs() / anchor.medianMs(),
+                    oneLabel.medianMiB() / anchor.medianMiB());
     if (!sameContent.ms.empty() && !anchor.ms.empty())
         std::printf("  the content alone, plain dialog / bare window: time %.2f x, peak memory "
                     "%.2f x\n",
                     sameContent.medianMs() / anchor.medianMs(),
                     sameContent.medianMiB() / anchor.medianMiB());
+    // What the program adds to a window that shows the same: the toolkit's own floor for it.
+    if (!sameContent.ms.empty() && !zekowin.ms.empty())
+        std::printf("  zekowin / the plain dialog with the same content: time %.2f x, peak "
+                    "memory %.2f x\n",
+                    zekowin.medianMs() / sameContent.medianMs(),
+                    zekowin.medianMiB() / sameContent.medianMiB());
 
     Series toMain{"zekowin -> main window (class confirmed)", {}, {}};
     Series normal{"zeko -> main window (2 s splash)", {}, {}};
