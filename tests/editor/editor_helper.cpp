@@ -19,6 +19,21 @@ int RisesOfOutput1(const QList<quint16>& words) {
     return rises;
 }
 
+void MainWindowTest::init() {
+    messages = RecordingMessages();
+    w = std::make_unique<frmMain>(&messages, &board);
+    QVERIFY(ShowActive(*w));
+}
+
+void MainWindowTest::cleanup() {
+    w.reset();
+}
+
+void MainWindowTest::setProgram(const QStringList& lines) {
+    w->store().setEntries(lines);
+    w->ChangListBox();
+}
+
 bool ShowActive(frmMain& w) {
     w.show();
     QApplication::setActiveWindow(&w);

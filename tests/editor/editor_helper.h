@@ -1,13 +1,34 @@
 #pragma once
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include "shell/frmMain.h"
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QtGlobal>
 #include <functional>
+#include <memory>
 
 class QWidget;
-class frmMain;
+
+// The tests of a main window on the simulated board, with the messages recorded: each test
+// function gets a window of its own, shown and active.
+class MainWindowTest : public QObject {
+    Q_OBJECT
+protected:
+    RecordingMessages messages;
+    SimulatedBoard board;
+    std::unique_ptr<frmMain> w;
+
+    // Puts the lines in the window's program as a load would, the list drawn anew.
+    void setProgram(const QStringList& lines);
+
+private slots:
+    void init();
+    void cleanup();
+};
 
 // Shows the window, makes it the active one and lets its focus settle.
 bool ShowActive(frmMain& w);

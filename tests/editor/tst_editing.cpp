@@ -34,25 +34,12 @@ QString Current(const QListWidget* list) {
 }
 } // namespace
 
-class tst_editing : public QObject {
+class tst_editing : public MainWindowTest {
     Q_OBJECT
-    RecordingMessages messages;
-    SimulatedBoard board;
-    std::unique_ptr<frmMain> w;
 
     bool open(int window) const { return !ChoiceBox(*w, window)->isHidden(); }
-    void setProgram(const QStringList& lines) {
-        w->store().setEntries(lines);
-        w->ChangListBox();
-    }
 
 private slots:
-    void init() {
-        messages = RecordingMessages();
-        w = std::make_unique<frmMain>(&messages, &board);
-        QVERIFY(ShowActive(*w));
-    }
-    void cleanup() { w.reset(); }
 
     // A new command always closes the windows of the one before.
     void jumpClosesCounterWindows() {

@@ -20,25 +20,12 @@ QStringList Lines(int n) {
 }
 } // namespace
 
-class tst_reasons : public QObject {
+class tst_reasons : public MainWindowTest {
     Q_OBJECT
-    RecordingMessages messages;
-    SimulatedBoard board;
-    std::unique_ptr<frmMain> w;
 
     QString strip() const { return Label(*w, QStringLiteral("lblReason"))->text(); }
-    void setProgram(const QStringList& lines) {
-        w->store().setEntries(lines);
-        w->ChangListBox();
-    }
 
 private slots:
-    void init() {
-        messages = RecordingMessages();
-        w = std::make_unique<frmMain>(&messages, &board);
-        QVERIFY(ShowActive(*w));
-    }
-    void cleanup() { w.reset(); }
 
     // Every way of adding a line to a full program beeps and says why; nothing else is shown.
     void fullProgram_data() {

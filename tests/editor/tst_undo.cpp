@@ -16,15 +16,12 @@ const QString B = QStringLiteral("時間  1  秒");
 const QString Out1On = QStringLiteral("出力  1  ON");
 } // namespace
 
-class tst_undo : public QObject {
+class tst_undo : public MainWindowTest {
     Q_OBJECT
-    RecordingMessages messages;
-    SimulatedBoard board;
-    std::unique_ptr<frmMain> w;
 
+    // A program as loaded from its file: nothing changed yet.
     void setProgram(const QStringList& lines) {
-        w->store().setEntries(lines);
-        w->ChangListBox();
+        MainWindowTest::setProgram(lines);
         w->panel().markSaved(lines);
     }
     // One step as the pupil takes it.
@@ -55,12 +52,6 @@ class tst_undo : public QObject {
     }
 
 private slots:
-    void init() {
-        messages = RecordingMessages();
-        w = std::make_unique<frmMain>(&messages, &board);
-        QVERIFY(ShowActive(*w));
-    }
-    void cleanup() { w.reset(); }
 
     void sequences_data() {
         QTest::addColumn<QStringList>("steps");
