@@ -3,6 +3,7 @@
 #include "files_helper.h"
 #include "model/ProgramView.h"
 #include "platform/ListBoxEx.h"
+#include "tests/PlantedLink.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -262,19 +263,12 @@ private slots:
 
     // F10 onto a link planted in the class folder, to a file elsewhere or to nothing: refused
     // with a message, and nothing is written where the link points.
-    void saveOntoALinkIsRefused_data() {
-        QTest::addColumn<bool>("dangling");
-        QTest::newRow("link to a file") << false;
-        QTest::newRow("dangling link") << true;
-    }
+    void saveOntoALinkIsRefused_data() { PlantedLink::addRows(); }
     void saveOntoALinkIsRefused() {
         QFETCH(bool, dangling);
         Folder f;
-        QTemporaryDir elsewhere;
-        const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
-        if (!dangling)
-            WriteBytes(target, "precious");
-        QVERIFY(QFile::link(target, f.dataPath(QStringLiteral("link.zkw"))));
+        const PlantedLink link(dangling);
+        QVERIFY(link.plantAt(f.dataPath(QStringLiteral("link.zkw"))));
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "link");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
@@ -284,7 +278,7 @@ private slots:
         f.main.files().SaveToFile();
         QCOMPARE(f.messages.shown.size(), 1);
         QVERIFY(f.messages.shown[0].text.contains(QStringLiteral("link.zkw")));
-        QCOMPARE(ReadBytes(target), dangling ? QByteArray() : QByteArray("precious"));
+        QVERIFY(link.untouched());
         QVERIFY(QFileInfo(f.dataPath(QStringLiteral("link.zkw"))).isSymLink());
     }
 

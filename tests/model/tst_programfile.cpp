@@ -3,6 +3,7 @@
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
+#include "tests/PlantedLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -292,35 +293,22 @@ void TestProgramFile::writeNewFile() {
 // A link planted at the name, to a file elsewhere or to nothing: the save refuses it, the new
 // file of a hand-off replaces the link; neither ever writes where the link points.
 void TestProgramFile::plantedLinks_data() {
-    QTest::addColumn<bool>("dangling");
-    QTest::newRow("link to a file") << false;
-    QTest::newRow("dangling link") << true;
+    PlantedLink::addRows();
 }
 
 void TestProgramFile::plantedLinks() {
     QFETCH(bool, dangling);
-    QTemporaryDir elsewhere;
-    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
-    if (!dangling) {
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("precious");
-    }
-    const QByteArray before = dangling ? QByteArray("<missing>") : QByteArray("precious");
-    auto targetBytes = [&target] {
-        QFile f(target);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    };
+    const PlantedLink link(dangling);
     const ProgramStore store = Store({QStringLiteral("出力  1  ON")});
 
-    QVERIFY(QFile::link(target, path("save.zkw")));
+    QVERIFY(link.plantAt(path("save.zkw")));
     QVERIFY(!SaveProgramFile(path("save.zkw"), store));
-    QCOMPARE(targetBytes(), before);
+    QVERIFY(link.untouched());
     QVERIFY(QFileInfo(path("save.zkw")).isSymLink());
 
-    QVERIFY(QFile::link(target, path("~hand.tmp")));
+    QVERIFY(link.plantAt(path("~hand.tmp")));
     QVERIFY(WriteNewProgramText(path("~hand.tmp"), ProgramText(store)));
-    QCOMPARE(targetBytes(), before);
+    QVERIFY(link.untouched());
     QVERIFY(!QFileInfo(path("~hand.tmp")).isSymLink());
     QCOMPARE(readRaw("~hand.tmp"), QByteArray("\x8f\x6f\x97\xcd  1  ON\r\n"));
 

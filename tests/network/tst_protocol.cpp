@@ -2,6 +2,7 @@
 // dropped, and how received programs land on disk.
 #include "network/net/ClassProtocol.h"
 #include "network/net/ProgramArchive.h"
+#include "tests/PlantedLink.h"
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -200,31 +201,21 @@ void tst_protocol::archiveNamesStayInsideTheFolder() {
 // A link planted at the name the next program would get, to a file elsewhere or to nothing:
 // the program goes to the next free name and the link's target is never written.
 void tst_protocol::archiveNeverWritesThroughALink_data() {
-    QTest::addColumn<bool>("dangling");
-    QTest::newRow("link to a file") << false;
-    QTest::newRow("dangling link") << true;
+    PlantedLink::addRows();
 }
 
 void tst_protocol::archiveNeverWritesThroughALink() {
     QFETCH(bool, dangling);
     QTemporaryDir dir;
-    QTemporaryDir elsewhere;
-    const QString target = elsewhere.filePath(QStringLiteral("precious.txt"));
-    if (!dangling) {
-        QFile f(target);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("precious");
-    }
-    QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("20260401-102030_taro.zkw"))));
+    const PlantedLink link(dangling);
+    QVERIFY(link.plantAt(dir.filePath(QStringLiteral("20260401-102030_taro.zkw"))));
     ProgramArchive archive(dir.path());
     QString error;
     const QString path =
         archive.save({QStringLiteral("taro"), QString(), {QStringLiteral("終了")}, {}},
                      QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), &error);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260401-102030_taro-2.zkw"));
-    QFile f(target);
-    QCOMPARE(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>"),
-             dangling ? QByteArray("<missing>") : QByteArray("precious"));
+    QVERIFY(link.untouched());
 }
 
 // Control bytes keep their byte, as in the program's own files.
