@@ -5,6 +5,7 @@
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
 #include "platform/ListBoxEx.h"
+#include "tests/TestPupil.h"
 #include "tools/ClassroomWindow.h"
 #include <QApplication>
 #include <QCheckBox>
@@ -25,17 +26,7 @@
 
 namespace {
 
-struct Pupil {
-    std::unique_ptr<MqttNetworkClient> client;
-    std::unique_ptr<QSignalSpy> messages;
-    std::unique_ptr<QSignalSpy> programs;
-    QList<int> codes() const {
-        QList<int> list;
-        for (const QList<QVariant>& m : *messages)
-            list.append(m.at(0).toInt());
-        return list;
-    }
-};
+using Pupil = TestPupil;
 
 } // namespace
 
@@ -83,25 +74,7 @@ void tst_classroomwindow::initTestCase() {
 }
 
 Pupil tst_classroomwindow::pupil(const QString& name) {
-    Pupil p;
-    p.client = std::make_unique<MqttNetworkClient>();
-    p.client->setClassNumber(4);
-    p.client->setServer(QStringLiteral("127.0.0.1"), port_);
-    p.client->setClassPassword(classPassword_.toUtf8());
-    p.client->setUserName(name);
-    p.client->setSendInterval(0);
-    p.client->session().setRetryDelays(100, 1000);
-    p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
-    p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
-    QSignalSpy connected(&p.client->session(), &MqttSession::connected);
-    p.client->Connect();
-    if (!connected.wait(5000))
-        qWarning("pupil did not connect");
-    // Connected is not yet listening: the server's retained state arrives once the pupil's
-    // subscriptions stand, and only then can a program sent to the class reach it.
-    if (!QTest::qWaitFor([&p] { return !p.messages->isEmpty(); }, 5000))
-        qWarning("pupil heard no server state");
-    return p;
+    return StartPupil(QStringLiteral("127.0.0.1"), port_, 4, classPassword_.toUtf8(), name, true);
 }
 
 // First use: the logins are made from the window, the broker runs as its child on the port
@@ -168,14 +141,14 @@ void tst_classroomwindow::handedInProgramIsListedAndPreviewed() {
 
 void tst_classroomwindow::openAndCloseReachThePupils() {
     Pupil p = pupil(QStringLiteral("さぶろう"));
-    QTRY_COMPARE(p.codes(), QList<int>({220, 621}));
+    QTRY_COMPARE(p.numbers(), QList<int>({220, 621}));
     QVERIFY(window_->cmdNetwork->text().contains(QStringLiteral("使用不可")));
     QTest::mouseClick(window_->cmdNetwork, Qt::LeftButton);
-    QTRY_COMPARE(p.codes(), QList<int>({220, 621, 620}));
+    QTRY_COMPARE(p.numbers(), QList<int>({220, 621, 620}));
     QVERIFY(window_->cmdNetwork->text().contains(QStringLiteral("使用可")));
     QVERIFY(window_->cmdNetwork->isChecked());
     QTest::mouseClick(window_->cmdNetwork, Qt::LeftButton);
-    QTRY_COMPARE(p.codes(), QList<int>({220, 621, 620, 621}));
+    QTRY_COMPARE(p.numbers(), QList<int>({220, 621, 620, 621}));
     QVERIFY(!window_->cmdNetwork->isChecked());
     QCOMPARE(p.messages->at(0).at(1).toString(), QStringLiteral("４組 理科室"));
 }
@@ -219,7 +192,7 @@ void tst_classroomwindow::quitEndsTheServer() {
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port_));
     QVERIFY(!socket.waitForConnected(1000));
     // The pupils heard the end before the server went.
-    QTRY_VERIFY(p.codes().contains(999));
+    QTRY_VERIFY(p.numbers().contains(999));
 }
 
 QTEST_MAIN(tst_classroomwindow)

@@ -6,6 +6,7 @@
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/ProgramArchive.h"
+#include "tests/TestPupil.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,21 +25,7 @@ Q_DECLARE_METATYPE(SendOutcome)
 
 namespace {
 
-struct Pupil {
-    std::unique_ptr<MqttNetworkClient> client;
-    std::unique_ptr<QSignalSpy> messages;
-    std::unique_ptr<QSignalSpy> programs;
-
-    // The messages as "220 text", "620"…, in order.
-    QStringList codes() const {
-        QStringList list;
-        for (const QList<QVariant>& m : *messages) {
-            const QString text = m.at(1).toString();
-            list.append(QString::number(m.at(0).toInt()) + (text.isEmpty() ? "" : " " + text));
-        }
-        return list;
-    }
-};
+using Pupil = TestPupil;
 
 } // namespace
 
@@ -88,21 +75,7 @@ void tst_classroom::initTestCase() {
 }
 
 Pupil tst_classroom::pupil(int classNumber, const QString& name) {
-    Pupil p;
-    p.client = std::make_unique<MqttNetworkClient>();
-    p.client->setClassNumber(classNumber);
-    p.client->setServer(broker_.host(), broker_.port());
-    p.client->setUserName(name);
-    p.client->setClassPassword(broker_.classPassword());
-    p.client->setSendInterval(0);
-    p.client->session().setRetryDelays(100, 1000);
-    p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
-    p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
-    QSignalSpy connected(&p.client->session(), &MqttSession::connected);
-    p.client->Connect();
-    if (!connected.wait(5000))
-        qWarning("pupil did not connect");
-    return p;
+    return StartPupil(broker_.host(), broker_.port(), classNumber, broker_.classPassword(), name);
 }
 
 std::unique_ptr<ClassroomConsole>
