@@ -58,11 +58,15 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
         }
     });
 
+    // The server's announcement is the roll call: every pupil present answers it live.
+    rollCall_.setSingleShot(true);
+    connect(&rollCall_, &QTimer::timeout, this, &ClassroomConsole::endRollCall);
     connect(&session_, &MqttSession::connected, this, [this] {
         toldUnreachable_ = false;
         say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
         announceServer();
         announceNetwork();
+        rollCall_.start(options_.rollCallMs);
     });
     connect(&session_, &MqttSession::disconnected, this, [this] {
         if (!ended_)
@@ -80,7 +84,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     connect(&session_, &MqttSession::messageArrived, this,
             [this](const QString& topic, const QByteArray& payload, bool retained) {
                 if (topic.startsWith(Topic(options_.classNumber, Channel::Pupils)))
-                    presenceMessage(topic, payload);
+                    presenceMessage(topic, payload, retained);
                 else
                     inboxMessage(topic, payload, retained);
             });
@@ -218,15 +222,34 @@ bool ClassroomConsole::sendProgram(const QStringList& lines, const QString& comm
     return true;
 }
 
-void ClassroomConsole::presenceMessage(const QString& topic, const QByteArray& payload) {
+void ClassroomConsole::presenceMessage(const QString& topic, const QByteArray& payload,
+                                       bool retained) {
     const QString clientId = ClientIdOf(options_.classNumber, Channel::Pupils, topic);
     if (clientId.isEmpty())
         return;
     const auto presence = payload.isEmpty() ? std::nullopt : DecodePresence(payload);
+    if (presence && retained)
+        unconfirmed_.insert(clientId);
+    else
+        unconfirmed_.remove(clientId);
     if (presence)
         pupils_.insert(clientId, *presence);
     else if (!pupils_.remove(clientId))
         return;
+    emit pupilsChanged();
+}
+
+// A kept presence nobody answered for: the broker lost that pupil's leaving (it was down when
+// the pupil went), so the list and the broker forget it now.
+void ClassroomConsole::endRollCall() {
+    if (unconfirmed_.isEmpty() || !session_.isConnected())
+        return;
+    for (const QString& clientId : std::as_const(unconfirmed_)) {
+        pupils_.remove(clientId);
+        session_.publish(PupilTopic(options_.classNumber, Channel::Pupils, clientId), QByteArray(),
+                         true);
+    }
+    unconfirmed_.clear();
     emit pupilsChanged();
 }
 

@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QTimer>
 
 // The teacher's classroom console: it runs the class server's side of the protocol on the
 // broker. It announces the server (220, 999 as its will and on a clean end), opens and
@@ -29,6 +31,10 @@ public:
         // The broker keeps the console's session under this id while it is away; empty
         // gives the class's own, "zeko-console-NN-" and a random part kept in the settings.
         QString clientId;
+        // After each connection the class is asked who is there; a pupil the broker still
+        // lists but who has not answered within this time is gone (left while the broker
+        // was down, so its leaving was never told) and is taken off the list.
+        int rollCallMs = 15000;
     };
 
     explicit ClassroomConsole(const Options& options, QObject* parent = nullptr);
@@ -77,7 +83,8 @@ private:
     void announceNetwork();
     void inboxMessage(const QString& topic, const QByteArray& payload, bool retained);
     bool withinLimit(const QString& clientId);
-    void presenceMessage(const QString& topic, const QByteArray& payload);
+    void presenceMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void endRollCall();
     void sendFile(const QString& arguments);
 
     Options options_;
@@ -97,6 +104,9 @@ private:
     };
     QHash<QString, Quota> quotas_;
     QHash<QString, ClassProtocol::Presence> pupils_;
+    // Pupils known only from the broker's kept presence, not yet heard in person.
+    QSet<QString> unconfirmed_;
+    QTimer rollCall_;
     bool toldUnreachable_ = false;
     QElapsedTimer clock_;
 };

@@ -15,14 +15,7 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
         QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true);
     connect(&session_, &MqttSession::messageArrived, this, &MqttNetworkClient::received);
     connect(&session_, &MqttSession::published, this, &MqttNetworkClient::acknowledged);
-    // Present while connected: retained, so that a console started later sees it too, and
-    // cleared by the will when the connection goes.
-    connect(&session_, &MqttSession::connected, this, [this] {
-        session_.publish(
-            PupilTopic(classNumber_, Channel::Pupils, clientId()),
-            EncodePresence({userName(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}),
-            true);
-    });
+    connect(&session_, &MqttSession::connected, this, &MqttNetworkClient::announcePresence);
     connect(&session_, &MqttSession::connected, this, &NetworkClient::connectionChanged);
     connect(&session_, &MqttSession::disconnected, this, &NetworkClient::connectionChanged);
     subscribe();
@@ -55,6 +48,12 @@ void MqttNetworkClient::setClassNumber(int classNumber) {
     // Another class is another login.
     if (session_.isRunning())
         Connect();
+}
+
+void MqttNetworkClient::announcePresence() {
+    session_.publish(
+        PupilTopic(classNumber_, Channel::Pupils, clientId()),
+        EncodePresence({userName(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}), true);
 }
 
 void MqttNetworkClient::subscribe() {
@@ -141,6 +140,9 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
             serverEnded_ = false;
             if (!(retained && known))
                 emit Message(ServerRunning, status->text);
+            // A server announcing itself live asks who is there.
+            if (!retained)
+                announcePresence();
         } else {
             // An end is news only to a client that saw the server run, or heard it live.
             const bool news = !serverEnded_ && (serverText_ || !retained);

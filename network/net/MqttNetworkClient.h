@@ -41,6 +41,9 @@ public:
     MqttSession& session() { return session_; }
 
 private:
+    // Present while connected: retained, so that a console started later sees it too, and
+    // cleared by the will when the connection goes.
+    void announcePresence();
     void subscribe();
     void received(const QString& topic, const QByteArray& payload, bool retained);
     void acknowledged(int messageId);

@@ -139,7 +139,7 @@ long ResidentKiB(qint64 pid) {
 
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
-                                               int programsPerMinute) {
+                                               int programsPerMinute, int rollCallMs) {
     ClassroomConsole::Options o;
     o.classNumber = classNumber;
     o.host = broker.host();
@@ -150,6 +150,7 @@ std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const Q
     o.description = description;
     o.senderName = QStringLiteral("先生");
     o.programsPerMinute = programsPerMinute;
+    o.rollCallMs = rollCallMs;
     auto c = std::make_unique<ClassroomConsole>(o);
     c->session().setRetryDelays(100, 1000);
     QSignalSpy connected(&c->session(), &MqttSession::connected);

@@ -54,7 +54,7 @@ private:
 // retrying quickly; it has connected unless a warning said otherwise.
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
-                                               int programsPerMinute = 6);
+                                               int programsPerMinute = 6, int rollCallMs = 15000);
 
 // A bare connection, connected unless a warning said otherwise: the teacher's login for
 // classNumber -1, else that class's pupil login; clientId "" for a random one.

@@ -53,6 +53,7 @@ private slots:
     void classLoginWritesOnlyItsOwnTopics();
     void floodStaysBounded();
     void consoleRestartLosesNothing();
+    void pupilsGoneUnheardLeaveTheList();
     void sendOutcomes_data();
     void sendOutcomes();
     void sendOutcomesWithoutTheServer();
@@ -61,7 +62,8 @@ private:
     Pupil pupil(int classNumber, const QString& name = QStringLiteral("pupil"));
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description = {},
                                               int programsPerMinute = 6);
-    void publishAndWait(MqttSession& session, const QString& topic, const QByteArray& payload);
+    void publishAndWait(MqttSession& session, const QString& topic, const QByteArray& payload,
+                        bool retain = false);
 
     TestBroker broker_;
     QTemporaryDir dir_;
@@ -87,9 +89,9 @@ tst_classroom::console(int classNumber, const QString& description, int programs
 // Returns once the broker has taken the message (its acknowledgement came back), so that
 // whatever the broker does with it is done before the next message of another client.
 void tst_classroom::publishAndWait(MqttSession& session, const QString& topic,
-                                   const QByteArray& payload) {
+                                   const QByteArray& payload, bool retain) {
     QSignalSpy published(&session, &MqttSession::published);
-    const int id = session.publish(topic, payload, false);
+    const int id = session.publish(topic, payload, retain);
     QVERIFY(id >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(
         std::any_of(published.begin(), published.end(),
@@ -573,6 +575,34 @@ void tst_classroom::consoleRestartLosesNothing() {
         kept.insert(lines.join(u'|'));
     }
     QCOMPARE(kept, QSet<QString>({"出力  1  ON", "出力  2  ON", "出力  3  ON", "出力  4  ON"}));
+}
+
+// A pupil that left while the broker was down: the broker still keeps its presence, and
+// nobody will clear it. The console's roll call after connecting finds it silent and takes it
+// off the list and off the broker; a pupil that is there answers and stays.
+void tst_classroom::pupilsGoneUnheardLeaveTheList() {
+    const QString ghostTopic = PupilTopic(12, Channel::Pupils, QStringLiteral("ghost"));
+    {
+        auto ghost = StartSession(broker_, 12, QStringLiteral("ghost"));
+        publishAndWait(*ghost, ghostTopic,
+                       EncodePresence({QStringLiteral("おばけ"), 1767225600000}), true);
+        ghost->stop(); // a clean end with no will: as if the broker had lost it
+    }
+    Pupil taro = pupil(12, QStringLiteral("たろう"));
+    auto teacher =
+        StartConsole(broker_, dir_.filePath(QStringLiteral("received12")), 12, QString(), 6, 1000);
+    QTRY_VERIFY(teacher->pupils().contains(QStringLiteral("ghost")));
+    QTRY_COMPARE(teacher->pupils().keys(), QStringList{taro.client->clientId()});
+    QCOMPARE(teacher->pupils().value(taro.client->clientId()).name, QStringLiteral("たろう"));
+
+    // The broker keeps it no longer either.
+    auto look = StartSession(broker_, -1);
+    QSignalSpy kept(look.get(), &MqttSession::messageArrived);
+    look->setSubscriptions({ghostTopic, PupilTopic(12, Channel::Pupils, taro.client->clientId())});
+    QTRY_COMPARE(kept.size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(kept[0].at(0).toString(), PupilTopic(12, Channel::Pupils, taro.client->clientId()));
 }
 
 void tst_classroom::sendOutcomes_data() {
