@@ -591,8 +591,15 @@ void tst_classroom::pupilsGoneUnheardLeaveTheList() {
     Pupil taro = pupil(12, QStringLiteral("たろう"));
     auto teacher =
         StartConsole(broker_, dir_.filePath(QStringLiteral("received12")), 12, QString(), 6, 1000);
-    QTRY_VERIFY(teacher->pupils().contains(QStringLiteral("ghost")));
+    // The console lists the ghost first, from the broker's copy, whenever that comes.
+    bool ghostListed = false;
+    const auto seeList = [&] {
+        ghostListed |= teacher->pupils().contains(QStringLiteral("ghost"));
+    };
+    seeList();
+    connect(teacher.get(), &ClassroomConsole::pupilsChanged, this, seeList);
     QTRY_COMPARE(teacher->pupils().keys(), QStringList{taro.client->clientId()});
+    QVERIFY(ghostListed);
     QCOMPARE(teacher->pupils().value(taro.client->clientId()).name, QStringLiteral("たろう"));
 
     // The broker keeps it no longer either.
