@@ -99,15 +99,6 @@ int RunWindow(int argc, char* argv[]) {
     return app.exec();
 }
 
-// The help, in Japanese throughout (the parser's own headings are English).
-QString HelpText(const QCommandLineParser& parser) {
-    QString text = parser.helpText();
-    text.replace(QStringLiteral("Usage:"), QStringLiteral("使い方:"))
-        .replace(QStringLiteral("Options:"), QStringLiteral("オプション:"))
-        .replace(QStringLiteral("[options]"), QStringLiteral("[オプション]"));
-    return text;
-}
-
 int RunConsole(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     LoadJapaneseQtTranslation(app);
@@ -168,7 +159,7 @@ int RunConsole(int argc, char* argv[]) {
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        Print(HelpText(parser));
+        Print(JapaneseHelpText(parser));
         return 0;
     }
 

@@ -13,7 +13,7 @@ class Messages;
 class ProgramView;
 
 // The class folder for the my-commands of a program file: ZEKO_DATA_FOLDER when the hand-off
-// set it, otherwise the file's own folder.
+// set it to a class folder of ours, otherwise the file's own folder.
 QString DataFolderFor(const QString& programFile);
 
 // One program on the crossing: the main window's interpreter, its pacing and its line
