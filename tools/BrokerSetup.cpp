@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // The templates are resources of a static library: they are registered by hand.
@@ -164,6 +166,12 @@ bool BrokerSetup::writeAcl(QString* error) {
     return WritePrivate(path("acl"), acl.toUtf8(), error);
 }
 
+// As the start script reckons it: the teacher's socket, the listeners, the state file and the
+// log keep their room.
+int BrokerSetup::PupilConnections(long fileLimit) {
+    return int(std::max(fileLimit - 64, 16L));
+}
+
 QString BrokerSetup::writeConfig(int port, const QString& address, QString* error) {
     static const QRegularExpression addressPattern(QStringLiteral("^[0-9A-Fa-f.:]+$"));
     if (port < 1 || port > 65535 || !addressPattern.match(address).hasMatch()) {
@@ -174,6 +182,16 @@ QString BrokerSetup::writeConfig(int port, const QString& address, QString* erro
         *error = QStringLiteral("教師のログインがまだありません。");
         return {};
     }
+    // The longest path a socket can be bound to is a little over 100 bytes.
+    if (QFile::encodeName(teacherSocket()).size() > 100) {
+        *error = QStringLiteral("フォルダ %1 のパスが長すぎます。").arg(folder_);
+        return {};
+    }
+    rlimit files{};
+    const long fileLimit =
+        ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+            ? long(files.rlim_cur)
+            : 65536;
     if (!writeAcl(error))
         return {};
     QString config = ReadTemplate(QStringLiteral("mosquitto.conf.in"));
@@ -186,7 +204,10 @@ QString BrokerSetup::writeConfig(int port, const QString& address, QString* erro
         .replace(QStringLiteral("@STATE_DIR@"), folder_)
         .replace(QStringLiteral("@RUN_USER@"), LoginName())
         .replace(QStringLiteral("@PASSWORD_FILE@"), path("passwd"))
-        .replace(QStringLiteral("@ACL_FILE@"), path("acl"));
+        .replace(QStringLiteral("@ACL_FILE@"), path("acl"))
+        .replace(QStringLiteral("@PUPIL_CONNECTIONS@"),
+                 QString::number(PupilConnections(fileLimit)))
+        .replace(QStringLiteral("@TEACHER_SOCKET@"), teacherSocket());
     if (!WritePrivate(path("mosquitto.conf"), config.toUtf8(), error))
         return {};
     return path("mosquitto.conf");

@@ -154,11 +154,15 @@ int RunConsole(int argc, char* argv[]) {
             .toString());
     const QCommandLineOption noRelayOption(QStringLiteral("no-relay"),
                                            QStringLiteral("受信したプログラムを中継しない"));
+    const QCommandLineOption localOption(
+        QStringLiteral("local"),
+        QStringLiteral(
+            "このパソコンのクラスサーバに教師用の接続口から接続する（--host, --port の代わり）"));
     const QCommandLineOption openOption(QStringLiteral("open"),
                                         QStringLiteral("始めからネットワークを使用可能にする"));
     parser.addOptions({helpOption, consoleOption, classOption, hostOption, portOption, userOption,
                        passwordOption, folderOption, descriptionOption, nameOption, noRelayOption,
-                       openOption});
+                       localOption, openOption});
     if (!parser.parse(QCoreApplication::arguments())) {
         Print(QStringLiteral("オプションが正しくありません: %1（--help で一覧）")
                   .arg(parser.unknownOptionNames().isEmpty()
@@ -188,6 +192,11 @@ int RunConsole(int argc, char* argv[]) {
     options.classNumber = classNumber;
     options.host = parser.value(hostOption);
     options.port = port;
+    // The class server's own socket for the teacher: always room, and no other broker there.
+    if (parser.isSet(localOption)) {
+        options.host = BrokerSetup().teacherSocket();
+        options.port = 0;
+    }
     options.user = parser.value(userOption);
     options.senderName = parser.value(nameOption);
     options.description = parser.value(descriptionOption);
@@ -223,7 +232,7 @@ int RunConsole(int argc, char* argv[]) {
     Print(QStringLiteral(
               "ゼコ君 クラスサーバ: %1、サーバ %2:%3、受信フォルダ %4（help で命令の一覧）")
               .arg(ClassroomConsole::ClassName(classNumber), options.host)
-              .arg(port)
+              .arg(options.port)
               .arg(options.folder));
     if (parser.isSet(openOption))
         console.execute(QStringLiteral("open"));
