@@ -25,6 +25,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -84,6 +85,7 @@ private slots:
     void restartBringsBackTheServerAndTheHandIns();
     void takenPortAndForeignBrokerAreRefused();
     void stopConnectingFreesTheFields();
+    void teacherConnectsPastAFullPupilListener_data();
     void teacherConnectsPastAFullPupilListener();
 
 private:
@@ -502,21 +504,66 @@ void tst_classroomwindow::stopConnectingFreesTheFields() {
     QVERIFY(!w->console());
 }
 
+void tst_classroomwindow::teacherConnectsPastAFullPupilListener_data() {
+    QTest::addColumn<bool>("script");
+    QTest::newRow("the window starts the class server") << false;
+    QTest::newRow("the start script starts it") << true;
+}
+
 // One class login may hold every connection the pupils' listener takes; the teacher's
-// console still comes in on its own.
+// console still comes in on its own. The broker inherits a small open-file limit, so that
+// the test can fill the listener.
 void tst_classroomwindow::teacherConnectsPastAFullPupilListener() {
+    QFETCH(bool, script);
     const int port = FreePort();
-    auto w = freshWindow(QStringLiteral("hog"), port);
-    // The broker inherits a small open-file limit, so that the test can fill its listener.
-    rlimit saved{};
-    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 200;
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &small), 0);
-    QTest::mouseClick(w->cmdOwnServer, Qt::LeftButton);
-    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
-    QCOMPARE(w->broker().state(), QProcess::Running);
-    QTRY_VERIFY_WITH_TIMEOUT(w->console() && w->console()->session().isConnected(), 10000);
+    const QString name = script ? QStringLiteral("hogscript") : QStringLiteral("hog");
+    const BrokerSetup setup(dir_.filePath(name + QStringLiteral("/broker")));
+    std::unique_ptr<ClassroomWindow> w;
+    QProcess started;
+    auto stop = qScopeGuard([&started] {
+        started.kill();
+        started.waitForFinished(5000);
+    });
+    if (script) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEKO_BROKER_DIR"), setup.folder());
+        const QString sh = QStringLiteral(ZEKO_SOURCE_DIR "/config/broker/zeko-broker.sh");
+        const auto run = [&](const QStringList& arguments, const QByteArray& password) {
+            QTemporaryFile file;
+            if (!file.open() || file.write(password + '\n') < 0 || !file.flush())
+                return false;
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral("bash"),
+                    QStringList{sh} + arguments +
+                        QStringList{QStringLiteral("--password-file"), file.fileName()});
+            return p.waitForFinished(20000) && p.exitCode() == 0;
+        };
+        QVERIFY(run({QStringLiteral("passwd"), QStringLiteral("--user"), QStringLiteral("sensei")},
+                    QByteArrayLiteral("教師の pass word")));
+        QVERIFY(run({QStringLiteral("class"), QStringLiteral("4")}, classPassword_.toUtf8()));
+        started.setProcessEnvironment(env);
+        started.setProcessChannelMode(QProcess::MergedChannels);
+        started.setStandardOutputFile(QProcess::nullDevice());
+        started.start(QStringLiteral("bash"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("ulimit -n 200 && exec bash \"$0\" start --port %1 "
+                                      "--address 127.0.0.1")
+                           .arg(port),
+                       sh});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(setup.teacherSocket()), 10000);
+    } else {
+        w = freshWindow(name, port);
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 200;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &small), 0);
+        QTest::mouseClick(w->cmdOwnServer, Qt::LeftButton);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QCOMPARE(w->broker().state(), QProcess::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(w->console() && w->console()->session().isConnected(), 10000);
+    }
 
     const auto connection = [port, this](const QString& user) {
         auto s = std::make_unique<MqttSession>();
@@ -542,20 +589,20 @@ void tst_classroomwindow::teacherConnectsPastAFullPupilListener() {
 
     ClassroomConsole::Options o;
     o.classNumber = 4;
-    o.host = BrokerSetup(dir_.filePath(QStringLiteral("hog/broker"))).teacherSocket();
+    o.host = setup.teacherSocket();
     o.port = 0;
     o.user = QStringLiteral("sensei");
     o.password = QByteArrayLiteral("教師の pass word");
-    o.folder = dir_.filePath(QStringLiteral("hog/second"));
+    o.folder = dir_.filePath(name + QStringLiteral("/second"));
     o.clientId = QStringLiteral("zeko-console-04-second");
     ClassroomConsole second(o);
     QSignalSpy connected(&second.session(), &MqttSession::connected);
     second.start();
     QVERIFY(connected.wait(5000));
-    QVERIFY(w->console()->session().isConnected());
+    if (w)
+        QVERIFY(w->console()->session().isConnected());
     second.finish();
     hog.clear();
-    w->shutDown();
 }
 
 QTEST_MAIN(tst_classroomwindow)
