@@ -44,6 +44,15 @@ QString BrokerSetup::DefaultFolder() {
            QStringLiteral("/zeko-broker");
 }
 
+QString BrokerSetup::BrokerProgram() {
+    const QString name = QStringLiteral("mosquitto");
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    return found.isEmpty() ? name : found;
+}
+
 QString BrokerSetup::path(const char* name) const {
     return QDir(folder_).filePath(QLatin1String(name));
 }

@@ -26,6 +26,9 @@ public:
     // connections as leave room below this process's open-file limit, which the broker
     // inherits.
     QString writeConfig(int port, const QString& address, QString* error);
+    // mosquitto on the PATH, else in /usr/sbin, where Debian puts it and where a teacher's
+    // own PATH does not look.
+    static QString BrokerProgram();
     // The teacher's own listener: a socket in the private folder (MQTT port 0).
     QString teacherSocket() const { return path("teacher.sock"); }
     // How many pupil connections leave room below an open-file limit.

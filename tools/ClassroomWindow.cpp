@@ -533,7 +533,7 @@ void ClassroomWindow::startOwnServer() {
     // A socket left behind by a broker that was killed would stand in the new one's way.
     const QString socket = setup.teacherSocket();
     QFile::remove(socket);
-    broker_.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config});
+    broker_.start(BrokerSetup::BrokerProgram(), {QStringLiteral("-c"), config});
     if (!broker_.waitForStarted(5000)) {
         complain(QStringLiteral("mosquitto を起動できません（インストールされていますか）。"));
         return;

@@ -166,6 +166,7 @@ case $command in
         listen=$(sed -n 's/^listener \([0-9]*\) \(.*\)$/\2:\1/p' "$conf")
         echo "zeko-broker: the class server listens on $listen (Ctrl+C ends it)"
         echo "zeko-broker: the teacher's console connects through $state/teacher.sock (zeko-classroom --console --local)"
-        exec mosquitto -c "$conf" ;;
+        # Debian puts mosquitto in /usr/sbin, which an ordinary account's PATH leaves out.
+        exec "$(command -v mosquitto || echo /usr/sbin/mosquitto)" -c "$conf" ;;
     *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

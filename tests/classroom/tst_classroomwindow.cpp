@@ -127,7 +127,11 @@ Pupil tst_classroomwindow::pupil(const QString& name) {
 // First use: the logins are made from the window, the broker runs as its child on the port
 // chosen, and the window says where it listens.
 void tst_classroomwindow::startsItsOwnServer() {
+    // An ordinary account's PATH on Debian, which leaves out /usr/sbin, mosquitto's place.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/usr/local/bin:/usr/bin:/bin");
     QTest::mouseClick(window_->cmdOwnServer, Qt::LeftButton);
+    qputenv("PATH", path);
     QCOMPARE(window_->broker().state(), QProcess::Running);
     QTRY_VERIFY(window_->console());
     QTRY_VERIFY2_WITH_TIMEOUT(window_->console()->session().isConnected(),
@@ -527,6 +531,7 @@ void tst_classroomwindow::teacherConnectsPastAFullPupilListener() {
     if (script) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEKO_BROKER_DIR"), setup.folder());
+        env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
         const QString sh = QStringLiteral(ZEKO_SOURCE_DIR "/config/broker/zeko-broker.sh");
         const auto run = [&](const QStringList& arguments, const QByteArray& password) {
             QTemporaryFile file;
