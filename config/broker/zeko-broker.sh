@@ -144,13 +144,14 @@ write_config() {
     [[ $port =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "bad port $port"
     [[ $address =~ ^[0-9A-Fa-f.:]+$ ]] || die "bad address $address"
     [ -f "$state/passwd" ] && [ -f "$state/teacher" ] || die "no teacher login yet: run '$0 passwd' first"
-    # A socket path longer than this cannot be bound.
-    [ ${#state} -le 90 ] || die "the folder $state is too long a path for the teacher's socket"
+    # A socket path much longer than this cannot be bound.
+    local socket=$state/teacher.sock
+    [ ${#socket} -le 100 ] || die "the folder $state is too long a path for the teacher's socket"
     umask 077
     write_acl
     sed -e "s|@PORT@|$port|g" -e "s|@ADDRESS@|$address|g" -e "s|@STATE_DIR@|$state|g" \
         -e "s|@RUN_USER@|$(id -un)|g" -e "s|@PASSWORD_FILE@|$state/passwd|g" -e "s|@ACL_FILE@|$state/acl|g" \
-        -e "s|@PUPIL_CONNECTIONS@|$(pupil_connections)|g" -e "s|@TEACHER_SOCKET@|$state/teacher.sock|g" \
+        -e "s|@PUPIL_CONNECTIONS@|$(pupil_connections)|g" -e "s|@TEACHER_SOCKET@|$socket|g" \
         "$here/mosquitto.conf.in" > "$state/mosquitto.conf"
     echo "$state/mosquitto.conf"
 }

@@ -275,6 +275,15 @@ void tst_classroomwindow::sendToTheClassReachesEveryPupil() {
 void tst_classroomwindow::sendBackReachesThatPupilAlone() {
     Pupil sender = pupil(QStringLiteral("そうた"));
     Pupil other = pupil(QStringLiteral("ほか"));
+    // A class login that asks for every pupil's own topic is given none of them.
+    MqttSession snoop;
+    snoop.setServer(QStringLiteral("127.0.0.1"), port_);
+    snoop.setCredentials(QStringLiteral("class04"), classPassword_.toUtf8());
+    snoop.setSubscriptions({QStringLiteral("zeko/class/04/direct/#")});
+    QSignalSpy snooped(&snoop, &MqttSession::messageArrived);
+    QSignalSpy snoopConnected(&snoop, &MqttSession::connected);
+    snoop.start();
+    QVERIFY(snoopConnected.wait(5000));
     sender.client->SendProgram({QStringLiteral("出力  2  ON"), QStringLiteral("終わり")});
     QTRY_COMPARE(window_->lstReceived->currentItem()->text(1), QStringLiteral("そうた"));
     QTRY_COMPARE(other.programs->size(), 1); // the relay
@@ -287,6 +296,7 @@ void tst_classroomwindow::sendBackReachesThatPupilAlone() {
              QStringList({QStringLiteral("出力  2  ON"), QStringLiteral("終わり")}));
     QTest::qWait(500);
     QCOMPARE(other.programs->size(), 1);
+    QCOMPARE(snooped.size(), 0);
     // Gone pupils get nothing: the button says so by being off.
     sender.client.reset();
     QTRY_VERIFY(!window_->cmdSendBack->isEnabled());
