@@ -34,6 +34,17 @@ bool WritePrivate(const QString& path, const QByteArray& bytes, QString* error) 
     return true;
 }
 
+// How many pupil connections leave room below the open-file limit the broker inherits, as
+// the start script reckons it: the teacher's socket, the listeners, the state file and the
+// log keep theirs.
+int PupilConnections() {
+    rlimit files{};
+    const long limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                           ? long(files.rlim_cur)
+                           : 65536;
+    return int(std::max(limit - 64, 16L));
+}
+
 } // namespace
 
 QString BrokerSetup::DefaultFolder() {
@@ -175,12 +186,6 @@ bool BrokerSetup::writeAcl(QString* error) {
     return WritePrivate(path("acl"), acl.toUtf8(), error);
 }
 
-// As the start script reckons it: the teacher's socket, the listeners, the state file and the
-// log keep their room.
-int BrokerSetup::PupilConnections(long fileLimit) {
-    return int(std::max(fileLimit - 64, 16L));
-}
-
 QString BrokerSetup::writeConfig(int port, const QString& address, QString* error) {
     static const QRegularExpression addressPattern(QStringLiteral("^[0-9A-Fa-f.:]+$"));
     if (port < 1 || port > 65535 || !addressPattern.match(address).hasMatch()) {
@@ -196,11 +201,6 @@ QString BrokerSetup::writeConfig(int port, const QString& address, QString* erro
         *error = QStringLiteral("フォルダ %1 のパスが長すぎます。").arg(folder_);
         return {};
     }
-    rlimit files{};
-    const long fileLimit =
-        ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-            ? long(files.rlim_cur)
-            : 65536;
     if (!writeAcl(error))
         return {};
     QString config = ReadTemplate(QStringLiteral("mosquitto.conf.in"));
@@ -214,8 +214,7 @@ QString BrokerSetup::writeConfig(int port, const QString& address, QString* erro
         .replace(QStringLiteral("@RUN_USER@"), LoginName())
         .replace(QStringLiteral("@PASSWORD_FILE@"), path("passwd"))
         .replace(QStringLiteral("@ACL_FILE@"), path("acl"))
-        .replace(QStringLiteral("@PUPIL_CONNECTIONS@"),
-                 QString::number(PupilConnections(fileLimit)))
+        .replace(QStringLiteral("@PUPIL_CONNECTIONS@"), QString::number(PupilConnections()))
         .replace(QStringLiteral("@TEACHER_SOCKET@"), teacherSocket());
     if (!WritePrivate(path("mosquitto.conf"), config.toUtf8(), error))
         return {};

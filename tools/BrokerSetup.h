@@ -31,8 +31,6 @@ public:
     static QString BrokerProgram();
     // The teacher's own listener: a socket in the private folder (MQTT port 0).
     QString teacherSocket() const { return path("teacher.sock"); }
-    // How many pupil connections leave room below an open-file limit.
-    static int PupilConnections(long fileLimit);
 
 private:
     bool setLogin(const QString& user, const QByteArray& password, const QString& drop,

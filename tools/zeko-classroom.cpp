@@ -229,11 +229,11 @@ int RunConsole(int argc, char* argv[]) {
         exitCode = 1;
         app.quit();
     });
-    Print(QStringLiteral(
-              "ゼコ君 クラスサーバ: %1、サーバ %2:%3、受信フォルダ %4（help で命令の一覧）")
-              .arg(ClassroomConsole::ClassName(classNumber), options.host)
-              .arg(options.port)
-              .arg(options.folder));
+    Print(QStringLiteral("ゼコ君 クラスサーバ: %1、サーバ %2、受信フォルダ %3（help で命令の一覧）")
+              .arg(ClassroomConsole::ClassName(classNumber),
+                   options.port == 0 ? QStringLiteral("このパソコン（%1）").arg(options.host)
+                                     : QStringLiteral("%1:%2").arg(options.host).arg(options.port),
+                   options.folder));
     if (parser.isSet(openOption))
         console.execute(QStringLiteral("open"));
 

@@ -164,7 +164,7 @@ case $command in
     config) write_config "$@" ;;
     start)
         conf=$(write_config "$@")
-        listen=$(sed -n 's/^listener \([0-9]*\) \(.*\)$/\2:\1/p' "$conf")
+        listen=$(sed -n 's/^listener \([1-9][0-9]*\) \(.*\)$/\2:\1/p' "$conf")
         echo "zeko-broker: the class server listens on $listen (Ctrl+C ends it)"
         echo "zeko-broker: the teacher's console connects through $state/teacher.sock (zeko-classroom --console --local)"
         # Debian puts mosquitto in /usr/sbin, which an ordinary account's PATH leaves out.

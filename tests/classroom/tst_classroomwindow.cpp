@@ -101,23 +101,10 @@ private:
 void tst_classroomwindow::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    port_ = probe.serverPort();
-    probe.close();
-
-    ClassroomWindow::Options options;
-    options.brokerFolder = dir_.filePath(QStringLiteral("broker"));
-    options.dataFolder = dir_.filePath(QStringLiteral("data"));
-    window_ = std::make_unique<ClassroomWindow>(options);
-    window_->show();
-    window_->cboClass->setCurrentIndex(4);
-    window_->txtTeacher->setText(QStringLiteral("sensei"));
-    window_->txtPassword->setText(QStringLiteral("教師の pass word"));
-    window_->txtClassPassword->setText(classPassword_);
+    port_ = FreePort();
+    QVERIFY(port_ > 0);
+    window_ = freshWindow({}, port_);
     window_->txtDescription->setText(QStringLiteral("４組 理科室"));
-    window_->txtListen->setText(QStringLiteral("127.0.0.1"));
-    window_->spnPort->setValue(port_);
 }
 
 Pupil tst_classroomwindow::pupil(const QString& name) {
@@ -433,9 +420,10 @@ void tst_classroomwindow::restartBringsBackTheServerAndTheHandIns() {
 }
 
 std::unique_ptr<ClassroomWindow> tst_classroomwindow::freshWindow(const QString& name, int port) {
+    const QDir folder(name.isEmpty() ? dir_.path() : dir_.filePath(name));
     ClassroomWindow::Options options;
-    options.brokerFolder = dir_.filePath(name + QStringLiteral("/broker"));
-    options.dataFolder = dir_.filePath(name + QStringLiteral("/data"));
+    options.brokerFolder = folder.filePath(QStringLiteral("broker"));
+    options.dataFolder = folder.filePath(QStringLiteral("data"));
     auto w = std::make_unique<ClassroomWindow>(options);
     w->show();
     w->cboClass->setCurrentIndex(4);
