@@ -395,7 +395,7 @@ void tst_classroomwindow::quitAsksWhilePupilsAreConnected() {
 }
 
 // The next lesson starts where this one ended: the same port and listening address, and
-// the hand-ins kept in the folder listed, newest first.
+// the hand-ins kept in the folder listed again, one of them shown from its first line.
 void tst_classroomwindow::restartBringsBackTheServerAndTheHandIns() {
     const QStringList files = QDir(dir_.filePath(QStringLiteral("data/received04")))
                                   .entryList({QStringLiteral("*.zkw")}, QDir::Files, QDir::Name);
@@ -436,7 +436,7 @@ std::unique_ptr<ClassroomWindow> tst_classroomwindow::freshWindow(const QString&
     return w;
 }
 
-// Another broker on the port (as Debian's own mosquitto service on 1883, open to anyone):
+// Another broker on the port (as Debian's own mosquitto service on 1883, without logins):
 // the window says so before starting anything and offers a free port; asked to connect
 // there, it sees a broker that lets anyone in and keeps the teacher's login from it.
 void tst_classroomwindow::takenPortAndForeignBrokerAreRefused() {
