@@ -792,7 +792,6 @@ bool ClassroomWindow::stopServing() {
     shutDown();
     lblServer->setText(QStringLiteral("未接続"));
     log(QStringLiteral("接続をやめました。"));
-    showState();
     return true;
 }
 
@@ -802,9 +801,10 @@ void ClassroomWindow::shutDown() {
         console_->finish();
         dropConsole();
     }
+    // Cleared first: the broker's end below is no surprise.
+    listening_.clear();
+    listeningPort_ = 0;
     if (broker_.state() != QProcess::NotRunning) {
-        listening_.clear();
-        listeningPort_ = 0;
         // The broker has the end of the server (999) in hand; a moment lets it reach the
         // pupils before the broker goes.
         QEventLoop settle;
@@ -817,8 +817,7 @@ void ClassroomWindow::shutDown() {
             broker_.waitForFinished(2000);
         }
     }
-    listening_.clear();
-    listeningPort_ = 0;
+    showState();
 }
 
 void ClassroomWindow::closeEvent(QCloseEvent* event) {

@@ -85,6 +85,7 @@ private slots:
     void restartBringsBackTheServerAndTheHandIns();
     void takenPortAndForeignBrokerAreRefused();
     void stopConnectingFreesTheFields();
+    void wrongTeacherPasswordEndsTheOwnServer();
     void teacherConnectsPastAFullPupilListener_data();
     void teacherConnectsPastAFullPupilListener();
 
@@ -504,6 +505,25 @@ void tst_classroomwindow::stopConnectingFreesTheFields() {
         QVERIFY2(control->isEnabled(), qPrintable(control->metaObject()->className()));
     QVERIFY(!w->cmdDisconnect->isEnabled());
     QVERIFY(!w->console());
+}
+
+// A wrong teacher's password on a later start: the server refuses it, the window ends the
+// broker it started and gives the fields back for another try.
+void tst_classroomwindow::wrongTeacherPasswordEndsTheOwnServer() {
+    auto w = freshWindow(QStringLiteral("wrongpassword"), FreePort());
+    QTest::mouseClick(w->cmdOwnServer, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->console() && w->console()->session().isConnected(), 10000);
+    QTest::mouseClick(w->cmdDisconnect, Qt::LeftButton);
+    QCOMPARE(w->broker().state(), QProcess::NotRunning);
+
+    w->txtPassword->setText(QStringLiteral("not the teacher's"));
+    QTest::mouseClick(w->cmdOwnServer, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w->lblServer->text().contains(QStringLiteral("ログインを拒否")),
+                             10000);
+    QTRY_COMPARE(w->broker().state(), QProcess::NotRunning);
+    QVERIFY(!w->console());
+    for (QWidget* control : SetUpControls(*w))
+        QVERIFY2(control->isEnabled(), qPrintable(w->lblServer->text()));
 }
 
 void tst_classroomwindow::teacherConnectsPastAFullPupilListener_data() {
