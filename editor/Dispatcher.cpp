@@ -110,7 +110,8 @@ void Dispatcher::stepHistory(bool back) {
 }
 
 bool Dispatcher::OfferSave() {
-    if (!panel_.programChanged())
+    // An empty program has nothing to lose.
+    if (!panel_.programChanged() || store_.isEmpty())
         return true;
     switch (host_.messages().ask(Messages::Icon::Question, QString(),
                                  QStringLiteral("プログラムが変更されています。保存しますか？"),
@@ -270,4 +271,5 @@ void Dispatcher::runProgram() {
     host_.interpreter().StartRun();
     running_ = false;
     panel_.setIdle(6);
+    host_.network().RunEnded();
 }
