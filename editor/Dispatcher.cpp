@@ -109,9 +109,12 @@ void Dispatcher::stepHistory(bool back) {
     changListBox();
 }
 
+bool Dispatcher::HasChangesToLose() const {
+    return panel_.programChanged() && !store_.isEmpty();
+}
+
 bool Dispatcher::OfferSave() {
-    // An empty program has nothing to lose.
-    if (!panel_.programChanged() || store_.isEmpty())
+    if (!HasChangesToLose())
         return true;
     switch (host_.messages().ask(Messages::Icon::Question, QString(),
                                  QStringLiteral("プログラムが変更されています。保存しますか？"),
