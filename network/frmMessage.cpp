@@ -70,13 +70,18 @@ void frmMessage::cmdQuestion_Click(int index) {
     choosing_ = false;
 }
 
-void frmMessage::reject() {}
+void frmMessage::reject() {
+    if (!choosing_)
+        cmdQuestion_Click(1);
+}
 
 void frmMessage::closeEvent(QCloseEvent* event) {
-    if (choosing_)
+    if (choosing_) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    cmdQuestion_Click(1);
 }
 
 bool frmMessage::releaseKey(const QKeyEvent* event) {

@@ -28,7 +28,8 @@ public:
 
 public slots:
     void cmdQuestion_Click(int index);
-    // There is no way out but a choice: Esc and the window manager's close do nothing.
+    // Esc and the window manager's close answer with the choice that keeps the program being
+    // edited: save.
     void reject() override;
 
 protected:
