@@ -223,6 +223,7 @@ void frmMain::createControls() {
     lblNetwork = new QLabel(this);
     lblNetwork->setObjectName(QStringLiteral("lblNetwork"));
     lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblNetwork->setContentsMargins(0, 0, 6, 0);
     lblNetwork->hide();
     statusBar()->addPermanentWidget(lblNetwork);
 }

@@ -118,9 +118,12 @@ void tst_frmMessage::everyWayOutSaves() {
     QVERIFY(s.dialog.isVisible());
     if (how == QLatin1String("enter"))
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    else if (how == QLatin1String("esc"))
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    else
+    else if (how == QLatin1String("esc")) {
+        // On the release: a held Esc repeats its press, which would reach the save window.
+        QTest::keyPress(s.dialog.windowHandle(), Qt::Key_Escape);
+        QVERIFY(s.dialog.isVisible());
+        QTest::keyRelease(s.dialog.windowHandle(), Qt::Key_Escape);
+    } else
         s.dialog.close();
     QVERIFY(!s.dialog.isVisible());
     QCOMPARE(s.dialog.Answer, 1);
