@@ -63,8 +63,9 @@ void frmNetworkSettings::accept() {
     QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
     if (server_->text().trimmed() != shownServer_)
         settings.setValue(ServerKey, server_->text().trimmed());
-    // The client needs a port beside the server: the shown default is written when none is set.
-    if (port_->value() != shownPort_ || !settings.contains(PortKey))
+    // The client needs a port beside a server: the shown default is written when none is set.
+    const bool portMissing = !settings.contains(PortKey) && !server_->text().trimmed().isEmpty();
+    if (port_->value() != shownPort_ || portMissing)
         settings.setValue(PortKey, QString::number(port_->value()));
     const QString name = userName_->text().trimmed();
     if (name != shownName_) {

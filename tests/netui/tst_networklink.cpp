@@ -47,6 +47,10 @@ const QString NotConnected = QStringLiteral("サーバにつながっていま�
 const QString NoServer = QStringLiteral("ネットワークのサーバが設定されていません。");
 const QString NoMyCommand = QStringLiteral("マイ命令は、ネットワークでは送信できません。");
 const QString BaseCaption = QStringLiteral("ゼコ君 for Windows 95/98 Version 4.41 ");
+// Lamp 1 blinks until the run is stopped.
+const QStringList Blinking{QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
+                           QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
+                           QStringLiteral("飛べ  1 行へ")};
 
 // A label's text as one line: a narrow label puts the state on a line of its own.
 QString OneLine(const QLabel* label) {
@@ -422,9 +426,7 @@ void tst_networklink::receivedDuringRunWaitsForItsEnd() {
     VirtualClock clock;
     ScriptedPump pump(clock);
     main.setTimeSeams(&clock, &pump);
-    main.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
-                             QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
-                             QStringLiteral("飛べ  1 行へ")});
+    main.store().setEntries(Blinking);
     main.ChangListBox();
 
     Pupil pupil(main);
@@ -690,16 +692,6 @@ void tst_networklink::floodShowsOneDialog() {
     QCOMPARE(r->console->savedCount(), 6);
 }
 
-namespace {
-int VisibleBoxes() {
-    int n = 0;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(top) && top->isVisible())
-            ++n;
-    return n;
-}
-} // namespace
-
 // The teacher ends the class server three times, the broker going down each time, while the
 // window shows its real boxes: at most one box is open, and it asks nothing. The steps run
 // from a timer, so they go on even inside a box's own event loop. During a run the same news
@@ -734,9 +726,7 @@ void tst_networklink::serverEndsNeverStackBoxes() {
             step = ++outages < 3 ? 0 : 3;
         } else if (step == 3) {
             // Whatever stacked is closed, so that the test's own wait can return.
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
-                    box->done(0);
+            CloseBoxes();
         }
         busy = false;
     });
@@ -751,9 +741,7 @@ void tst_networklink::serverEndsNeverStackBoxes() {
     VirtualClock clock;
     ScriptedPump pump(clock);
     main.setTimeSeams(&clock, &pump);
-    main.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
-                             QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
-                             QStringLiteral("飛べ  1 行へ")});
+    main.store().setEntries(Blinking);
     main.ChangListBox();
     pump.at(300, [&] { teacher->execute(QStringLiteral("quit")); });
     QElapsedTimer real;

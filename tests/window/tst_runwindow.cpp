@@ -17,16 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-int VisibleBoxes() {
-    int n = 0;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(top) && top->isVisible())
-            ++n;
-    return n;
-}
-} // namespace
-
 // A whole run through the real main window, in virtual time.
 class tst_runwindow : public QObject {
     Q_OBJECT
@@ -156,9 +146,7 @@ private slots:
                 return;
             boxesDuringRun = std::max(boxesDuringRun, VisibleBoxes());
             if (real.elapsed() > 3000)
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
-                        box->done(0);
+                CloseBoxes();
         });
         watch.start();
         real.start();
