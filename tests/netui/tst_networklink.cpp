@@ -170,6 +170,7 @@ private slots:
     void floodShowsOneDialog();
     void serverEndsNeverStackBoxes();
     void networkStateLabel();
+    void networkLabelReadsAndTheStripFollows();
 
 private:
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
@@ -787,15 +788,6 @@ void tst_networklink::networkStateLabel() {
             return QStringLiteral("(no box with the cause)");
         return cause;
     };
-    // One line at the label row's font size, wholly inside the window.
-    const auto readable = [](frmMain& main, QLabel* label) {
-        const QLabel* row = Label(main, QStringLiteral("lblFileName"));
-        const QRect inWindow(label->mapTo(&main, QPoint(0, 0)), label->size());
-        return label->font().pointSize() == row->font().pointSize() &&
-               !label->text().contains(u'\n') && label->height() >= label->fontMetrics().height() &&
-               label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
-               main.rect().contains(inWindow);
-    };
 
     {
         // No server anywhere: no label at all.
@@ -822,17 +814,9 @@ void tst_networklink::networkStateLabel() {
     QLabel* label = Label(main, QStringLiteral("lblNetwork"));
     QVERIFY(label->isVisible());
     QCOMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
-    for (int size = 0; size < 3; ++size) {
-        main.chooseWindowSize(size);
-        QTRY_VERIFY2(readable(main, label), qPrintable(QString::number(size)));
-    }
-    main.chooseWindowSize(0);
     QCOMPARE(refusal(main, r->messages), NoNetwork);
-    // The strip's line about the network goes once the network's state has changed.
     r->console->execute(QStringLiteral("open"));
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
-    QCOMPARE(main.panel().reason(), QString());
-    QCOMPARE(Label(main, QStringLiteral("lblReason"))->text(), QString());
     r->console->execute(QStringLiteral("close"));
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
 
@@ -842,6 +826,34 @@ void tst_networklink::networkStateLabel() {
     QCOMPARE(refusal(main, r->messages), NotConnected);
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
     QTRY_COMPARE_WITH_TIMEOUT(OneLine(label), QStringLiteral("ネット: 先生が閉じています"), 10000);
+}
+
+// The label reads at every window size: one line at the label row's font size, wholly inside
+// the window. A strip line about the network goes once the network's state has changed.
+void tst_networklink::networkLabelReadsAndTheStripFollows() {
+    const auto readable = [](frmMain& main, QLabel* label) {
+        const QLabel* row = Label(main, QStringLiteral("lblFileName"));
+        const QRect inWindow(label->mapTo(&main, QPoint(0, 0)), label->size());
+        return label->font().pointSize() == row->font().pointSize() &&
+               !label->text().contains(u'\n') && label->height() >= label->fontMetrics().height() &&
+               label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+               main.rect().contains(inWindow);
+    };
+    auto r = room(15, false);
+    frmMain& main = *r->main;
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    for (int size = 0; size < 3; ++size) {
+        main.chooseWindowSize(size);
+        QTRY_VERIFY2(readable(main, label), qPrintable(QString::number(size)));
+    }
+    main.chooseWindowSize(0);
+    main.store().setEntries({QStringLiteral("出力  1  ON")});
+    main.network().SendOverNetwork();
+    QCOMPARE(main.panel().reason(), NoNetwork);
+    r->console->execute(QStringLiteral("open"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
+    QCOMPARE(main.panel().reason(), QString());
+    QCOMPARE(Label(main, QStringLiteral("lblReason"))->text(), QString());
 }
 
 QTEST_MAIN(tst_networklink)

@@ -506,8 +506,6 @@ void tst_dialogs::networkSettingsLeaveTheSchoolsFile() {
         dialog.show();
         QCOMPARE(dialog.server()->text(), QStringLiteral("10.0.0.1"));
         QCOMPARE(dialog.port()->value(), 1884);
-        const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("lblUserNameNote"));
-        QVERIFY(note && note->text().contains(QStringLiteral("送ったプログラム")));
         dialog.userName()->setText(QStringLiteral("はなこ"));
         dialog.accept();
     }
@@ -520,6 +518,9 @@ void tst_dialogs::networkSettingsLeaveTheSchoolsFile() {
              QStringLiteral("10.0.0.2"));
     QCOMPARE(merged.value(QStringLiteral("network/user_name")).toString(),
              QStringLiteral("はなこ"));
+    frmNetworkSettings dialog;
+    const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("lblUserNameNote"));
+    QVERIFY(note && note->text().contains(QStringLiteral("送ったプログラム")));
 }
 
 void tst_dialogs::samplesAreVocabularyLines() {
