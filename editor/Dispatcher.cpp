@@ -109,8 +109,12 @@ void Dispatcher::stepHistory(bool back) {
     changListBox();
 }
 
+bool Dispatcher::HasChangesToLose() const {
+    return panel_.programChanged() && !store_.isEmpty();
+}
+
 bool Dispatcher::OfferSave() {
-    if (!panel_.programChanged())
+    if (!HasChangesToLose())
         return true;
     switch (host_.messages().ask(Messages::Icon::Question, QString(),
                                  QStringLiteral("プログラムが変更されています。保存しますか？"),
@@ -270,4 +274,5 @@ void Dispatcher::runProgram() {
     host_.interpreter().StartRun();
     running_ = false;
     panel_.setIdle(6);
+    host_.network().RunEnded();
 }

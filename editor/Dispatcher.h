@@ -28,6 +28,8 @@ public:
     // 保存しますか？". はい opens the save window. Returns whether the program may go: it was
     // not changed, it was saved, or いいえ; キャンセル and a save not made keep it.
     bool OfferSave();
+    // The program has changes a quit or a load would lose (an empty program has none).
+    bool HasChangesToLose() const;
 
     // The start and the stop as keys, buttons and menus ask for them: code 6 with RunActive
     // set or cleared.

@@ -2,6 +2,7 @@
 #include "files/FileHost.h"
 #include "files/ToolHandOff.h"
 #include "interpreter/Session.h"
+#include "model/LineGrammar.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
@@ -14,6 +15,24 @@ const QString kErrorTitle = QStringLiteral("エラー");
 constexpr int kLoadButton = 8;
 constexpr int kSaveButton = 9; // F10: "保存" on the first page, "DEL" on the second
 } // namespace
+
+QString FileOperations::UnreadableLinesNote(const QStringList& entries) {
+    int count = 0;
+    int first = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!IsUnreadableLine(entries[i]))
+            continue;
+        if (first < 0)
+            first = i;
+        ++count;
+    }
+    if (count == 0)
+        return QString();
+    return QStringLiteral("命令として読めない行が %1 行あります（最初は %2 行目「%3」）。")
+        .arg(count)
+        .arg(first + 1)
+        .arg(entries[first]);
+}
 
 FileOperations::FileOperations(FileHost& host)
     : host_(host), tools_(std::make_unique<ToolHandOff>(host)) {}
@@ -69,9 +88,14 @@ void FileOperations::LoadFromFile() {
             host_.store().setEntries(loaded.entries());
             host_.panel().markSaved(host_.store().entries());
             host_.changListBox();
+            const QString unreadable = UnreadableLinesNote(loaded.entries());
+            QStringList notes;
             if (skipped > 0)
-                host_.panel().showReason(
-                    QStringLiteral("読めない行を %1 行とばしました。").arg(skipped));
+                notes << QStringLiteral("読めない行を %1 行とばしました。").arg(skipped);
+            if (!unreadable.isEmpty())
+                notes << unreadable;
+            if (!notes.isEmpty())
+                host_.panel().showReason(notes.join(QLatin1Char(' ')));
         }
         ReleaseFileWindow(std::move(window));
     }

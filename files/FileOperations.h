@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class FileHost;
@@ -16,6 +17,9 @@ public:
     ~FileOperations() override;
 
     void LoadFromFile();
+    // What the strip says after a load about lines that are no command (they still load):
+    // how many, and the first by its number and text; "" when there are none.
+    static QString UnreadableLinesNote(const QStringList& entries);
     void SaveToFile();
     void DeleteProgramFile();
     // The chosen file name, "" when nothing was chosen or a file window is already open.

@@ -18,4 +18,7 @@ public:
     virtual NetworkClient* client() = 0;
     virtual QWidget* window() = 0;
     virtual void setCaption(const QString& text) = 0;
+    // News from the network that asks nothing of the pupil: in the message strip during a
+    // run, else in the window's one notice box, never a box per event.
+    virtual void notice(const QString& text) = 0;
 };

@@ -70,10 +70,13 @@ void NetworkLink::SendOverNetwork() {
     if (store_.isEmpty())
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("プログラムを記入してください。"));
-    // Closed for sending: the message strip says which of the three causes it is.
+    // Closed for sending: the box says so with the cause, and the strip keeps the cause
+    // until the network's state changes.
     else if (!panel_.session().NetworkAvailable) {
-        messages.beep();
-        panel_.showReason(UnavailableReason(currentNetworkState()));
+        const QString cause = UnavailableReason(currentNetworkState());
+        panel_.showNetworkReason(cause);
+        messages.show(Messages::Icon::Error, QString(),
+                      QStringLiteral("現在ネットワークは使用できません。") + CrLf + cause);
     }
     // A my-command lives in a file of this class only, so it cannot travel.
     else if (ProgramText(store_).contains(MyCommandWord))
@@ -100,8 +103,7 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
     case ClassProtocol::ServerEnded:
         // The server has gone, but whether the network may be used is left as it was.
         host_.setCaption(BaseCaption());
-        host_.messages().show(Messages::Icon::Information, QString(),
-                              QStringLiteral("サーバが終了しました。"));
+        host_.notice(QStringLiteral("サーバが終了しました。"));
         break;
     default:
         break;
@@ -117,18 +119,44 @@ void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
 }
 
 // Arrivals run nested inside the open dialog's (or save window's) event loop; they never
-// stack a second dialog on the pupil.
+// stack a second dialog on the pupil. Nor do they stop or hold up a run: the newest waits for
+// its end.
 void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& comment,
                                       const QStringList& data) {
-    if (answering_) {
+    const bool running = runGoingOn();
+    if (answering_ || running) {
+        if (waiting_)
+            ++meanwhile_;
         waiting_ = Received{userName, comment, data};
-        ++meanwhile_;
         if (dialog_)
-            dialog_->setMeanwhile(meanwhile_);
+            dialog_->setMeanwhile(meanwhile_ + 1);
+        if (running && !answering_)
+            panel_.showReason(
+                QStringLiteral("プログラムが届きました。実行が終わったら、どうするか聞きます。"));
         return;
     }
+    answerAll(Received{userName, comment, data});
+}
+
+bool NetworkLink::runGoingOn() const {
+    return panel_.runActive() || !panel_.runMenuShown();
+}
+
+void NetworkLink::RunEnded() {
+    if (!waiting_)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (answering_ || runGoingOn() || !waiting_)
+                return;
+            answerAll(std::exchange(waiting_, std::nullopt));
+        },
+        Qt::QueuedConnection);
+}
+
+void NetworkLink::answerAll(std::optional<Received> next) {
     answering_ = true;
-    std::optional<Received> next = Received{userName, comment, data};
     while (next) {
         answer(*next);
         next = std::exchange(waiting_, std::nullopt);
@@ -137,15 +165,25 @@ void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& co
     answering_ = false;
 }
 
+bool NetworkLink::FromTeacher(const QString& userName) {
+    return userName == QStringLiteral("先生");
+}
+
+QString NetworkLink::ReceivedPrompt(const QString& userName, const QString& comment) {
+    const QString from = FromTeacher(userName)
+                             ? QStringLiteral("先生から、プログラムが届きました。")
+                             : userName + QStringLiteral(" さんより、ファイルを受信しました。");
+    return from + CrLf + QStringLiteral("コメント: ") + comment;
+}
+
 void NetworkLink::answer(const Received& program) {
-    const QString prompt = program.userName +
-                           QStringLiteral(" さんより、ファイルを受信しました。") + CrLf +
-                           QStringLiteral("コメント: ") + program.comment;
     int answer = 0;
     {
         frmMessage dialog(host_.messages(), host_.window());
         dialog_ = &dialog;
-        answer = dialog.Message(prompt, host_.window());
+        if (meanwhile_ > 0)
+            dialog.setMeanwhile(meanwhile_);
+        answer = dialog.Message(ReceivedPrompt(program.userName, program.comment), host_.window());
         dialog_ = nullptr;
     }
     if (answer == 0)
@@ -154,26 +192,13 @@ void NetworkLink::answer(const Received& program) {
         saveReceived(program.data);
 }
 
+// Never during a run: the program waits for the run's end.
 void NetworkLink::showReceived(const QStringList& data) {
-    // Stopped as the stop command does; the run ends at its next check, after this returns.
-    if (panel_.runActive()) {
-        panel_.setRunActive(false);
-        panel_.ResetPanel(true);
-    }
-    Interpreter& interpreter = host_.interpreter();
-    // The program the pupil was editing, for the undo: during a my-command it is set aside.
-    const QStringList before = panel_.myCommandMode() ? interpreter.SavedStore : store_.entries();
+    const QStringList before = store_.entries();
     store_.setEntries(data);
     panel_.setFileNameLabel(QString());
     panel_.noteChange(before, data);
-    // During a my-command the program being edited is the caller, set aside to be put back
-    // when the my-command ends: the received program takes its place there too, or it would
-    // vanish under the old one.
-    if (panel_.myCommandMode()) {
-        interpreter.SavedStore = store_.entries();
-        interpreter.SavedView = store_.entries();
-    }
-    interpreter.ChangListBox();
+    host_.interpreter().ChangListBox();
 }
 
 void NetworkLink::saveReceived(const QStringList& data) {

@@ -39,6 +39,15 @@ public:
     // Why a program cannot be sent in this state ("" when it can).
     static QString UnavailableReason(PanelModel::NetworkState state);
 
+    // A run has ended: a program that came during it is asked about now, once the run's own
+    // calls have returned.
+    void RunEnded();
+    // Whether a received program comes from the teacher. Today the console sends under the
+    // teacher's name; a mark of the protocol's own can take this place.
+    static bool FromTeacher(const QString& userName);
+    // The received-program dialog's question.
+    static QString ReceivedPrompt(const QString& userName, const QString& comment);
+
 private:
     struct Received {
         QString userName;
@@ -46,6 +55,9 @@ private:
         QStringList data;
     };
     PanelModel::NetworkState currentNetworkState() const;
+    // A run is on: the question would stop it, so the program waits.
+    bool runGoingOn() const;
+    void answerAll(std::optional<Received> next);
     void answer(const Received& program);
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);
@@ -54,8 +66,8 @@ private:
     ProgramStore& store_;
     FileOperations& files_;
     NetworkHost& host_;
-    // One received program is dealt with at a time; of those that come meanwhile only the
-    // newest waits, and the open dialog counts them.
+    // One received program is dealt with at a time; of those that come meanwhile (or during
+    // a run) only the newest waits, and its dialog counts the others.
     bool answering_ = false;
     frmMessage* dialog_ = nullptr;
     std::optional<Received> waiting_;

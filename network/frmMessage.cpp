@@ -70,13 +70,18 @@ void frmMessage::cmdQuestion_Click(int index) {
     choosing_ = false;
 }
 
-void frmMessage::reject() {}
+void frmMessage::reject() {
+    if (!choosing_)
+        cmdQuestion_Click(1);
+}
 
 void frmMessage::closeEvent(QCloseEvent* event) {
-    if (choosing_)
+    if (choosing_) {
         event->accept();
-    else
-        event->ignore();
+        return;
+    }
+    event->ignore();
+    cmdQuestion_Click(1);
 }
 
 bool frmMessage::releaseKey(const QKeyEvent* event) {
@@ -86,11 +91,19 @@ bool frmMessage::releaseKey(const QKeyEvent* event) {
         cmdQuestion_Click(0);
         return true;
     }
-    if (event->key() == Qt::Key_F3) {
+    // Esc is the save as well, on its release like F2 and F3: a held Esc must not go on to
+    // close the save window that its press would already have opened.
+    if (event->key() == Qt::Key_F3 || event->key() == Qt::Key_Escape) {
         cmdQuestion_Click(1);
         return true;
     }
     return false;
+}
+
+void frmMessage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        return; // answered on its release
+    QDialog::keyPressEvent(event);
 }
 
 bool frmMessage::eventFilter(QObject* watched, QEvent* event) {

@@ -28,11 +28,13 @@ public:
 
 public slots:
     void cmdQuestion_Click(int index);
-    // There is no way out but a choice: Esc and the window manager's close do nothing.
+    // Esc and the window manager's close answer with the choice that keeps the program being
+    // edited: save.
     void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -101,10 +101,17 @@ QString PanelModel::heading() const {
 
 void PanelModel::showReason(const QString& text) {
     reason_ = text;
+    reasonAboutNetwork_ = false;
     emit reasonChanged();
 }
 
+void PanelModel::showNetworkReason(const QString& text) {
+    showReason(text);
+    reasonAboutNetwork_ = true;
+}
+
 void PanelModel::clearReason() {
+    reasonAboutNetwork_ = false;
     if (reason_.isEmpty())
         return;
     reason_.clear();
@@ -217,6 +224,9 @@ void PanelModel::setNetworkState(NetworkState state) {
     if (state == networkState_)
         return;
     networkState_ = state;
+    // What the strip said about the network is stale now; the label tells the new state.
+    if (reasonAboutNetwork_)
+        clearReason();
     emit networkChanged();
 }
 

@@ -80,6 +80,8 @@ public:
     // The reason shown beside the beep; the next action clears it.
     QString reason() const { return reason_; }
     void showReason(const QString& text) override;
+    // A reason that tells about the class network: it goes when the network's state changes.
+    void showNetworkReason(const QString& text);
     void clearReason();
 
     // ---- undo and the changed mark ----
@@ -173,6 +175,7 @@ private:
     bool myCommandMode_ = false;
     QString fileNameLabel_;
     QString reason_;
+    bool reasonAboutNetwork_ = false;
     ProgramHistory history_;
     bool changed_ = false;
     int listCount_ = 0;

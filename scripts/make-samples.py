@@ -30,10 +30,11 @@ def my_command(name):
 SAMPLES = {
     # A lamp that blinks five times.
     "REI1.zkw": [out(1, True), wait(0.5), out(1, False), wait(0.5), count(4, 1)],
-    # A traffic light: 1 green, 2 yellow, 3 red, three rounds.
-    "REI2.zkw": [out(1, True), wait(5), out(1, False),
+    # A traffic light on signal A of the crossing simulator: 3 green, 2 yellow, 1 red, three
+    # rounds.
+    "REI2.zkw": [out(3, True), wait(5), out(3, False),
                  out(2, True), wait(2), out(2, False),
-                 out(3, True), wait(5), out(3, False),
+                 out(1, True), wait(5), out(1, False),
                  count(2, 1)],
     # Lamp 8 says "ready"; the run waits on line 2 until the input comes on.
     "REI3.zkw": [out(8, True), input_off(2), out(8, False),

@@ -37,16 +37,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
+#include <QStatusBar>
 
 namespace {
 const QString WindowSizeKey = QStringLiteral("window/size");
 } // namespace
-#include <QStatusBar>
 
 // The window's side of the editor, the file operations and the network link: the few things
 // only a window does.
@@ -74,10 +75,61 @@ public:
 
     NetworkClient* client() override { return main_.networkClient(); }
     void setCaption(const QString& text) override { main_.setWindowTitle(text); }
+    void notice(const QString& text) override {
+        main_.showNotice(Messages::Icon::Information, text, true);
+    }
 
 private:
     frmMain& main_;
 };
+
+// What the board says of itself: a board that fails is news, not a question.
+class frmMain::BoardNotices : public Messages {
+public:
+    explicit BoardNotices(frmMain& main) : main_(main) {}
+    void show(Icon icon, const QString&, const QString& text) override {
+        main_.showNotice(icon, text, false);
+    }
+    Answer ask(Icon icon, const QString& title, const QString& text, Buttons buttons,
+               Answer defaultAnswer) override {
+        return main_.messages().ask(icon, title, text, buttons, defaultAnswer);
+    }
+    void beep() override { main_.messages().beep(); }
+
+private:
+    frmMain& main_;
+};
+
+QMessageBox* frmMain::noticeBox() const {
+    return noticeBox_.data();
+}
+
+void frmMain::showNotice(Messages::Icon icon, const QString& text, bool aboutNetwork) {
+    QString box = text;
+    box.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (panel_ && (session_.RunActive || !panel_->runMenuShown())) {
+        const QString line = box.simplified();
+        if (aboutNetwork)
+            panel_->showNetworkReason(line);
+        else
+            panel_->showReason(line);
+        return;
+    }
+    if (!noticeBox_) {
+        noticeBox_ = new QMessageBox(this);
+        noticeBox_->setObjectName(QStringLiteral("noticeBox"));
+        noticeBox_->setAttribute(Qt::WA_DeleteOnClose);
+        noticeBox_->setWindowModality(Qt::NonModal);
+        noticeBox_->setWindowTitle(QStringLiteral("ゼコ君"));
+        noticeBox_->setStandardButtons(QMessageBox::Ok);
+        noticeBox_->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    }
+    noticeBox_->setIcon(icon == Messages::Icon::Error ? QMessageBox::Critical
+                                                      : QMessageBox::Information);
+    noticeBox_->setText(box);
+    noticeBox_->show();
+    noticeBox_->raise();
+}
 
 frmMain::~frmMain() = default;
 
@@ -156,19 +208,24 @@ void frmMain::createControls() {
     lblList = new QLabel(QStringLiteral("00"), client);
     lblList->setObjectName(QStringLiteral("lblList"));
     lblList->setAlignment(Qt::AlignRight);
-    lblNetwork = new QLabel(client);
-    lblNetwork->setObjectName(QStringLiteral("lblNetwork"));
-    lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    lblNetwork->setWordWrap(true);
-    lblNetwork->hide();
 
     // The message strip under the panel: why something was refused or ended, beside the beep.
-    // It never takes the focus and asks nothing.
+    // It never takes the focus and asks nothing. A long text is cut, never widens the window.
     lblReason = new QLabel(this);
     lblReason->setObjectName(QStringLiteral("lblReason"));
     lblReason->setFocusPolicy(Qt::NoFocus);
+    lblReason->setMinimumWidth(1);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(lblReason, 1);
+    // The class network's state, on one line at the label row's size: beside the label row
+    // there is no room for it at any size, so it sits at the right of the strip, under the
+    // program list.
+    lblNetwork = new QLabel(this);
+    lblNetwork->setObjectName(QStringLiteral("lblNetwork"));
+    lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblNetwork->setContentsMargins(0, 0, 6, 0);
+    lblNetwork->hide();
+    statusBar()->addPermanentWidget(lblNetwork);
 }
 
 void frmMain::createMenus() {
@@ -343,11 +400,7 @@ void frmMain::renderTools() {
 }
 
 void frmMain::renderNetwork() {
-    // Too long for one line: the state goes on a line of its own, not broken inside a word.
-    QString text = panel_->networkLabel();
-    if (lblNetwork->fontMetrics().horizontalAdvance(text) > lblNetwork->width())
-        text.replace(QStringLiteral(": "), QStringLiteral(":\n"));
-    lblNetwork->setText(text);
+    lblNetwork->setText(panel_->networkLabel());
     lblNetwork->setVisible(panel_->networkState() != PanelModel::NetworkState::Hidden);
 }
 
@@ -475,7 +528,8 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
         messages_ = ownMessages_.get();
     }
     if (!board_) {
-        ownBoard_ = OpenBoard(BoardChoice(), *messages_);
+        boardNotices_ = std::make_unique<BoardNotices>(*this);
+        ownBoard_ = OpenBoard(BoardChoice(), *boardNotices_);
         board_ = ownBoard_.get();
     }
     createControls();
@@ -605,6 +659,7 @@ void frmMain::applyLayout(int index) {
     for (QWidget* w : centralWidget()->findChildren<QWidget*>())
         w->setFont(f);
     lblReason->setFont(f);
+    lblNetwork->setFont(f);
 
     for (int i = 0; i < 2; ++i) {
         ctlWindow[i]->setGeometry(g.choiceWindows[i]);
@@ -630,10 +685,6 @@ void frmMain::applyLayout(int index) {
     PlaceLabel(lblProgram[1], g.lineWord);
     PlaceLabel(lblFileName, g.fileName);
     PlaceLabel(lblList, g.lineCount);
-    QFont small = f;
-    small.setPointSize(g.smallFontPoints);
-    lblNetwork->setFont(small);
-    lblNetwork->setGeometry(g.networkLabel);
     renderNetwork();
 
     adjustSize();

@@ -2,7 +2,9 @@
 #include "interpreter/Clock.h"
 #include "interpreter/Session.h"
 #include "model/ProgramStore.h"
+#include "platform/core/Messages.h"
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <functional>
@@ -14,13 +16,13 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QMessageBox;
 class QPushButton;
 class ChoiceWindow;
 class LineControl;
 class ListBoxEx;
 class Interpreter;
 class IoBoard;
-class Messages;
 class Dispatcher;
 class FileOperations;
 class FileWindow;
@@ -83,6 +85,14 @@ public:
     void ChangListBox();
 
     static QStringList PresetProgram();
+    // News that asks nothing (the network, the board): in the message strip during a run, so
+    // the run goes on; otherwise in one box that never holds anything up, a newer piece of
+    // news taking the place of the older. aboutNetwork: the strip line goes when the
+    // network's state changes.
+    void showNotice(Messages::Icon icon, const QString& text, bool aboutNetwork);
+    // The notice box while it is open, else nullptr.
+    QMessageBox* noticeBox() const;
+
     // Ends the application; a test may put its own action here.
     std::function<void()> onQuit;
     bool shortStartUp = false; // the executable runs under the name "ZEKOWIN"
@@ -98,6 +108,7 @@ protected:
 
 private:
     class Hosts;
+    class BoardNotices;
 
     void createControls();
     void createMenus();
@@ -170,6 +181,8 @@ private:
     int twipsY_ = 15;
 
     std::unique_ptr<Messages> ownMessages_;
+    std::unique_ptr<Messages> boardNotices_;
+    QPointer<QMessageBox> noticeBox_;
     std::unique_ptr<IoBoard> ownBoard_;
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<EventPump> ownPump_;

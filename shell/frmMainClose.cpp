@@ -12,7 +12,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
     auto stop = [this] { interpreter().StopProgram(); };
     // A changed program is offered for saving first, and that question stands in for the quit
     // question. During a run the store may hold a my-command, so then only the quit is asked.
-    const bool offerSave = !session_.RunActive && panel_->programChanged();
+    const bool offerSave = !session_.RunActive && editor_->HasChangesToLose();
     if (offerSave) {
         if (!editor_->OfferSave()) {
             event->ignore();

@@ -8,6 +8,10 @@
 #include <QPushButton>
 #include <QSettings>
 
+namespace {
+const QString LastClassKey = QStringLiteral("class/last");
+} // namespace
+
 frmMenu::frmMenu(const QString& appFolder, ClassChoiceHost& host, QSettings* settings,
                  int twipsPerPixel, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint), appFolder_(appFolder), host_(host),
@@ -20,10 +24,14 @@ frmMenu::frmMenu(const QString& appFolder, ClassChoiceHost& host, QSettings* set
     cmdOK->setAutoDefault(true);
     tx_ = twipsPerPixel > 0 ? twipsPerPixel : WidgetTwipsPerPixel(this);
 
-    // Load: layout, the sixteen classes, the first one selected.
+    // Load: layout, the sixteen classes, the class chosen last time selected (the first one
+    // the first time).
     SetMenuFormControls();
     lstClass->addItems(ClassNames());
-    lstClass->setCurrentRow(0);
+    QSettings own(QStringLiteral("zeko"), QStringLiteral("zeko"));
+    bool ok = false;
+    const int last = (settings_ ? *settings_ : own).value(LastClassKey).toInt(&ok);
+    lstClass->setCurrentRow(ok && last >= 0 && last < lstClass->count() ? last : 0);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmMenu::OK);
     connect(lstClass, &QListWidget::itemDoubleClicked, this, &frmMenu::OK);
@@ -67,6 +75,8 @@ void frmMenu::OK() {
     QSettings own(QStringLiteral("zeko"), QStringLiteral("zeko"));
     QSettings& settings = settings_ ? *settings_ : own;
     MoveNetworkSettings(settings);
+    if (index >= 0)
+        settings.setValue(LastClassKey, index);
     settings.sync();
     if (NetworkSettingsComplete(settings))
         host_.connectNetwork();

@@ -1,6 +1,8 @@
 #include "shell/frmNetworkSettings.h"
+#include "network/net/SenderName.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -28,6 +30,10 @@ frmNetworkSettings::frmNetworkSettings(QWidget* parent) : QDialog(parent) {
     port_->setValue(ok && port >= 1 && port <= 65535 ? port : DefaultPort);
     userName_ = new QLineEdit(settings.value(NameKey).toString(), this);
     userName_->setObjectName(QStringLiteral("txtUserName"));
+    userName_->setPlaceholderText(LoginName());
+    shownServer_ = server_->text();
+    shownPort_ = port_->value();
+    shownName_ = userName_->text();
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("txtPassword"));
     password_->setEchoMode(QLineEdit::Password);
@@ -38,6 +44,12 @@ frmNetworkSettings::frmNetworkSettings(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("サーバ(&S):"), server_);
     form->addRow(QStringLiteral("ポート(&P):"), port_);
     form->addRow(QStringLiteral("名前(&N):"), userName_);
+    auto* nameNote =
+        new QLabel(QStringLiteral("名前は、送ったプログラムといっしょに先生やクラスの"
+                                  "みんなに表示されます。\n空のときはログイン名です。"),
+                   this);
+    nameNote->setObjectName(QStringLiteral("lblUserNameNote"));
+    form->addRow(QString(), nameNote);
     form->addRow(QStringLiteral("クラスのパスワード(&W):"), password_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
@@ -49,13 +61,19 @@ frmNetworkSettings::frmNetworkSettings(QWidget* parent) : QDialog(parent) {
 
 void frmNetworkSettings::accept() {
     QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
-    settings.setValue(ServerKey, server_->text().trimmed());
-    settings.setValue(PortKey, QString::number(port_->value()));
+    if (server_->text().trimmed() != shownServer_)
+        settings.setValue(ServerKey, server_->text().trimmed());
+    // The client needs a port beside a server: the shown default is written when none is set.
+    const bool portMissing = !settings.contains(PortKey) && !server_->text().trimmed().isEmpty();
+    if (port_->value() != shownPort_ || portMissing)
+        settings.setValue(PortKey, QString::number(port_->value()));
     const QString name = userName_->text().trimmed();
-    if (name.isEmpty())
-        settings.remove(NameKey); // the login name again
-    else
-        settings.setValue(NameKey, name);
+    if (name != shownName_) {
+        if (name.isEmpty())
+            settings.remove(NameKey); // the login name again
+        else
+            settings.setValue(NameKey, name);
+    }
     if (!password_->text().isEmpty())
         settings.setValue(PasswordKey, password_->text());
     password_->clear();

@@ -5,10 +5,12 @@
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
 
@@ -43,4 +45,19 @@ inline QAction* MenuAction(const QObject& w, const QString& name) {
 }
 inline QMenu* Menu(const QObject& w, const QString& name) {
     return Control<QMenu>(w, name);
+}
+
+// The message boxes on the screen, whoever opened them.
+inline int VisibleBoxes() {
+    int n = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(top) && top->isVisible())
+            ++n;
+    return n;
+}
+// Closes every message box on the screen, as a pupil clicking each one away.
+inline void CloseBoxes() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            box->done(0);
 }

@@ -87,6 +87,53 @@ private slots:
         QCOMPARE(f.label(), QStringLiteral("a.zkw"));
     }
 
+    // A confirmed 消去 leaves nothing to lose: neither the load nor the quit offers to save.
+    void erasedProgramIsNoChange() {
+        Window f;
+        f.pick();
+        f.messages.answers = {Messages::Answer::Ok};
+        f.key(Qt::Key_F6);
+        QVERIFY(f.main.store().isEmpty());
+        QCOMPARE(f.questions(), QStringList{QStringLiteral("プログラムを消去しますか？")});
+        f.load();
+        QCOMPARE(f.questions(), QStringList{QStringLiteral("プログラムを消去しますか？")});
+        QCOMPARE(f.main.store().entries(), QStringList{Out8On});
+        f.messages.answers = {Messages::Answer::Ok};
+        f.key(Qt::Key_F6);
+        f.messages.shown.clear();
+        f.messages.answers = {Messages::Answer::No};
+        QVERIFY(!f.main.close());
+        QCOMPARE(f.questions(), QStringList{QuitQuestion});
+    }
+
+    // Lines that are no command still load; the strip says how many and names the first.
+    void loadNamesLinesThatAreNoCommands_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("strip");
+        QTest::addColumn<int>("lines"); // loaded
+        QTest::newRow("two") << Cp932("出力  1  ON\r\nhello world\r\n時間  1  秒\r\nこんにちは\r\n")
+                             << QStringLiteral("命令として読めない行が 2 行あります"
+                                               "（最初は 2 行目「hello world」）。")
+                             << 4;
+        QTest::newRow("skipped as well")
+            << Cp932("; note\r\nabc\r\n出力  1  ON\r\n")
+            << QStringLiteral("読めない行を 1 行とばしました。 命令として読めない行が 1 行あります"
+                              "（最初は 1 行目「abc」）。")
+            << 2;
+        QTest::newRow("none") << Cp932("出力  1  ON\r\n飛べ  1 行へ\r\n") << QString() << 2;
+    }
+    void loadNamesLinesThatAreNoCommands() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, strip);
+        QFETCH(int, lines);
+        Window f;
+        WriteBytes(f.dataPath("a.zkw"), file);
+        f.load();
+        QCOMPARE(f.label(), QStringLiteral("a.zkw"));
+        QCOMPARE(Label(f.main, QStringLiteral("lblReason"))->text(), strip);
+        QCOMPARE(f.main.store().entries().size(), lines);
+    }
+
     void quit_data() {
         QTest::addColumn<bool>("change");
         QTest::addColumn<Messages::Answer>("answer");

@@ -25,7 +25,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -39,10 +41,16 @@ namespace {
 
 const QString NoProgram = QStringLiteral("プログラムを記入してください。");
 const QString NoNetwork = QStringLiteral("先生がネットワークを閉じています。");
+const QString NoNetworkBox = QStringLiteral("現在ネットワークは使用できません。\r\n");
+const QString ServerEnded = QStringLiteral("サーバが終了しました。");
 const QString NotConnected = QStringLiteral("サーバにつながっていません。");
 const QString NoServer = QStringLiteral("ネットワークのサーバが設定されていません。");
 const QString NoMyCommand = QStringLiteral("マイ命令は、ネットワークでは送信できません。");
 const QString BaseCaption = QStringLiteral("ゼコ君 for Windows 95/98 Version 4.41 ");
+// Lamp 1 blinks until the run is stopped.
+const QStringList Blinking{QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
+                           QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
+                           QStringLiteral("飛べ  1 行へ")};
 
 // A label's text as one line: a narrow label puts the state on a line of its own.
 QString OneLine(const QLabel* label) {
@@ -102,8 +110,13 @@ private:
                 return;
             }
             chosenTitles.append(dialog->windowTitle());
-            // The key goes to the focused button; the dialog must see it first.
-            QTest::keyRelease(dialog->cmdQuestion[0], dialogKeys.takeFirst());
+            // The key goes to the focused button; the dialog must see it first. F2 and F3
+            // act on their release, Esc on its press.
+            const Qt::Key key = dialogKeys.takeFirst();
+            if (key == Qt::Key_Escape)
+                QTest::keyClick(dialog->cmdQuestion[1], key);
+            else
+                QTest::keyRelease(dialog->cmdQuestion[0], key);
             return;
         }
         FileWindow* window = main_.fileWindow();
@@ -148,18 +161,22 @@ private slots:
     void sendRefusals();
     void serverMessages();
     void receivedAndShown();
-    void receivedDuringRunStopsIt();
-    void receivedDuringMyCommandIsKept();
+    void receivedDuringRunWaitsForItsEnd();
+    void receivedDuringMyCommandWaits();
     void receivedAndSaved_data();
     void receivedAndSaved();
     void unsavableProgramIsReported();
     void receivedWhileAToolRunsCanBeAnswered();
     void floodShowsOneDialog();
+    void serverEndsNeverStackBoxes();
     void networkStateLabel();
+    void networkLabelReadsAndTheStripFollows();
 
 private:
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description);
-    std::unique_ptr<Room> room(int classNumber, bool open, const QString& description = {});
+    // realBoxes: the window shows its own message boxes instead of recording them.
+    std::unique_ptr<Room> room(int classNumber, bool open, const QString& description = {},
+                               bool realBoxes = false);
 
     TestBroker broker_;
     QTemporaryDir dir_;
@@ -179,14 +196,14 @@ std::unique_ptr<ClassroomConsole> tst_networklink::console(int classNumber,
                         classNumber, description);
 }
 
-std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open,
-                                            const QString& description) {
+std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open, const QString& description,
+                                            bool realBoxes) {
     auto r = std::make_unique<Room>();
     r->console = console(classNumber, description);
     if (open)
         r->console->execute(QStringLiteral("open"));
 
-    r->main = std::make_unique<frmMain>(&r->messages, &r->board);
+    r->main = std::make_unique<frmMain>(realBoxes ? nullptr : &r->messages, &r->board);
     const QString data =
         dir_.filePath(QStringLiteral("data%1").arg(classNumber, 2, 10, QChar('0')));
     QDir().mkpath(data);
@@ -278,10 +295,17 @@ void tst_networklink::sendRefusals() {
         QCOMPARE(r.taroPrograms->at(0).at(2).toStringList(), program);
         QTest::qWait(200);
         QCOMPARE(r.taroPrograms->size(), 1);
-    } else if (message.startsWith(QStringLiteral("送信できませんでした。")) ||
-               message == NoNetwork) {
-        // A send that was tried and failed, or a closed network, is said in the message strip
-        // with a beep.
+    } else if (message == NoNetwork) {
+        // A closed network: the box says so, with the cause on a second line; the strip keeps
+        // the cause.
+        QCOMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
+        QCOMPARE(r.messages.shown[0].text, NoNetworkBox + NoNetwork);
+        QCOMPARE(r.main->panel().reason(), NoNetwork);
+        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.taroPrograms->size(), 0);
+    } else if (message.startsWith(QStringLiteral("送信できませんでした。"))) {
+        // A send that was tried and failed is said in the message strip with a beep.
         QTRY_COMPARE(r.main->panel().reason(), message);
         QCOMPARE(r.messages.beeps, beeps + 1);
         QCOMPARE(r.messages.shown.size(), 0);
@@ -307,18 +331,19 @@ void tst_networklink::serverMessages() {
     QCOMPARE(main.session().NetworkAvailable, false);
     main.store().setEntries({QStringLiteral("出力  1  ON")});
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 0);
+    QCOMPARE(r->messages.shown.size(), 1);
     QCOMPARE(main.panel().reason(), NoNetwork);
 
     r->console->execute(QStringLiteral("open"));
     QTRY_VERIFY(main.session().NetworkAvailable);
 
+    // The end of the server is news in the window's notice box, which asks nothing.
     QVERIFY(!r->console->execute(QStringLiteral("quit")));
     QTRY_COMPARE(main.windowTitle(), BaseCaption);
-    QTRY_COMPARE(r->messages.shown.size(), 1);
-    QCOMPARE(r->messages.shown.last().icon, Messages::Icon::Information);
-    QCOMPARE(r->messages.shown.last().title, QString());
-    QCOMPARE(r->messages.shown.last().text, QStringLiteral("サーバが終了しました。"));
+    QTRY_VERIFY(main.noticeBox() && main.noticeBox()->isVisible());
+    QCOMPARE(main.noticeBox()->text(), ServerEnded);
+    QCOMPARE(main.noticeBox()->windowModality(), Qt::NonModal);
+    QCOMPARE(r->messages.shown.size(), 1);
     QVERIFY(main.session().NetworkAvailable);
 
     // Still sendable: the program leaves the window and the broker takes it.
@@ -328,19 +353,20 @@ void tst_networklink::serverMessages() {
     QTRY_COMPARE(published.size(), 1);
     QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
     QCOMPARE(r->messages.shown.size(), 1);
+    main.noticeBox()->close();
 
     // A new server announces itself with the network closed: now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.session().NetworkAvailable);
     main.network().SendOverNetwork();
-    QCOMPARE(r->messages.shown.size(), 1);
+    QCOMPARE(r->messages.shown.size(), 2);
     QCOMPARE(main.panel().reason(), NoNetwork);
 
     // Codes the window does not know change nothing.
     main.network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QCOMPARE(r->messages.shown.size(), 1);
+    QCOMPARE(r->messages.shown.size(), 2);
     QVERIFY(!main.session().NetworkAvailable);
 }
 
@@ -380,53 +406,73 @@ void tst_networklink::receivedAndShown() {
     QCOMPARE(main.store().entries(), ten);
 }
 
-// The program arrives while a loop runs in virtual time: the run's own event passes deliver
-// it, showing it stops the run, and the run ends at its next check on the new program.
-void tst_networklink::receivedDuringRunStopsIt() {
+// Another pupil, a process of its own, hands in while this pupil's loop runs; the relay passes
+// it on. The run goes on with its lamps, the strip says a program waits, and the question
+// comes once the pupil has stopped the run.
+void tst_networklink::receivedDuringRunWaitsForItsEnd() {
     auto r = room(11, true);
     frmMain& main = *r->main;
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZEKO_BENCH_CLASS_PASSWORD"),
+               QString::fromUtf8(broker_.classPassword()));
+    other.setProcessEnvironment(env);
+    other.start(QStringLiteral(ZEKO_BINARY_DIR "/bench/anchors/pupil_client"),
+                {broker_.host(), QString::number(broker_.port()), QStringLiteral("11"),
+                 QStringLiteral("じろう")});
+    QVERIFY(other.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("ready"), 10000);
+
     VirtualClock clock;
     ScriptedPump pump(clock);
     main.setTimeSeams(&clock, &pump);
-    main.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")});
+    main.store().setEntries(Blinking);
     main.ChangListBox();
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2};
     r->messages.answers = {Messages::Answer::Yes};
-    // A loop as well: only the stop can end the run.
-    const QStringList received{QStringLiteral("出力  5  ON"), QStringLiteral("飛べ  1 行へ")};
-    pump.at(500, [&] { r->taro->SendProgram(received); });
+    pump.at(500, [&] { other.write("send 1\n"); });
     QElapsedTimer real;
     real.start();
-    bool lampOnDuringRun = false;
-    bool receivedRan = false;
+    QString announced;
+    int lampChangesAfter = 0;
+    int lastLamp = -1;
     pump.onPass = [&] {
-        lampOnDuringRun = lampOnDuringRun || main.panel().lampColour(0) == Colour::LampOn;
-        receivedRan = receivedRan || main.panel().lampColour(4) == Colour::LampOn;
         QCoreApplication::processEvents();
-        if (real.elapsed() > 15000) // the program never came: end the loop, fail below
-            main.session().StopRequested = true;
+        const int lamp = main.panel().lampColour(0);
+        if (!announced.isEmpty() && lamp != lastLamp)
+            ++lampChangesAfter;
+        lastLamp = lamp;
+        if (announced.isEmpty() && !main.panel().reason().isEmpty())
+            announced = main.panel().reason();
+        // The pupil stops the run a few blinks after the program came.
+        if ((lampChangesAfter >= 6 || real.elapsed() > 15000) && main.session().RunActive)
+            main.editor().StopRunCommand();
     };
     main.session().RunActive = true; // as the release of F7 does
     main.editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(real.elapsed() < 15000);
-    QVERIFY(lampOnDuringRun);
-    QCOMPARE(pupil.runningAtSight, QList<bool>{true});
-    QVERIFY(pump.elapsed() >= 500);
-    QCOMPARE(main.store().entries(), received);
-    QVERIFY(!main.session().RunActive);
-    QCOMPARE(main.panel().lampColour(0), Colour::LampOff);
-    QVERIFY(!receivedRan);                      // the new program was not run
-    QCOMPARE(ProgramList(main)->rowCount(), 3); // rebuilt on the new program, blank row last
-    QCOMPARE(ProgramList(main)->highlight(), Colour::HighlightIdle);
+    QCOMPARE(announced,
+             QStringLiteral("プログラムが届きました。実行が終わったら、どうするか聞きます。"));
+    QVERIFY(lampChangesAfter >= 6);    // the run went on, blinking
+    QCOMPARE(pupil.prompts.size(), 0); // nothing asked during the run
+    QTRY_COMPARE(pupil.prompts.size(), 1);
+    QCOMPARE(pupil.runningAtSight, QList<bool>{false});
+    QCOMPARE(pupil.prompts[0],
+             QStringLiteral("じろう さんより、ファイルを受信しました。\nコメント: "));
+    QTRY_COMPARE(main.store().entries().value(0), QStringLiteral("; round 1"));
+    QCOMPARE(main.store().entries().size(), 20);
+    other.closeWriteChannel();
+    QVERIFY(other.waitForFinished(5000));
 }
 
-// Shown while a my-command runs: the caller, set aside meanwhile, is the program given up,
-// so the received program is what stays once the run has ended.
-void tst_networklink::receivedDuringMyCommandIsKept() {
+// A program that comes while a my-command runs waits as well; once the run is over the
+// caller is back, and the received program takes its place when the pupil shows it.
+void tst_networklink::receivedDuringMyCommandWaits() {
     RecordingMessages messages;
     SimulatedBoard board;
     frmMain main(&messages, &board);
@@ -440,8 +486,9 @@ void tst_networklink::receivedDuringMyCommandIsKept() {
     VirtualClock clock;
     ScriptedPump pump(clock);
     main.setTimeSeams(&clock, &pump);
-    main.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
-                             QStringLiteral("終了")});
+    const QStringList caller{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
+                             QStringLiteral("終了")};
+    main.store().setEntries(caller);
     main.ChangListBox();
 
     Pupil pupil(main);
@@ -453,22 +500,22 @@ void tst_networklink::receivedDuringMyCommandIsKept() {
         inMyCommand = main.panel().heading() == QStringLiteral("マイ命令");
         main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(), received);
     });
-    pump.onPass = [&] {
-        QCoreApplication::processEvents();
-        if (pump.elapsed() > 60000)
-            main.session().StopRequested = true;
-    };
+    pump.at(3000, [&] { main.editor().StopRunCommand(); });
+    pump.onPass = [&] { QCoreApplication::processEvents(); };
     main.session().RunActive = true;
     main.editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(inMyCommand);
-    QVERIFY(pump.elapsed() < 60000);
-    QCOMPARE(pupil.runningAtSight, QList<bool>{true});
-    QCOMPARE(main.store().entries(), received);
+    QCOMPARE(pupil.prompts.size(), 0);
+    QCOMPARE(main.store().entries(), caller);
+    QTRY_COMPARE(main.store().entries(), received);
+    QCOMPARE(pupil.runningAtSight, QList<bool>{false});
     QCOMPARE(main.panel().heading(), QStringLiteral("プログラム"));
     QCOMPARE(ProgramList(main)->rowCount(), 3);
-    QVERIFY(!main.session().RunActive);
+    // The caller is one undo away.
+    MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
+    QCOMPARE(main.store().entries(), caller);
 }
 
 void tst_networklink::receivedAndSaved_data() {
@@ -476,11 +523,16 @@ void tst_networklink::receivedAndSaved_data() {
     QTest::addColumn<bool>("loadWindowOpen"); // a load is choosing a file when it arrives
     QTest::addColumn<QString>("saveAs");
     QTest::addColumn<QString>("file"); // "" when nothing is written
+    QTest::addColumn<Qt::Key>("key");  // the pupil's answer to the question
 
-    QTest::newRow("saved") << 8 << false << QStringLiteral("recv") << QStringLiteral("recv.zkw");
+    QTest::newRow("saved") << 8 << false << QStringLiteral("recv") << QStringLiteral("recv.zkw")
+                           << Qt::Key_F3;
     QTest::newRow("open load window closed first")
-        << 9 << true << QStringLiteral("recv2.zkw") << QStringLiteral("recv2.zkw");
-    QTest::newRow("cancelled") << 10 << false << QString() << QString();
+        << 9 << true << QStringLiteral("recv2.zkw") << QStringLiteral("recv2.zkw") << Qt::Key_F3;
+    QTest::newRow("cancelled") << 10 << false << QString() << QString() << Qt::Key_F3;
+    // Esc is the choice that keeps the program being edited.
+    QTest::newRow("Esc saves") << 14 << false << QStringLiteral("esc") << QStringLiteral("esc.zkw")
+                               << Qt::Key_Escape;
 }
 
 void tst_networklink::receivedAndSaved() {
@@ -488,6 +540,7 @@ void tst_networklink::receivedAndSaved() {
     QFETCH(bool, loadWindowOpen);
     QFETCH(QString, saveAs);
     QFETCH(QString, file);
+    QFETCH(Qt::Key, key);
 
     auto r = room(classNumber, true);
     frmMain& main = *r->main;
@@ -511,7 +564,7 @@ void tst_networklink::receivedAndSaved() {
     }
 
     Pupil pupil(main);
-    pupil.dialogKeys = {Qt::Key_F3};
+    pupil.dialogKeys = {key};
     pupil.saveAs = saveAs;
     if (loadWindowOpen) {
         QPointer<FileWindow> loadWindow;
@@ -536,8 +589,9 @@ void tst_networklink::receivedAndSaved() {
     QTRY_COMPARE(pupil.saveWindows, 1);
     QTRY_VERIFY(!main.session().FileWindowOpen);
 
+    // The teacher's program reads as the teacher's.
     QCOMPARE(pupil.prompts, QStringList{QStringLiteral(
-                                "先生 さんより、ファイルを受信しました。\nコメント: よく見てね")});
+                                "先生から、プログラムが届きました。\nコメント: よく見てね")});
     QCOMPARE(main.fileWindow(), nullptr);
     // The program being edited, its name and the interrupted load are left alone.
     QCOMPARE(main.store().entries(), editing);
@@ -639,16 +693,100 @@ void tst_networklink::floodShowsOneDialog() {
     QCOMPARE(r->console->savedCount(), 6);
 }
 
+// The teacher ends the class server three times, the broker going down each time, while the
+// window shows its real boxes: at most one box is open, and it asks nothing. The steps run
+// from a timer, so they go on even inside a box's own event loop. During a run the same news
+// goes to the strip and the run goes on.
+void tst_networklink::serverEndsNeverStackBoxes() {
+    auto r = room(13, true, QStringLiteral("理科室"), true);
+    frmMain& main = *r->main;
+    std::unique_ptr<ClassroomConsole> teacher = std::move(r->console);
+    int step = 0;
+    int outages = 0;
+    int mostBoxes = 0;
+    bool busy = false;
+    QTimer script;
+    script.setInterval(50);
+    connect(&script, &QTimer::timeout, this, [&] {
+        mostBoxes = std::max(mostBoxes, VisibleBoxes());
+        if (busy)
+            return;
+        busy = true;
+        if (step == 0) {
+            teacher->execute(QStringLiteral("quit"));
+            teacher.reset();
+            step = 1;
+        } else if (step == 1 && main.windowTitle() == BaseCaption) { // the end has come
+            QTest::qWait(200);                                       // for a box it may bring
+            broker_.stop();
+            if (!broker_.start())
+                qWarning("broker did not come back");
+            teacher = console(13, QStringLiteral("理科室"));
+            step = 2;
+        } else if (step == 2 && main.windowTitle().endsWith(QStringLiteral("理科室"))) {
+            step = ++outages < 3 ? 0 : 3;
+        } else if (step == 3) {
+            // Whatever stacked is closed, so that the test's own wait can return.
+            CloseBoxes();
+        }
+        busy = false;
+    });
+    script.start();
+    QTRY_COMPARE_WITH_TIMEOUT(step, 3, 60000);
+    QCOMPARE(outages, 3);
+    QCOMPARE(mostBoxes, 1);
+    QTRY_COMPARE(VisibleBoxes(), 0);
+    script.stop();
+
+    // During a run: the strip, no box, and the lamp keeps blinking.
+    VirtualClock clock;
+    ScriptedPump pump(clock);
+    main.setTimeSeams(&clock, &pump);
+    main.store().setEntries(Blinking);
+    main.ChangListBox();
+    pump.at(300, [&] { teacher->execute(QStringLiteral("quit")); });
+    QElapsedTimer real;
+    real.start();
+    int changesAfter = 0;
+    int lastLamp = -1;
+    int boxesDuringRun = 0;
+    QString strip;
+    pump.onPass = [&] {
+        QCoreApplication::processEvents();
+        boxesDuringRun = std::max(boxesDuringRun, VisibleBoxes());
+        if (strip.isEmpty())
+            strip = main.panel().reason();
+        const int lamp = main.panel().lampColour(0);
+        if (!strip.isEmpty() && lamp != lastLamp)
+            ++changesAfter;
+        lastLamp = lamp;
+        if ((changesAfter >= 4 || real.elapsed() > 15000) && main.session().RunActive)
+            main.editor().StopRunCommand();
+    };
+    main.session().RunActive = true;
+    main.editor().DoFunction(6);
+    pump.onPass = nullptr;
+    QCOMPARE(strip, ServerEnded);
+    QCOMPARE(boxesDuringRun, 0);
+    QVERIFY(changesAfter >= 4);
+    teacher.reset();
+}
+
 // The label row says what the network allows, and a refused send names the same cause: no
 // server set, no connection, the teacher has closed it. Last: it stops the broker meanwhile.
 void tst_networklink::networkStateLabel() {
     const QString program = QStringLiteral("出力  1  ON");
+    // The cause, in the strip and as the box's second line under its first.
     const auto refusal = [&](frmMain& main, RecordingMessages& messages) {
         messages.shown.clear();
         main.panel().clearReason();
         main.store().setEntries({program});
         main.network().SendOverNetwork();
-        return messages.shown.isEmpty() ? main.panel().reason() : QString();
+        const QString cause = main.panel().reason();
+        if (messages.shown.size() != 1 || messages.shown[0].icon != Messages::Icon::Error ||
+            messages.shown[0].text != NoNetworkBox + cause)
+            return QStringLiteral("(no box with the cause)");
+        return cause;
     };
 
     {
@@ -688,6 +826,34 @@ void tst_networklink::networkStateLabel() {
     QCOMPARE(refusal(main, r->messages), NotConnected);
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
     QTRY_COMPARE_WITH_TIMEOUT(OneLine(label), QStringLiteral("ネット: 先生が閉じています"), 10000);
+}
+
+// The label reads at every window size: one line at the label row's font size, wholly inside
+// the window. A strip line about the network goes once the network's state has changed.
+void tst_networklink::networkLabelReadsAndTheStripFollows() {
+    const auto readable = [](frmMain& main, QLabel* label) {
+        const QLabel* row = Label(main, QStringLiteral("lblFileName"));
+        const QRect inWindow(label->mapTo(&main, QPoint(0, 0)), label->size());
+        return label->font().pointSize() == row->font().pointSize() &&
+               !label->text().contains(u'\n') && label->height() >= label->fontMetrics().height() &&
+               label->width() >= label->fontMetrics().horizontalAdvance(label->text()) &&
+               main.rect().contains(inWindow);
+    };
+    auto r = room(15, false);
+    frmMain& main = *r->main;
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    for (int size = 0; size < 3; ++size) {
+        main.chooseWindowSize(size);
+        QTRY_VERIFY2(readable(main, label), qPrintable(QString::number(size)));
+    }
+    main.chooseWindowSize(0);
+    main.store().setEntries({QStringLiteral("出力  1  ON")});
+    main.network().SendOverNetwork();
+    QCOMPARE(main.panel().reason(), NoNetwork);
+    r->console->execute(QStringLiteral("open"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
+    QCOMPARE(main.panel().reason(), QString());
+    QCOMPARE(Label(main, QStringLiteral("lblReason"))->text(), QString());
 }
 
 QTEST_MAIN(tst_networklink)

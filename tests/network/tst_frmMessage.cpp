@@ -15,7 +15,8 @@ private slots:
     void saveClosesAtOnce();
     void showNowAsksFirst_data();
     void showNowAsksFirst();
-    void noOtherWayOut();
+    void everyWayOutSaves_data();
+    void everyWayOutSaves();
     void messageShowsBothLinesAndAnswers();
 };
 
@@ -99,18 +100,34 @@ void tst_frmMessage::showNowAsksFirst() {
     QCOMPARE(s.dialog.Answer, 0);
 }
 
-void tst_frmMessage::noOtherWayOut() {
+// Enter on the opening focus, Esc and the window manager's close all save: the edited program
+// is never given up by accident, and no key leaves the pupil stuck. Other keys do nothing.
+void tst_frmMessage::everyWayOutSaves_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("Esc") << "esc";
+    QTest::newRow("close") << "close";
+}
+
+void tst_frmMessage::everyWayOutSaves() {
+    QFETCH(QString, how);
     Shown s;
     QVERIFY(QTest::qWaitForWindowActive(&s.dialog));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    s.dialog.Answer = 0;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    QVERIFY(!s.dialog.close());
     QVERIFY(s.dialog.isVisible());
-    QCOMPARE(s.messages.shown.size(), 0);
-    // Enter on the opening focus saves: the edited program is never given up by accident.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    if (how == QLatin1String("enter"))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    else if (how == QLatin1String("esc")) {
+        // On the release: a held Esc repeats its press, which would reach the save window.
+        QTest::keyPress(s.dialog.windowHandle(), Qt::Key_Escape);
+        QVERIFY(s.dialog.isVisible());
+        QTest::keyRelease(s.dialog.windowHandle(), Qt::Key_Escape);
+    } else
+        s.dialog.close();
     QVERIFY(!s.dialog.isVisible());
     QCOMPARE(s.dialog.Answer, 1);
+    QCOMPARE(s.messages.shown.size(), 0);
 }
 
 void tst_frmMessage::messageShowsBothLinesAndAnswers() {

@@ -48,6 +48,7 @@ struct Panel : EditorHost, FileHost, NetworkHost {
     // NetworkHost
     NetworkClient* client() override { return nullptr; }
     void setCaption(const QString&) override {}
+    void notice(const QString&) override {}
 
     QStringList captions() const {
         QStringList c;
@@ -97,6 +98,21 @@ QStringList Page(int base) {
 class tst_panel : public QObject {
     Q_OBJECT
 private slots:
+    // A strip line about the network goes when the network's state changes; other lines stay
+    // until the next action.
+    void networkReasonGoesWithTheState() {
+        Panel p;
+        using State = PanelModel::NetworkState;
+        p.panelModel.setNetworkState(State::Closed);
+        p.panelModel.showNetworkReason(QStringLiteral("先生がネットワークを閉じています。"));
+        p.panelModel.setNetworkState(State::Closed); // no change
+        QCOMPARE(p.panelModel.reason(), QStringLiteral("先生がネットワークを閉じています。"));
+        p.panelModel.setNetworkState(State::Open);
+        QCOMPARE(p.panelModel.reason(), QString());
+        p.panelModel.showReason(QStringLiteral("1 行目は命令として読めません。"));
+        p.panelModel.setNetworkState(State::NotConnected);
+        QCOMPARE(p.panelModel.reason(), QStringLiteral("1 行目は命令として読めません。"));
+    }
     // Which page shows and which button is busy once a command has opened its windows.
     void commands_data() {
         QTest::addColumn<int>("code");

@@ -79,6 +79,7 @@ private slots:
     void confirmByButtonEnterOrDoubleClick_data();
     void confirmByButtonEnterOrDoubleClick();
     void escapeDoesNotCloseTheClassDialog();
+    void classDialogProposesTheLastClass();
     void classDialogLayout_data();
     void classDialogLayout();
     void splashLayout_data();
@@ -88,6 +89,7 @@ private slots:
     void helpViewerShowsFileOrSaysItIsMissing();
     void helpViewerCentredAndClosedByEsc();
     void networkSettingsWriteTheUsersOwn();
+    void networkSettingsLeaveTheSchoolsFile();
     void samplesAreVocabularyLines();
     void mainWindowCloseDuringRun_data();
     void mainWindowCloseDuringRun();
@@ -265,6 +267,31 @@ void tst_dialogs::escapeDoesNotCloseTheClassDialog() {
     menu.close();
     QVERIFY(menu.isVisible());
     QVERIFY(host.calls.isEmpty());
+}
+
+// The class confirmed last time is selected when the dialog comes again; a value that names no
+// class leaves the first one selected.
+void tst_dialogs::classDialogProposesTheLastClass() {
+    AppFolderFixture f;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+    RecordingHost host;
+    {
+        frmMenu menu(f.app, host, &settings, 15);
+        QCOMPARE(menu.lstClass->currentRow(), 0);
+        menu.lstClass->setCurrentRow(7);
+        menu.OK();
+    }
+    {
+        frmMenu menu(f.app, host, &settings, 15);
+        QCOMPARE(menu.lstClass->currentRow(), 7);
+        QVERIFY(menu.lstClass->currentItem()->isSelected());
+        menu.OK();
+        QCOMPARE(host.classIndex, 7);
+    }
+    settings.setValue(QStringLiteral("class/last"), 99);
+    frmMenu menu(f.app, host, &settings, 15);
+    QCOMPARE(menu.lstClass->currentRow(), 0);
 }
 
 void tst_dialogs::classDialogLayout_data() {
@@ -462,6 +489,42 @@ void tst_dialogs::networkSettingsWriteTheUsersOwn() {
     }
     QCOMPARE(stored(QStringLiteral("class_password")), QStringLiteral("himitsu"));
     QCOMPARE(stored(QStringLiteral("user_name")), QString());
+}
+
+// The school's file gives the server and the port; the pupil changes only the name. The pupil's
+// own file then holds the name alone, so a later change of the school's file still reaches the
+// pupil. The dialog says what the name is for.
+void tst_dialogs::networkSettingsLeaveTheSchoolsFile() {
+    QTemporaryDir user;
+    QTemporaryDir school;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, user.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, school.path());
+    const auto setSchool = [](const QString& address) {
+        QSettings s(QSettings::SystemScope, QStringLiteral("zeko"), QStringLiteral("zeko"));
+        s.setValue(QStringLiteral("network/ip_address"), address);
+        s.setValue(QStringLiteral("network/port"), QStringLiteral("1884"));
+    };
+    setSchool(QStringLiteral("10.0.0.1"));
+    {
+        frmNetworkSettings dialog;
+        dialog.show();
+        QCOMPARE(dialog.server()->text(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(dialog.port()->value(), 1884);
+        dialog.userName()->setText(QStringLiteral("はなこ"));
+        dialog.accept();
+    }
+    QSettings own(QSettings::UserScope, QStringLiteral("zeko"), QStringLiteral("zeko"));
+    own.setFallbacksEnabled(false);
+    QCOMPARE(own.allKeys(), QStringList{QStringLiteral("network/user_name")});
+    setSchool(QStringLiteral("10.0.0.2"));
+    QSettings merged(QStringLiteral("zeko"), QStringLiteral("zeko"));
+    QCOMPARE(merged.value(QStringLiteral("network/ip_address")).toString(),
+             QStringLiteral("10.0.0.2"));
+    QCOMPARE(merged.value(QStringLiteral("network/user_name")).toString(),
+             QStringLiteral("はなこ"));
+    frmNetworkSettings dialog;
+    const QLabel* note = dialog.findChild<QLabel*>(QStringLiteral("lblUserNameNote"));
+    QVERIFY(note && note->text().contains(QStringLiteral("送ったプログラム")));
 }
 
 void tst_dialogs::samplesAreVocabularyLines() {

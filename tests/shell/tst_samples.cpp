@@ -20,12 +20,16 @@ class CountingBoard : public SimulatedBoard {
 public:
     void OutputWord(quint16 port, quint16 value) override {
         for (int bit = 0; bit < 8; ++bit)
-            if ((value & (1 << bit)) && !(last_ & (1 << bit)))
+            if ((value & (1 << bit)) && !(last_ & (1 << bit))) {
+                if (!order.contains(bit + 1))
+                    order.append(bit + 1);
                 ++switchedOn[size_t(bit)];
+            }
         last_ = value;
         SimulatedBoard::OutputWord(port, value);
     }
     std::array<int, 8> switchedOn{};
+    QList<int> order; // the outputs by the first time each comes on
 
 private:
     quint16 last_ = 0;
@@ -44,18 +48,28 @@ void tst_samples::runsAsShipped_data() {
     // How many times each of outputs 1 to 8 comes on during the run.
     QTest::addColumn<QList<int>>("switchedOn");
     QTest::addColumn<int>("minimumSeconds");
-    QTest::newRow("blinking lamp") << "REI1.zkw" << QList<int>{5, 0, 0, 0, 0, 0, 0, 0} << 5;
-    QTest::newRow("traffic light") << "REI2.zkw" << QList<int>{3, 3, 3, 0, 0, 0, 0, 0} << 36;
-    QTest::newRow("waits for the input") << "REI3.zkw" << QList<int>{1, 0, 0, 0, 0, 0, 0, 1} << 6;
-    QTest::newRow("nested loops") << "REI4.zkw" << QList<int>{6, 2, 0, 0, 0, 0, 0, 0} << 8;
-    QTest::newRow("calls a my-command") << "REI5.zkw" << QList<int>{2, 2, 2, 2, 0, 0, 0, 0} << 5;
-    QTest::newRow("the my-command alone") << "REI6.zkw" << QList<int>{0, 1, 1, 1, 0, 0, 0, 0} << 1;
+    // The order the outputs first come on. The traffic light reads as the crossing
+    // simulator's signal A: 3 green, 2 yellow, 1 red.
+    QTest::addColumn<QList<int>>("order");
+    QTest::newRow("blinking lamp")
+        << "REI1.zkw" << QList<int>{5, 0, 0, 0, 0, 0, 0, 0} << 5 << QList<int>{1};
+    QTest::newRow("traffic light")
+        << "REI2.zkw" << QList<int>{3, 3, 3, 0, 0, 0, 0, 0} << 36 << QList<int>{3, 2, 1};
+    QTest::newRow("waits for the input")
+        << "REI3.zkw" << QList<int>{1, 0, 0, 0, 0, 0, 0, 1} << 6 << QList<int>{8, 1};
+    QTest::newRow("nested loops") << "REI4.zkw" << QList<int>{6, 2, 0, 0, 0, 0, 0, 0} << 8
+                                  << QList<int>{2, 1};
+    QTest::newRow("calls a my-command")
+        << "REI5.zkw" << QList<int>{2, 2, 2, 2, 0, 0, 0, 0} << 5 << QList<int>{2, 3, 4, 1};
+    QTest::newRow("the my-command alone")
+        << "REI6.zkw" << QList<int>{0, 1, 1, 1, 0, 0, 0, 0} << 1 << QList<int>{2, 3, 4};
 }
 
 void tst_samples::runsAsShipped() {
     QFETCH(QString, file);
     QFETCH(QList<int>, switchedOn);
     QFETCH(int, minimumSeconds);
+    QFETCH(QList<int>, order);
 
     Session session;
     session.DataFolder = QStringLiteral(ZEKO_SOURCE_DIR "/data");
@@ -85,6 +99,7 @@ void tst_samples::runsAsShipped() {
     QVERIFY(messages.shown.isEmpty());
     QCOMPARE(QList<int>(board.switchedOn.begin(), board.switchedOn.end()), switchedOn);
     QVERIFY(pump.elapsed() >= minimumSeconds * 1000);
+    QCOMPARE(board.order, order);
     QCOMPARE(board.outputWord(), quint16(0));
 }
 

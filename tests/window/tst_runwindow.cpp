@@ -9,7 +9,12 @@
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
 #include "tests/WindowControls.h"
+#include "tests/interpreter/firmata_helper.h"
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // A whole run through the real main window, in virtual time.
@@ -104,6 +109,80 @@ private slots:
         MenuAction(w, QStringLiteral("mnuReconnectBoard"))->trigger();
         QCOMPARE(messages.shown.size(), 2);
         QCOMPARE(Label(w, QStringLiteral("lblBoard"))->text(), QStringLiteral("シミュレーション"));
+    }
+
+    // The window's own USB board (a Firmata board on a pseudo-terminal) is pulled out during a
+    // blinking loop: the strip says so, no box opens, the loop goes on blinking on the simulated
+    // board. Outside a run the same news is one box that holds nothing up.
+    void boardGoneDuringARunNeverStandsItStill() {
+        QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        FirmataPeer peer;
+        {
+            QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+            settings.setValue(QStringLiteral("board/device"),
+                              QStringLiteral("firmata:") + peer.device());
+            settings.setValue(QStringLiteral("board/firmata_handshake_ms"), 400);
+        }
+        frmMain w; // the window's own message boxes and board
+        QCOMPARE(Label(w, QStringLiteral("lblBoard"))->text(),
+                 QStringLiteral("USB ") + peer.device());
+        VirtualClock clock;
+        ScriptedPump pump(clock);
+        w.setTimeSeams(&clock, &pump);
+        w.show();
+        w.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
+                              QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
+                              QStringLiteral("飛べ  1 行へ")});
+        w.ChangListBox();
+
+        // A box that holds the run is closed after three seconds, so that the test ends.
+        int boxesDuringRun = 0;
+        QTimer watch;
+        watch.setInterval(20);
+        QElapsedTimer real;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!w.session().RunActive)
+                return;
+            boxesDuringRun = std::max(boxesDuringRun, VisibleBoxes());
+            if (real.elapsed() > 3000)
+                CloseBoxes();
+        });
+        watch.start();
+        real.start();
+        pump.at(700, [&] { peer.hangUp(); });
+        QString strip;
+        int changesAfter = 0;
+        int lastLamp = -1;
+        pump.onPass = [&] {
+            QCoreApplication::processEvents();
+            if (strip.isEmpty())
+                strip = w.panel().reason();
+            const int lamp = w.panel().lampColour(0);
+            if (!strip.isEmpty() && lamp != lastLamp)
+                ++changesAfter;
+            lastLamp = lamp;
+            if ((changesAfter >= 6 || real.elapsed() > 10000) && w.session().RunActive)
+                w.editor().StopRunCommand();
+        };
+        w.editor().StartRunCommand();
+        pump.onPass = nullptr;
+        watch.stop();
+
+        QCOMPARE(boxesDuringRun, 0);
+        QVERIFY2(strip.contains(QStringLiteral("接続が切れました")), qPrintable(strip));
+        QVERIFY(changesAfter >= 6);
+        QVERIFY(real.elapsed() < 3000);
+        QCOMPARE(Label(w, QStringLiteral("lblBoard"))->text(), QStringLiteral("シミュレーション"));
+
+        // Idle: reconnecting to the board that has gone is one box, asking nothing; a second
+        // try updates it rather than stacking another.
+        MenuAction(w, QStringLiteral("mnuReconnectBoard"))->trigger();
+        MenuAction(w, QStringLiteral("mnuReconnectBoard"))->trigger();
+        QCOMPARE(VisibleBoxes(), 1);
+        QVERIFY(w.noticeBox() && w.noticeBox()->isVisible());
+        QVERIFY(w.noticeBox()->text().contains(peer.device()));
+        w.noticeBox()->close();
     }
 };
 
