@@ -24,6 +24,8 @@ struct TimingProgram {
     QList<int> pressesMs; // the button goes on at these times from the start (5 ms past a pass)
     int runMs;            // output changes before this time count; a run still going is stopped
                           // after it (5 ms past a pass, so that no change falls on it)
+    // For some: the changes worked out by hand from the model, "ms:word ms:word ...".
+    const char* expected = nullptr;
 };
 
 inline constexpr int TimingPressMs = 500;
@@ -82,7 +84,9 @@ inline QList<TimingProgram> TimingPrograms() {
           off(5), off(6), off(7), off(8)},
          {},
          {},
-         3005},
+         3005,
+         "0:1 120:3 240:7 360:15 480:31 600:63 720:127 840:255 960:254 1080:252 1200:248 "
+         "1320:240 1440:224 1560:192 1680:128 1800:0"},
         {"free times at the edges of a pass",
          {on(1), time("0"),     off(1), time("0.001"), on(1), time("0.009"), off(1), time("0.01"),
           on(1), time("0.011"), off(1), time("0.05"),  on(1), time("0.099"), off(1), time("0.15"),
@@ -137,20 +141,36 @@ inline QList<TimingProgram> TimingPrograms() {
          {},
          4005},
         {"120 lines", TimingLongProgram(120), {}, {}, 23005},
-        {"end line in the middle, no jump", {on(1), on(2), end, on(3)}, {}, {}, 2005},
+        {"end line in the middle, no jump",
+         {on(1), on(2), end, on(3)},
+         {},
+         {},
+         2005,
+         "0:1 120:3 740:0"},
         {"end line in the middle with a jump",
          {on(1), count(2, 1), on(2), end, on(3), jump(1)},
          {},
          {},
          2005},
-        {"empty last line, no jump", {on(1), off(1), on(2), end}, {}, {}, 2005},
-        {"empty last line with a count", {on(1), off(1), count(1, 1), on(2), end}, {}, {}, 2005},
+        {"empty last line, no jump",
+         {on(1), off(1), on(2), end},
+         {},
+         {},
+         2005,
+         "0:1 120:0 240:2 560:0"},
+        {"empty last line with a count",
+         {on(1), off(1), count(1, 1), on(2), end},
+         {},
+         {},
+         2005,
+         "0:1 120:0 360:1 480:0 720:2 1340:0"},
         {"empty last lines with an input line", {on(1), inputOn(1), on(2), end, end}, {}, {}, 2005},
         {"my-command",
          {on(1), my("a.zkw"), on(3), time("0.5")},
          {{"a.zkw", {on(2), time("0.3"), off(1)}}},
          {},
-         2005},
+         2005,
+         "0:1 240:3 800:2 920:0 920:1 920:5 1880:0"},
         {"my-command with an empty line inside",
          {on(1), my("a.zkw"), off(1)},
          {{"a.zkw", {on(2), end, on(3)}}},

@@ -2,15 +2,7 @@
 #include "interpreter/Clock.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramView.h"
-#include <QDir>
 #include <QFileInfo>
-
-QString DataFolderFor(const QString& programFile) {
-    const QString fromHandOff = qEnvironmentVariable("ZEKO_DATA_FOLDER");
-    if (!fromHandOff.isEmpty())
-        return QDir::cleanPath(QDir::fromNativeSeparators(fromHandOff));
-    return QFileInfo(programFile).absolutePath();
-}
 
 CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messages& messages)
     : panel(session), interp(session, store, view, panel, board, clock, pump, messages),
