@@ -176,21 +176,10 @@ public:
 
     // The EEPROM's bytes, as the firmware wrote them, and a state put in place of them.
     static constexpr int EepromSize = 1024; // the ATmega328P's
-    QByteArray eeprom() const {
-        QByteArray bytes(EepromSize, '\0');
-        avr_eeprom_desc_t desc{};
-        desc.ee = reinterpret_cast<uint8_t*>(bytes.data());
-        desc.size = EepromSize;
-        if (avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc) != 0)
-            return {};
-        return bytes;
-    }
+    QByteArray eeprom() const { return QByteArray(eepromMemory(), EepromSize); }
     void setEeprom(const QByteArray& bytes) {
-        QByteArray copy = bytes;
-        avr_eeprom_desc_t desc{};
-        desc.ee = reinterpret_cast<uint8_t*>(copy.data());
-        desc.size = uint32_t(copy.size());
-        QVERIFY(avr_ioctl(avr_, AVR_IOCTL_EEPROM_SET, &desc) == 0);
+        QCOMPARE(bytes.size(), EepromSize);
+        memcpy(eepromMemory(), bytes.constData(), EepromSize);
     }
 
     QList<Change> changes; // the output word on pins 2 to 9, since the last reset
@@ -200,6 +189,13 @@ private:
         SimBoard* board;
         int bit;
     };
+
+    // The simulated EEPROM itself: asked for no bytes, simavr hands out its memory.
+    char* eepromMemory() const {
+        avr_eeprom_desc_t desc{};
+        avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc);
+        return reinterpret_cast<char*>(desc.ee);
+    }
 
     static void onByte(avr_irq_t*, uint32_t value, void* param) {
         static_cast<SimBoard*>(param)->output_.append(char(value & 0xFF));
