@@ -27,10 +27,3 @@ std::optional<QString> ClassFilePath(const QString& dataFolder, const QString& n
     }
     return path;
 }
-
-QString DataFolderFor(const QString& programFile) {
-    const QString fromHandOff = qEnvironmentVariable("ZEKO_DATA_FOLDER");
-    if (!fromHandOff.isEmpty())
-        return QDir::cleanPath(QDir::fromNativeSeparators(fromHandOff));
-    return QFileInfo(programFile).absolutePath();
-}

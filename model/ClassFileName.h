@@ -14,7 +14,3 @@ std::optional<QString> ClassFilePath(const QString& dataFolder, const QString& n
 
 // The path as the messages show it: the class folder, the separator and the name.
 QString ShownClassPath(const QString& dataFolder, const QString& name);
-
-// The class folder for the my-commands of a program file a sibling tool was given:
-// ZEKO_DATA_FOLDER when the main window's hand-off set it, otherwise the file's own folder.
-QString DataFolderFor(const QString& programFile);

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -50,6 +51,18 @@ LineKind Classify(const QString& line) {
 
 bool IsUnreadableLine(const QString& line) {
     return !line.isEmpty() && Classify(line) == LineKind::End;
+}
+
+QString UnrunnableReason(const QString& line) {
+    if (IsUnreadableLine(line))
+        return QStringLiteral("ゼコ君の命令ではありません。");
+    const LineKind kind = Classify(line);
+    if (kind == LineKind::OutputOn || kind == LineKind::OutputOff) {
+        const float n = NumberInText(line);
+        if (!(n >= 1.0f && n <= 8.0f && n == std::floor(n)))
+            return QStringLiteral("出力の番号は 1 から 8 です。");
+    }
+    return {};
 }
 
 bool IsJumpBearing(const QString& line) {

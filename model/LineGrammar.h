@@ -9,6 +9,9 @@ LineKind Classify(const QString& line);
 // A line with text that is none of the commands: a run ends on it as on an empty line, but the
 // pupil did not mean it to end there.
 bool IsUnreadableLine(const QString& line);
+// Why a line of a program file cannot run as the pupil meant it, or "" when it can: a text that
+// is no command, or an output line naming an output other than 1 to 8 (which switches nothing).
+QString UnrunnableReason(const QString& line);
 // Jump, count and input lines: they end in "行へ" and name a line.
 bool IsJumpBearing(const QString& line);
 // The two characters before "行へ", spaces removed, as an integer; none when not a number.

@@ -6,7 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,19 +67,38 @@ void ShowError(Messages& messages, const QString& path, const QString& reason) {
     messages.show(Messages::Icon::Error, QStringLiteral("エラー"), path + CrLf + CrLf + reason);
 }
 
-// Through a temporary file renamed into place: a save that breaks off leaves the old file. A
-// save writes only a plain file of its own: a link (whose target could be anywhere the user may
-// write), a folder or a device at the name is refused and nothing is written.
+// Through a new temporary file in the same folder, renamed onto the name: a save that breaks
+// off leaves the old file. A save writes only a plain file of its own: a link (whose target
+// could be anywhere the user may write), a folder or a device at the name is refused and
+// nothing is written. A link swapped in after that look is replaced by the rename, never
+// written through, as a rename replaces a name and not what it leads to.
 bool WriteBytes(const QString& path, const QByteArray& bytes) {
     const QFileInfo info(path);
     if (info.isSymLink() || (info.exists() && !info.isFile()))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray name = QFile::encodeName(info.absoluteFilePath());
+    // The file keeps its permissions; a new one gets those of any plain new file.
+    struct stat old;
+    mode_t mode = 0;
+    if (::stat(name.constData(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // Created exclusively, under a name of its own, so nothing planted can stand there.
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open())
         return false;
-    if (file.write(bytes) != bytes.size())
+    if (temp.write(bytes) != bytes.size() || !temp.flush() || ::fchmod(temp.handle(), mode) != 0 ||
+        ::fsync(temp.handle()) != 0)
         return false; // the temporary file is dropped, the old file stays
-    return file.commit();
+    if (::rename(QFile::encodeName(temp.fileName()).constData(), name.constData()) != 0)
+        return false;
+    temp.setAutoRemove(false);
+    return true;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "shell/ClassFolders.h"
+#include "model/ClassFolder.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,9 @@ ClassFolderResult ChooseClassFolder(const QString& appFolder, int index) {
             r.copied =
                 CopyFiles(shared + QDir::separator() + QStringLiteral("REI*.zkw"), r.dataFolder);
     }
+    // The sibling tools take a class folder handed to them only when it carries the mark.
+    if (r.ok)
+        MarkClassFolder(r.dataFolder);
     return r;
 }
 

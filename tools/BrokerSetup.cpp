@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // The templates are resources of a static library: they are registered by hand.
@@ -32,6 +34,17 @@ bool WritePrivate(const QString& path, const QByteArray& bytes, QString* error) 
     return true;
 }
 
+// How many pupil connections leave room below the open-file limit the broker inherits, as
+// the start script reckons it: the teacher's socket, the listeners, the state file and the
+// log keep theirs.
+int PupilConnections() {
+    rlimit files{};
+    const long limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                           ? long(files.rlim_cur)
+                           : 65536;
+    return int(std::max(limit - 64, 16L));
+}
+
 } // namespace
 
 QString BrokerSetup::DefaultFolder() {
@@ -40,6 +53,15 @@ QString BrokerSetup::DefaultFolder() {
         return set;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/zeko-broker");
+}
+
+QString BrokerSetup::BrokerProgram() {
+    const QString name = QStringLiteral("mosquitto");
+    QString found = QStandardPaths::findExecutable(name);
+    if (found.isEmpty())
+        found = QStandardPaths::findExecutable(
+            name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    return found.isEmpty() ? name : found;
 }
 
 QString BrokerSetup::path(const char* name) const {
@@ -174,6 +196,11 @@ QString BrokerSetup::writeConfig(int port, const QString& address, QString* erro
         *error = QStringLiteral("教師のログインがまだありません。");
         return {};
     }
+    // The longest path a socket can be bound to is a little over 100 bytes.
+    if (QFile::encodeName(teacherSocket()).size() > 100) {
+        *error = QStringLiteral("フォルダ %1 のパスが長すぎます。").arg(folder_);
+        return {};
+    }
     if (!writeAcl(error))
         return {};
     QString config = ReadTemplate(QStringLiteral("mosquitto.conf.in"));
@@ -186,7 +213,9 @@ QString BrokerSetup::writeConfig(int port, const QString& address, QString* erro
         .replace(QStringLiteral("@STATE_DIR@"), folder_)
         .replace(QStringLiteral("@RUN_USER@"), LoginName())
         .replace(QStringLiteral("@PASSWORD_FILE@"), path("passwd"))
-        .replace(QStringLiteral("@ACL_FILE@"), path("acl"));
+        .replace(QStringLiteral("@ACL_FILE@"), path("acl"))
+        .replace(QStringLiteral("@PUPIL_CONNECTIONS@"), QString::number(PupilConnections()))
+        .replace(QStringLiteral("@TEACHER_SOCKET@"), teacherSocket());
     if (!WritePrivate(path("mosquitto.conf"), config.toUtf8(), error))
         return {};
     return path("mosquitto.conf");

@@ -22,8 +22,15 @@ public:
     bool setClassLogin(int classNumber, const QByteArray& password, QString* error);
 
     // Writes the access list and the configuration for this port and address; the path of
-    // the configuration, or "" with *error set.
+    // the configuration, or "" with *error set. The pupils' listener takes at most as many
+    // connections as leave room below this process's open-file limit, which the broker
+    // inherits.
     QString writeConfig(int port, const QString& address, QString* error);
+    // mosquitto on the PATH, else in /usr/sbin, where Debian puts it and where a teacher's
+    // own PATH does not look.
+    static QString BrokerProgram();
+    // The teacher's own listener: a socket in the private folder (MQTT port 0).
+    QString teacherSocket() const { return path("teacher.sock"); }
 
 private:
     bool setLogin(const QString& user, const QByteArray& password, const QString& drop,

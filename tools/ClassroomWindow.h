@@ -1,7 +1,9 @@
 #pragma once
 #include "network/net/ClassroomConsole.h"
 #include "tools/BrokerSetup.h"
+#include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -27,15 +29,26 @@ public:
     explicit ClassroomWindow(const Options& options, QWidget* parent = nullptr);
     ~ClassroomWindow() override;
 
-    // "接続する": the console logs in to the server at the address and port given.
+    // "サーバに接続する": once the server at the address and port given has shown itself a
+    // class server (it refuses connections without a login), the console logs in to it.
     void connectToServer();
-    // "このパソコンをクラスサーバにする": makes the logins on first use, writes the broker's
-    // configuration and runs mosquitto, then connects to it.
+    // "このパソコンをクラスサーバにする": makes the logins on first use, checks that the port is
+    // free, writes the broker's configuration and runs mosquitto, then connects to it through
+    // the teacher's own socket.
     void startOwnServer();
-    // Ends the console (999) and the broker this window started.
+    // "接続をやめる": ends the console (999) and the broker this window started, after asking
+    // when pupils are connected; false when the teacher chose to go on.
+    bool stopServing();
+    // Ends the console (999) and the broker this window started, without asking.
     void shutDown();
-    // Writes a zeko.conf for every pupil account; false (and said why) when not.
+    // Writes a zeko.conf for every pupil account, readable by all, with the address and port
+    // the pupils connect to; false (and said why) when not.
     bool writePupilSettings(const QString& path);
+    // The address the pupils' computers connect to: the listening address when it is one,
+    // else the teacher's choice among this computer's addresses; the server's address when
+    // this window connects to another computer.
+    QString pupilAddress() const;
+    int pupilPort() const;
 
     ClassroomConsole* console() const { return console_.get(); }
     const QProcess& broker() const { return broker_; }
@@ -49,9 +62,12 @@ public:
     QLineEdit* txtHost = nullptr;
     QSpinBox* spnPort = nullptr;
     QLineEdit* txtListen = nullptr;
+    QComboBox* cboPupilAddress = nullptr;
     QPushButton* cmdConnect = nullptr;
     QPushButton* cmdOwnServer = nullptr;
+    QPushButton* cmdDisconnect = nullptr;
     QLabel* lblServer = nullptr;
+    QLabel* lblPupilAddress = nullptr;
     QTreeWidget* lstPupils = nullptr;
     QTreeWidget* lstReceived = nullptr;
     ListBoxEx* lstPreview = nullptr;
@@ -61,27 +77,46 @@ public:
     QCheckBox* chkRelay = nullptr;
     QLineEdit* txtComment = nullptr;
     QPushButton* cmdSend = nullptr;
+    QPushButton* cmdSendBack = nullptr;
     QPushButton* cmdAnnounce = nullptr;
     QPushButton* cmdPupilSettings = nullptr;
     QPushButton* cmdQuit = nullptr;
     QPlainTextEdit* txtLog = nullptr;
+    QCheckBox* chkDetails = nullptr;
+    QPlainTextEdit* txtDetails = nullptr; // the broker's own lines, behind "詳しく"
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool busy() const;
+    bool ownServer() const { return !listening_.isEmpty(); }
     void startConsole(const QString& host, int port);
     void dropConsole();
     void log(const QString& line);
     void showState();
     void refreshPupils();
+    void listAddresses();
+    void loadReceived();
     void addReceived(const QDateTime& when, const QString& name, const QStringList& lines,
-                     const QString& path);
+                     const QString& path, const QString& clientId);
     void showPreview();
+    void sendBack();
+    void openFolder();
     void complain(const QString& text);
+    void brokerOutput();
+    void brokerFinished();
+    bool confirmEnd();
 
     Options options_;
     std::unique_ptr<ClassroomConsole> console_;
+    // A connection without a login: a class server refuses it, any other broker takes it.
+    std::unique_ptr<MqttSession> probe_;
     QProcess broker_;
     QString listening_; // where the broker this window started listens
+    int listeningPort_ = 0;
+    QString brokerError_;             // what the broker's last lines said went wrong
+    QString lastConnectionFrom_;      // the address of the broker's latest new connection
+    QSet<QString> refusedFrom_;       // addresses whose refused login has been told
+    QHash<QString, QString> present_; // the pupils last listed: client id, name
 };

@@ -99,15 +99,6 @@ int RunWindow(int argc, char* argv[]) {
     return app.exec();
 }
 
-// The help, in Japanese throughout (the parser's own headings are English).
-QString HelpText(const QCommandLineParser& parser) {
-    QString text = parser.helpText();
-    text.replace(QStringLiteral("Usage:"), QStringLiteral("使い方:"))
-        .replace(QStringLiteral("Options:"), QStringLiteral("オプション:"))
-        .replace(QStringLiteral("[options]"), QStringLiteral("[オプション]"));
-    return text;
-}
-
 int RunConsole(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     LoadJapaneseQtTranslation(app);
@@ -154,11 +145,15 @@ int RunConsole(int argc, char* argv[]) {
             .toString());
     const QCommandLineOption noRelayOption(QStringLiteral("no-relay"),
                                            QStringLiteral("受信したプログラムを中継しない"));
+    const QCommandLineOption localOption(
+        QStringLiteral("local"),
+        QStringLiteral(
+            "このパソコンのクラスサーバに教師用の接続口から接続する（--host, --port の代わり）"));
     const QCommandLineOption openOption(QStringLiteral("open"),
                                         QStringLiteral("始めからネットワークを使用可能にする"));
     parser.addOptions({helpOption, consoleOption, classOption, hostOption, portOption, userOption,
                        passwordOption, folderOption, descriptionOption, nameOption, noRelayOption,
-                       openOption});
+                       localOption, openOption});
     if (!parser.parse(QCoreApplication::arguments())) {
         Print(QStringLiteral("オプションが正しくありません: %1（--help で一覧）")
                   .arg(parser.unknownOptionNames().isEmpty()
@@ -168,7 +163,7 @@ int RunConsole(int argc, char* argv[]) {
         return 2;
     }
     if (parser.isSet(helpOption)) {
-        Print(HelpText(parser));
+        Print(JapaneseHelpText(parser));
         return 0;
     }
 
@@ -188,6 +183,11 @@ int RunConsole(int argc, char* argv[]) {
     options.classNumber = classNumber;
     options.host = parser.value(hostOption);
     options.port = port;
+    // The class server's own socket for the teacher: always room, and no other broker there.
+    if (parser.isSet(localOption)) {
+        options.host = BrokerSetup().teacherSocket();
+        options.port = 0;
+    }
     options.user = parser.value(userOption);
     options.senderName = parser.value(nameOption);
     options.description = parser.value(descriptionOption);
@@ -220,11 +220,11 @@ int RunConsole(int argc, char* argv[]) {
         exitCode = 1;
         app.quit();
     });
-    Print(QStringLiteral(
-              "ゼコ君 クラスサーバ: %1、サーバ %2:%3、受信フォルダ %4（help で命令の一覧）")
-              .arg(ClassroomConsole::ClassName(classNumber), options.host)
-              .arg(port)
-              .arg(options.folder));
+    Print(QStringLiteral("ゼコ君 クラスサーバ: %1、サーバ %2、受信フォルダ %3（help で命令の一覧）")
+              .arg(ClassroomConsole::ClassName(classNumber),
+                   options.port == 0 ? QStringLiteral("このパソコン（%1）").arg(options.host)
+                                     : QStringLiteral("%1:%2").arg(options.host).arg(options.port),
+                   options.folder));
     if (parser.isSet(openOption))
         console.execute(QStringLiteral("open"));
 

@@ -121,6 +121,17 @@ make_class() {
     echo "zeko-broker: login '$user' written to $state/passwd"
 }
 
+# The pupils' listener ends this far below the open-file limit the broker inherits from
+# this shell: the teacher's socket, the listeners, the state file and the log keep room.
+pupil_connections() {
+    local limit
+    limit=$(ulimit -n)
+    [ "$limit" = unlimited ] && limit=65536
+    limit=$((limit - 64))
+    [ "$limit" -ge 16 ] || limit=16
+    echo "$limit"
+}
+
 write_config() {
     local port=1883 address=0.0.0.0
     while [ $# -gt 0 ]; do
@@ -133,10 +144,14 @@ write_config() {
     [[ $port =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] || die "bad port $port"
     [[ $address =~ ^[0-9A-Fa-f.:]+$ ]] || die "bad address $address"
     [ -f "$state/passwd" ] && [ -f "$state/teacher" ] || die "no teacher login yet: run '$0 passwd' first"
+    # A socket path much longer than this cannot be bound.
+    local socket=$state/teacher.sock
+    [ ${#socket} -le 100 ] || die "the folder $state is too long a path for the teacher's socket"
     umask 077
     write_acl
     sed -e "s|@PORT@|$port|g" -e "s|@ADDRESS@|$address|g" -e "s|@STATE_DIR@|$state|g" \
         -e "s|@RUN_USER@|$(id -un)|g" -e "s|@PASSWORD_FILE@|$state/passwd|g" -e "s|@ACL_FILE@|$state/acl|g" \
+        -e "s|@PUPIL_CONNECTIONS@|$(pupil_connections)|g" -e "s|@TEACHER_SOCKET@|$socket|g" \
         "$here/mosquitto.conf.in" > "$state/mosquitto.conf"
     echo "$state/mosquitto.conf"
 }
@@ -149,8 +164,10 @@ case $command in
     config) write_config "$@" ;;
     start)
         conf=$(write_config "$@")
-        listen=$(sed -n 's/^listener \([0-9]*\) \(.*\)$/\2:\1/p' "$conf")
+        listen=$(sed -n 's/^listener \([1-9][0-9]*\) \(.*\)$/\2:\1/p' "$conf")
         echo "zeko-broker: the class server listens on $listen (Ctrl+C ends it)"
-        exec mosquitto -c "$conf" ;;
+        echo "zeko-broker: the teacher's console connects through $state/teacher.sock (zeko-classroom --console --local)"
+        # Debian puts mosquitto in /usr/sbin, which an ordinary account's PATH leaves out.
+        exec "$(command -v mosquitto || echo /usr/sbin/mosquitto)" -c "$conf" ;;
     *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -13,7 +13,8 @@ bool IsClassNumber(int classNumber) {
 QString Topic(int classNumber, Channel channel) {
     if (!IsClassNumber(classNumber))
         return {};
-    static const char* const names[] = {"server", "network", "inbox", "programs", "pupils"};
+    static const char* const names[] = {"server",   "network", "inbox",
+                                        "programs", "pupils",  "direct"};
     return QStringLiteral("zeko/class/%1/%2")
         .arg(classNumber, 2, 10, QLatin1Char('0'))
         .arg(QLatin1String(names[static_cast<int>(channel)]));

@@ -23,8 +23,9 @@ inline constexpr int ServerEnded = 999;
 inline constexpr int NetworkOpen = 620;
 inline constexpr int NetworkClosed = 621;
 
-// Inbox and Pupils have one sub-topic per pupil connection, named by its client id.
-enum class Channel { Server, Network, Inbox, Programs, Pupils };
+// Inbox, Pupils and Direct have one sub-topic per pupil connection, named by its client id;
+// Direct carries what the teacher sends to that connection alone.
+enum class Channel { Server, Network, Inbox, Programs, Pupils, Direct };
 
 bool IsClassNumber(int classNumber);
 // "zeko/class/NN/<channel>", NN in two digits; empty for a class number out of range.

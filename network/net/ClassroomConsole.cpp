@@ -52,9 +52,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     connect(&session_, &MqttSession::retryScheduled, this, [this] {
         if (!toldUnreachable_ && !ended_) {
             toldUnreachable_ = true;
-            say(QStringLiteral("サーバ %1:%2 に接続できません（再試行中）")
-                    .arg(options_.host)
-                    .arg(options_.port));
+            say(QStringLiteral("%1 に接続できません（再試行中）").arg(serverName()));
         }
     });
 
@@ -63,7 +61,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     connect(&rollCall_, &QTimer::timeout, this, &ClassroomConsole::endRollCall);
     connect(&session_, &MqttSession::connected, this, [this] {
         toldUnreachable_ = false;
-        say(QStringLiteral("サーバ %1:%2 に接続しました。").arg(options_.host).arg(options_.port));
+        say(QStringLiteral("%1 に接続しました。").arg(serverName()));
         announceServer();
         announceNetwork();
         rollCall_.start(options_.rollCallMs);
@@ -111,6 +109,13 @@ QString ClassroomConsole::HelpText() {
         "                           （空白を含むファイル名は \"…\" で囲む）\n"
         "  status                   接続と設定の状態を表示する\n"
         "  quit                     サーバの終了を知らせて (999) 終わる");
+}
+
+// Port 0 is the class server's own socket for the teacher, on this computer.
+QString ClassroomConsole::serverName() const {
+    return options_.port == 0
+               ? QStringLiteral("このパソコンのクラスサーバ")
+               : QStringLiteral("サーバ %1:%2").arg(options_.host).arg(options_.port);
 }
 
 void ClassroomConsole::say(const QString& line) {
@@ -162,10 +167,8 @@ bool ClassroomConsole::execute(const QString& typed) {
     } else if (command == u"send") {
         sendFile(rest);
     } else if (command == u"status") {
-        say(QStringLiteral(
-                "サーバ %1:%2 %3、%4、ネットワーク %5、中継 %6、保存 %7 件（%8）、中継 %9 件")
-                .arg(options_.host)
-                .arg(options_.port)
+        say(QStringLiteral("%1 %2、%3、ネットワーク %4、中継 %5、保存 %6 件（%7）、中継 %8 件")
+                .arg(serverName())
                 .arg(session_.isConnected() ? QStringLiteral("接続中") : QStringLiteral("未接続"))
                 .arg(ClassName(options_.classNumber),
                      networkOpen_ ? QStringLiteral("使用可") : QStringLiteral("使用不可"),
@@ -204,6 +207,24 @@ void ClassroomConsole::setRelay(bool on) {
 
 bool ClassroomConsole::sendProgram(const QStringList& lines, const QString& comment,
                                    const QString& label) {
+    return publishProgram(Topic(options_.classNumber, Channel::Programs), lines, comment, label,
+                          QStringLiteral("クラス"));
+}
+
+bool ClassroomConsole::sendProgramTo(const QString& clientId, const QStringList& lines,
+                                     const QString& comment, const QString& label) {
+    const auto pupil = pupils_.constFind(clientId);
+    if (pupil == pupils_.constEnd()) {
+        say(QStringLiteral("その生徒はいまつながっていないので送れません。"));
+        return false;
+    }
+    return publishProgram(PupilTopic(options_.classNumber, Channel::Direct, clientId), lines,
+                          comment, label, pupil->name + QStringLiteral(" さん"));
+}
+
+bool ClassroomConsole::publishProgram(const QString& topic, const QStringList& lines,
+                                      const QString& comment, const QString& label,
+                                      const QString& to) {
     const QByteArray payload = EncodeProgram({options_.senderName, comment, lines, QString()});
     if (payload.isEmpty()) {
         say(QStringLiteral("%1 は送れません（%2 行・1 行 %3 文字・コメント %4 文字まで）。")
@@ -217,8 +238,8 @@ bool ClassroomConsole::sendProgram(const QStringList& lines, const QString& comm
         say(QStringLiteral("サーバに接続していないので送れません。"));
         return false;
     }
-    session_.publish(Topic(options_.classNumber, Channel::Programs), payload, false);
-    say(QStringLiteral("%1（%2 行）をクラスに送りました。").arg(label).arg(lines.size()));
+    session_.publish(topic, payload, false);
+    say(QStringLiteral("%1（%2 行）を%3に送りました。").arg(label).arg(lines.size()).arg(to));
     return true;
 }
 
@@ -336,7 +357,7 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
     QString error;
     const QDateTime when = QDateTime::currentDateTime();
     const QString path = archive_.save(*program, when, &error);
-    emit programReceived(when, program->from, program->lines, path);
+    emit programReceived(when, program->from, program->lines, path, clientId);
     if (path.isEmpty()) {
         say(QStringLiteral("%1 さんのプログラムを保存できません: %2").arg(program->from, error));
     } else {

@@ -47,6 +47,9 @@ public:
     void announce(const QString& description);
     // Sends the lines to the class under the teacher's name; false (and said why) when not.
     bool sendProgram(const QStringList& lines, const QString& comment, const QString& label);
+    // The same to one pupil connection alone, by its client id.
+    bool sendProgramTo(const QString& clientId, const QStringList& lines, const QString& comment,
+                       const QString& label);
     // Carries out one typed line; false once the console has ended (quit).
     bool execute(const QString& line);
     // Tells the class the server has ended and disconnects cleanly.
@@ -70,15 +73,19 @@ signals:
     // The broker refused the teacher's login; retrying cannot help.
     void loginRefused();
     void quitRequested();
-    // A program handed in and kept; path is "" when it could not be written.
+    // A program handed in and kept; path is "" when it could not be written. clientId is
+    // the connection that handed it in.
     void programReceived(const QDateTime& when, const QString& name, const QStringList& lines,
-                         const QString& path);
+                         const QString& path, const QString& clientId);
     // A pupil connection came or went (the list in pupils() has changed).
     void pupilsChanged();
     void networkOpenChanged(bool open);
 
 private:
     void say(const QString& line);
+    bool publishProgram(const QString& topic, const QStringList& lines, const QString& comment,
+                        const QString& label, const QString& to);
+    QString serverName() const;
     void announceServer();
     void announceNetwork();
     void inboxMessage(const QString& topic, const QByteArray& payload, bool retained);

@@ -59,7 +59,8 @@ void MqttNetworkClient::announcePresence() {
 void MqttNetworkClient::subscribe() {
     session_.setSubscriptions({Topic(classNumber_, Channel::Server),
                                Topic(classNumber_, Channel::Network),
-                               Topic(classNumber_, Channel::Programs)});
+                               Topic(classNumber_, Channel::Programs),
+                               PupilTopic(classNumber_, Channel::Direct, clientId())});
 }
 
 void MqttNetworkClient::Connect() {
@@ -158,7 +159,8 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         networkCode_ = *code;
         if (!(retained && known))
             emit Message(*code, QString());
-    } else if (topic == Topic(classNumber_, Channel::Programs)) {
+    } else if (topic == Topic(classNumber_, Channel::Programs) ||
+               topic == PupilTopic(classNumber_, Channel::Direct, clientId())) {
         const auto program = DecodeProgram(payload);
         // Programs are handed out live only; a retained one would come back on every
         // reconnection. The relay returns a pupil's own program, which it already has.

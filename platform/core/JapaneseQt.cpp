@@ -1,4 +1,5 @@
 #include "platform/core/JapaneseQt.h"
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
@@ -11,4 +12,13 @@ bool LoadJapaneseQtTranslation(QCoreApplication& app) {
         return false;
     }
     return QCoreApplication::installTranslator(translator);
+}
+
+QString JapaneseHelpText(const QCommandLineParser& parser) {
+    QString text = parser.helpText();
+    text.replace(QStringLiteral("Usage:"), QStringLiteral("使い方:"))
+        .replace(QStringLiteral("Options:"), QStringLiteral("オプション:"))
+        .replace(QStringLiteral("Arguments:"), QStringLiteral("引数:"))
+        .replace(QStringLiteral("[options]"), QStringLiteral("[オプション]"));
+    return text;
 }

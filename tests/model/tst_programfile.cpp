@@ -6,10 +6,15 @@
 #include "tests/PlantedLink.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 
 class TestProgramFile : public QObject {
     Q_OBJECT
@@ -32,6 +37,8 @@ private slots:
     void writeNewFile();
     void plantedLinks_data();
     void plantedLinks();
+    void linkSwappedInDuringSaves();
+    void savedFileKeepsItsPermissions();
     void readWholeFile();
     void replaceText_data();
     void replaceText();
@@ -315,6 +322,75 @@ void TestProgramFile::plantedLinks() {
     // A folder at the name is no file to save over.
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.zkw")));
     QVERIFY(!SaveProgramFile(path("folder.zkw"), store));
+}
+
+// Someone with a hand in the class folder swaps a link and a plain file onto the name, by
+// rename, again and again while the program saves: no save ever writes where the link leads.
+void TestProgramFile::linkSwappedInDuringSaves() {
+    const PlantedLink outside(false);
+    const QString name = path("race.zkw");
+    const QString spareLink = path("spare-link");
+    const QString spareFile = path("spare-file");
+    const QString text = ProgramText(QStringList{Out1On});
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        const QByteArray from[2] = {QFile::encodeName(spareLink), QFile::encodeName(spareFile)};
+        const QByteArray to = QFile::encodeName(name);
+        while (!stop) {
+            if (!outside.plantAt(spareLink))
+                continue;
+            ::rename(from[0].constData(), to.constData());
+            QFile f(spareFile);
+            if (f.open(QIODevice::WriteOnly)) {
+                f.write("plain");
+                f.close();
+            }
+            ::rename(from[1].constData(), to.constData());
+            ++swaps;
+        }
+    });
+    int saves = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (saves < 5000 && clock.elapsed() < 4000)
+        saves += WriteProgramText(name, text) ? 1 : 0;
+    stop = true;
+    swapper.join();
+    QVERIFY2(saves > 100 && swaps > 100,
+             qPrintable(QStringLiteral("%1 saves, %2 swaps").arg(saves).arg(swaps.load())));
+    QVERIFY(outside.untouched());
+
+    // Left alone, a save puts a plain file with the new bytes at the name, and nothing else
+    // stays behind in the folder.
+    QFile::remove(name);
+    QFile::remove(spareLink);
+    QFile::remove(spareFile);
+    QVERIFY(WriteProgramText(name, text));
+    QVERIFY(!QFileInfo(name).isSymLink());
+    QVERIFY(QFileInfo(name).isFile());
+    QCOMPARE(readRaw("race.zkw"), QByteArray("\x8f\x6f\x97\xcd  1  ON\r\n"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("race.zkw")});
+}
+
+// A save over a file keeps what others may do with it; a new file gets the usual rights.
+void TestProgramFile::savedFileKeepsItsPermissions() {
+    const QString text = ProgramText(QStringList{Out1On});
+    writeRaw("shared.zkw", "old");
+    QVERIFY(QFile::setPermissions(path("shared.zkw"),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                      QFileDevice::ReadOther));
+    const QFileDevice::Permissions before = QFileInfo(path("shared.zkw")).permissions();
+    QVERIFY(WriteProgramText(path("shared.zkw"), text));
+    QCOMPARE(QFileInfo(path("shared.zkw")).permissions(), before);
+
+    const mode_t mask = ::umask(022);
+    QVERIFY(WriteProgramText(path("new.zkw"), text));
+    ::umask(mask);
+    QVERIFY(QFileInfo(path("new.zkw")).permissions().testFlag(QFileDevice::ReadOther));
+    QVERIFY(!QFileInfo(path("new.zkw")).permissions().testFlag(QFileDevice::WriteOther));
 }
 
 void TestProgramFile::readWholeFile() {

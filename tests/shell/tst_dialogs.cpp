@@ -2,6 +2,7 @@
 #include "editor/Dispatcher.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/VirtualClock.h"
+#include "model/ClassFolder.h"
 #include "model/StringTable.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
@@ -115,6 +116,8 @@ void tst_dialogs::newClassFolderIsStockedOnce() {
     // Only the samples, whatever the case of their names.
     QCOMPARE(files(first.dataFolder), QStringList({"REI1.zkw", "rei2.ZKW"}));
     QCOMPARE(first.copied, 2);
+    // Marked as a class folder of ours, for the tools the class folder is handed to.
+    QVERIFY(IsOurClassFolder(first.dataFolder, {}));
 
     // The pupil deletes the samples; the next start copies nothing, even into an empty folder.
     for (const QString& name : files(first.dataFolder))
@@ -123,6 +126,7 @@ void tst_dialogs::newClassFolderIsStockedOnce() {
     QCOMPARE(second.dataFolder, first.dataFolder);
     QCOMPARE(second.copied, 0);
     QVERIFY(files(second.dataFolder).isEmpty());
+    QVERIFY(IsOurClassFolder(second.dataFolder, {}));
 }
 
 void tst_dialogs::noClassUsesSharedFolderWithoutCopies() {

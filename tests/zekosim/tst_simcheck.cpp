@@ -1,5 +1,6 @@
 // The crossing simulator's headless check: programs run by the interpreter in virtual time,
 // with the changes of the lights, the conflicts and the exit status they give.
+#include "model/ClassFolder.h"
 #include "sim_helper.h"
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/Crossing.h"
@@ -147,8 +148,11 @@ private slots:
             WriteProgram(classFolderGiven ? f.cls(QStringLiteral("sub.zkw"))
                                           : f.app(QStringLiteral("sub.zkw")),
                          myCommand);
-        if (classFolderGiven)
+        if (classFolderGiven) {
+            // As the main window hands its class folder over: marked as one of ours.
+            QVERIFY(MarkClassFolder(f.cls(QString())));
             qputenv("ZEKO_DATA_FOLDER", QFile::encodeName(f.cls(QString())));
+        }
 
         const CheckResult r =
             Check(f.app(QStringLiteral("prog.zkw")), QStringLiteral("10"), presses);
@@ -270,6 +274,95 @@ private slots:
         // Both directions get their green in two minutes.
         QVERIFY(r.words().contains(QStringLiteral("00110010")));
         QVERIFY(r.words().contains(QStringLiteral("10000110")));
+    }
+
+    // A hand-in with lines that cannot run is named with status 2, line by line, and never
+    // passes with the good ones; nothing of it is run.
+    void unrunnableLines_data() {
+        QTest::addColumn<QStringList>("program");
+        QTest::addColumn<QStringList>("named"); // "N 行目「text」" of every line named
+        using namespace Line;
+        QTest::newRow("text and output 9")
+            << QStringList{"hello world", on(9)}
+            << QStringList{"1 行目「hello world」", "2 行目「出力  9  ON」"};
+        QTest::newRow("between good lines") << QStringList{on(3), time(1), "出力  0  OFF", off(3)}
+                                            << QStringList{"3 行目「出力  0  OFF」"};
+    }
+    void unrunnableLines() {
+        QFETCH(QStringList, program);
+        QFETCH(QStringList, named);
+        Folders f;
+        WriteProgram(f.app(QStringLiteral("prog.zkw")), program);
+        QProcess p;
+        p.start(QStringLiteral(ZEKOSIM_PROGRAM), {QStringLiteral("--check"), QStringLiteral("10"),
+                                                  f.app(QStringLiteral("prog.zkw"))});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), int(ExitBadInput));
+        QCOMPARE(p.readAllStandardOutput(), QByteArray());
+        const QString errors = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(errors.count(QStringLiteral("行目「")), named.size());
+        for (const QString& line : named)
+            QVERIFY2(errors.contains(line), qPrintable(errors));
+    }
+
+    // ZEKO_DATA_FOLDER is the main window's hand-off: a folder it names is used only when it
+    // is a class folder of ours. Any other folder is passed over and the my-commands are
+    // looked for beside the program, so a caller cannot make the tool run a file of its choice.
+    void handedFolder_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("marked class folder") << "marked" << true;
+        QTest::newRow("under the data folder beside the tool") << "data" << true;
+        QTest::newRow("a foreign folder") << "foreign" << false;
+        QTest::newRow("a link to a foreign folder") << "link" << false;
+    }
+    void handedFolder() {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        Folders f;
+        using namespace Line;
+        // The folder holds a "passwd" that would light output 8 if it were ever run.
+        QTemporaryDir inData(QStringLiteral(ZEKO_BINARY_DIR "/data/simcheck-XXXXXX"));
+        QVERIFY(inData.isValid());
+        const QString folder = kind == QLatin1String("data") ? inData.path() : f.cls(QString());
+        WriteProgram(QDir(folder).filePath(QStringLiteral("passwd")), {on(8), time(1)});
+        QString handed = folder;
+        if (kind == QLatin1String("marked"))
+            QVERIFY(MarkClassFolder(folder));
+        if (kind == QLatin1String("link")) {
+            handed = f.app(QStringLiteral("link"));
+            QVERIFY(QFile::link(folder, handed));
+        }
+        WriteProgram(f.app(QStringLiteral("prog.zkw")), {on(1), my(QStringLiteral("passwd"))});
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEKO_DATA_FOLDER"), handed);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ZEKOSIM_PROGRAM), {QStringLiteral("--check"), QStringLiteral("10"),
+                                                  f.app(QStringLiteral("prog.zkw"))});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(out.contains(QStringLiteral("信号 10000001")), used);
+        QCOMPARE(p.exitCode(), used ? int(ExitNoConflict) : int(ExitBadInput));
+        if (!used)
+            QVERIFY(QString::fromUtf8(p.readAllStandardError())
+                        .contains(QStringLiteral("ファイルが見つかりません。")));
+    }
+
+    // The options in Japanese, the parser's own headings included.
+    void help() {
+        QProcess p;
+        p.start(QStringLiteral(ZEKOSIM_PROGRAM), {QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        for (const QString& part : {QStringLiteral("使い方:"), QStringLiteral("オプション:"),
+                                    QStringLiteral("--check"), QStringLiteral("--press")})
+            QVERIFY2(out.contains(part), qPrintable(out));
+        for (const QString& english : {QStringLiteral("Usage"), QStringLiteral("Options"),
+                                       QStringLiteral("Displays"), QStringLiteral("Arguments")})
+            QVERIFY2(!out.contains(english), qPrintable(out));
     }
 
     // The built tool, as a teacher runs it in a terminal.

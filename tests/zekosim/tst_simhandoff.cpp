@@ -2,6 +2,7 @@
 // file, with the class folder in its environment, and waits for it with the window disabled.
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "shell/ClassFolders.h"
 #include "shell/frmMain.h"
 #include "sim_helper.h"
 #include <QApplication>
@@ -14,13 +15,16 @@ class tst_simhandoff : public QObject {
 private slots:
     void shiftF9RunsTheSimulator() {
         QTemporaryDir root;
-        QDir(root.path()).mkpath(QStringLiteral("app folder/data01"));
+        QDir(root.path()).mkpath(QStringLiteral("app folder"));
         RecordingMessages messages;
         SimulatedBoard board;
         frmMain main(&messages, &board);
         const QString app = root.filePath(QStringLiteral("app folder")) + QDir::separator();
         main.session().AppFolder = app;
-        main.session().DataFolder = root.filePath(QStringLiteral("app folder/data01"));
+        // The class folder as the class choice makes it, marked as one of ours.
+        const ClassFolderResult classFolder = ChooseClassFolder(app, 1);
+        QVERIFY(classFolder.ok);
+        main.session().DataFolder = classFolder.dataFolder;
         // The built tool in the application folder, where the hand-off looks first.
         QVERIFY(QFile::link(QStringLiteral(ZEKOSIM_PROGRAM), app + QStringLiteral("zekosim")));
         // The my-command lies only in the class folder: the tool finds it through the

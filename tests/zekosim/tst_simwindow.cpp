@@ -115,15 +115,20 @@ private slots:
     void warning_data() {
         QTest::addColumn<int>("word");
         QTest::addColumn<Heads>("marked");
-        QTest::newRow("both greens") << 0b01100100 << Heads{Head::A, Head::B};
-        QTest::newRow("yellow and green across") << 0b01100010 << Heads{Head::A, Head::B};
+        QTest::addColumn<QString>("reason"); // in the words of the check
+        const QString both = QStringLiteral("南北(A)と東西(B)が同時に青か黄");
+        QTest::newRow("both greens") << 0b01100100 << Heads{Head::A, Head::B} << both;
+        QTest::newRow("yellow and green across") << 0b01100010 << Heads{Head::A, Head::B} << both;
         QTest::newRow("pedestrians on car green")
-            << 0b10001100 << Heads{Head::A, Head::B, Head::Walk};
-        QTest::newRow("two colours on A") << 0b01001101 << Heads{Head::A};
+            << 0b10001100 << Heads{Head::A, Head::B, Head::Walk}
+            << QStringLiteral("車の青と歩行者の青が同時");
+        QTest::newRow("two colours on A")
+            << 0b01001101 << Heads{Head::A} << QStringLiteral("信号Aに二つの色");
     }
     void warning() {
         QFETCH(int, word);
         QFETCH(Heads, marked);
+        QFETCH(QString, reason);
         setOutputs(0b01001001); // A and B red, pedestrians red: safe
         QTest::qWait(50);
         QVERIFY(!w->crossing()->warningShown());
@@ -133,6 +138,9 @@ private slots:
         QTRY_VERIFY(w->crossing()->warningShown());
         QCOMPARE(w->crossing()->markedHeads(), marked);
         QCOMPARE(w->conflictLabel()->text(), QStringLiteral("危ない！ 1 回"));
+        QCOMPARE(w->crossing()->warningReasons(), QStringList{reason});
+        QVERIFY2(w->reasonLabel()->text().endsWith(QStringLiteral(" 秒 ") + reason),
+                 qPrintable(w->reasonLabel()->text()));
         // The red frame round the crossing.
         const QColor edge = EdgeOfCrossing(*w->crossing());
         QVERIFY2(edge.red() > 200 && edge.green() < 60, qPrintable(edge.name()));
@@ -143,6 +151,8 @@ private slots:
         QVERIFY(w->crossing()->warningShown());
         QTRY_VERIFY_WITH_TIMEOUT(!w->crossing()->warningShown(), 3000);
         QCOMPARE(w->conflictLabel()->text(), QStringLiteral("危ない！ 1 回"));
+        // The reason stays beside the count once the warning is gone.
+        QVERIFY(w->reasonLabel()->text().endsWith(reason));
     }
 
     // "消えています" once a head has been dark for a second, not for the moment of a change.

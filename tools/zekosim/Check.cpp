@@ -1,5 +1,6 @@
 #include "tools/zekosim/Check.h"
 #include "interpreter/VirtualClock.h"
+#include "model/LineGrammar.h"
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
 #include "tools/zekosim/CrossingRun.h"
@@ -61,6 +62,22 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
     CrossingRun run(view, clock, pump, messages);
     if (!run.load(request.file, DataFolderFor(request.file))) {
         PrintMessages(messages, err);
+        return ExitBadInput;
+    }
+    // A line the program cannot run as meant would end the run quietly, or switch nothing, and
+    // the hand-in would pass with the good ones; it is named instead.
+    bool unrunnable = false;
+    const QStringList& lines = run.store.entries();
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString reason = UnrunnableReason(lines.at(i));
+        if (reason.isEmpty())
+            continue;
+        err << QStringLiteral("エラー: %1 行目「%2」: %3").arg(i + 1).arg(lines.at(i), reason)
+            << '\n';
+        unrunnable = true;
+    }
+    if (unrunnable) {
+        err.flush();
         return ExitBadInput;
     }
 

@@ -27,7 +27,8 @@ constexpr int ExitBadInput = 2;
 std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& file,
                                        const QString& presses, QString* error);
 // Runs the check and returns the exit status: 0 without conflict, 1 with any, 2 when the file
-// cannot be read or the run stopped with an error message (a my-command that is missing).
-// onLights, when given, gets every change of the eight outputs to the millisecond.
+// cannot be read, has a line that cannot run (each one named with its number, nothing run), or
+// the run stopped with an error message (a my-command that is missing). onLights, when given,
+// gets every change of the eight outputs to the millisecond.
 int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
              const std::function<void(qint64 ms, quint8 word)>& onLights = {});

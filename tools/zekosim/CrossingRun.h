@@ -2,7 +2,7 @@
 #include "interpreter/Interpreter.h"
 #include "interpreter/PlainPanel.h"
 #include "interpreter/Session.h"
-#include "model/ClassFileName.h"
+#include "model/ClassFolder.h"
 #include "model/ProgramStore.h"
 #include "platform/core/SimulatedBoard.h"
 #include "tools/zekosim/Crossing.h"

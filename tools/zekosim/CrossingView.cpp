@@ -45,11 +45,12 @@ void CrossingView::setLights(quint8 word) {
     update();
 }
 
-void CrossingView::setWarning(bool shown, const QList<Head>& heads) {
-    if (warning_ == shown && marked_ == heads)
+void CrossingView::setWarning(bool shown, const QList<Head>& heads, const QStringList& reasons) {
+    if (warning_ == shown && marked_ == heads && reasons_ == reasons)
         return;
     warning_ = shown;
     marked_ = shown ? heads : QList<Head>{};
+    reasons_ = shown ? reasons : QStringList{};
     update();
 }
 
@@ -220,14 +221,23 @@ void CrossingView::paintEvent(QPaintEvent*) {
         p.setPen(QPen(QColor(230, 0, 0), 8));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(4, 4, Scene - 8, Scene - 8));
-        const QRectF banner(125, 178, 150, 44);
+        // The banner grows by a line for every reason under the word.
+        constexpr qreal ReasonLine = 16;
+        const QRectF banner(70, 178, 260, 44 + ReasonLine * qreal(reasons_.size()));
         p.setPen(QPen(QColor(230, 0, 0), 3));
         p.setBrush(QColor(255, 255, 255, 235));
         p.drawRoundedRect(banner, 6, 6);
         f.setPixelSize(24);
         p.setFont(f);
         p.setPen(QColor(230, 0, 0));
-        p.drawText(banner, Qt::AlignCenter, QStringLiteral("危ない！"));
+        p.drawText(QRectF(banner.left(), banner.top(), banner.width(), 44), Qt::AlignCenter,
+                   QStringLiteral("危ない！"));
+        f.setPixelSize(12);
+        p.setFont(f);
+        for (int i = 0; i < reasons_.size(); ++i)
+            p.drawText(QRectF(banner.left(), banner.top() + 40 + ReasonLine * i, banner.width(),
+                              ReasonLine),
+                       Qt::AlignCenter, reasons_.at(i));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tools/zekosim/Traffic.h"
 #include <QList>
 #include <QRectF>
+#include <QStringList>
 #include <QTransform>
 #include <QWidget>
 
@@ -17,9 +18,11 @@ public:
     // The eight lights, as the output word says.
     void setLights(quint8 word);
     quint8 lights() const { return word_; }
-    // "危ない！" with a red frame round the crossing and round the heads involved.
-    void setWarning(bool shown, const QList<Head>& heads = {});
+    // "危ない！" with a red frame round the crossing and round the heads involved, and under it
+    // why, in the words the check prints.
+    void setWarning(bool shown, const QList<Head>& heads = {}, const QStringList& reasons = {});
     bool warningShown() const { return warning_; }
+    const QStringList& warningReasons() const { return reasons_; }
     const QList<Head>& markedHeads() const { return marked_; }
     // The heads that say "消えています": the window names those dark for longer than a blink.
     void setDarkHeads(const QList<Head>& heads);
@@ -54,6 +57,7 @@ private:
     quint8 word_ = 0;
     bool warning_ = false;
     QList<Head> marked_;
+    QStringList reasons_;
     QList<Head> dark_;
     bool buttonLit_ = false;
     bool held_ = false;

@@ -51,7 +51,7 @@ QWidget* Legend(QWidget* parent) {
 SimWindow::SimWindow(QWidget* parent)
     : QWidget(parent), messages_(this), crossing_(new CrossingView(this)),
       list_(new ListBoxEx(this)), file_(new QLabel(this)),
-      conflicts_(new QLabel(ConflictCountText(0), this)),
+      conflicts_(new QLabel(ConflictCountText(0), this)), reason_(new QLabel(this)),
       runButton_(new QPushButton(RunText, this)),
       push_(new QPushButton(QStringLiteral("押しボタン (Space)"), this)),
       speeds_(new QButtonGroup(this)), ticker_(new QTimer(this)) {
@@ -68,6 +68,8 @@ SimWindow::SimWindow(QWidget* parent)
     big.setPointSize(14);
     big.setBold(true);
     conflicts_->setFont(big);
+    reason_->setWordWrap(true);
+    reason_->setStyleSheet(QStringLiteral("color: #e60000"));
 
     // Keys go to the window itself, so no button may keep the focus.
     auto* close = new QPushButton(QStringLiteral("閉じる (Esc)"), this);
@@ -99,6 +101,7 @@ SimWindow::SimWindow(QWidget* parent)
     side->addLayout(speedRow);
     side->addWidget(push_);
     side->addWidget(conflicts_);
+    side->addWidget(reason_);
     side->addWidget(Legend(this));
     side->addWidget(new QLabel(
         QStringLiteral("F7 実行・停止　Space 押しボタン\n1・2・4 速さ　Esc 閉じる"), this));
@@ -135,6 +138,7 @@ void SimWindow::toggleRun() {
     inRun_ = true;
     runButton_->setText(StopText);
     conflicts_->setText(ConflictCountText(0));
+    reason_->clear();
     warnUntil_ = clock_.now();
     run_->run();
     trace(SummaryLine(run_->monitor.conflictCount(), run_->elapsed()));
@@ -181,7 +185,10 @@ void SimWindow::onEvent(const CrossingMonitor::Event& event) {
     conflicts_->setText(ConflictCountText(run_->monitor.conflictCount()));
     warnUntil_ = clock_.now() + WarningHoldMs;
     warnHeads_ = HeadsOf(event.conflict);
-    crossing_->setWarning(true, warnHeads_);
+    warnReasons_ = {ConflictText(event.conflict)};
+    reason_->setText(TimeColumn(event.ms).trimmed() + QStringLiteral(" 秒 ") +
+                     warnReasons_.first());
+    crossing_->setWarning(true, warnHeads_, warnReasons_);
 }
 
 void SimWindow::tick() {
@@ -206,13 +213,18 @@ void SimWindow::tick() {
     // The warning lasts as long as a conflict does, and a little longer, so that one that was
     // over at once is still seen.
     QList<Head> heads;
-    for (Conflict c : run_->monitor.activeConflicts())
+    QStringList reasons;
+    for (Conflict c : run_->monitor.activeConflicts()) {
+        reasons.append(ConflictText(c));
         for (Head h : HeadsOf(c))
             if (!heads.contains(h))
                 heads.append(h);
-    if (heads.isEmpty() && Clock::diff(warnUntil_, now) > 0)
+    }
+    if (heads.isEmpty() && Clock::diff(warnUntil_, now) > 0) {
         heads = warnHeads_;
-    crossing_->setWarning(!heads.isEmpty(), heads);
+        reasons = warnReasons_;
+    }
+    crossing_->setWarning(!heads.isEmpty(), heads, reasons);
 }
 
 void SimWindow::keyPressEvent(QKeyEvent* event) {

@@ -39,6 +39,8 @@ public:
     CrossingView* crossing() const { return crossing_; }
     ListBoxEx* programList() const { return list_; }
     QLabel* conflictLabel() const { return conflicts_; }
+    // Why the last "危ない！" came, in the words the check prints; empty before any.
+    QLabel* reasonLabel() const { return reason_; }
     QPushButton* pushButton() const { return push_; }
     QPushButton* runButton() const { return runButton_; }
     ScaledClock& clock() { return clock_; }
@@ -61,6 +63,7 @@ private:
     ListBoxEx* list_;
     QLabel* file_;
     QLabel* conflicts_;
+    QLabel* reason_;
     QPushButton* runButton_;
     QPushButton* push_;
     QButtonGroup* speeds_;
@@ -72,6 +75,7 @@ private:
     bool held_ = false;
     quint32 warnUntil_ = 0;
     QList<Head> warnHeads_;
+    QStringList warnReasons_;
     std::optional<quint32> darkSince_[3];
     QFile trace_;
 };

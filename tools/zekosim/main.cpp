@@ -1,6 +1,7 @@
 // zekosim: the crossing simulator. "zekosim FILE" opens the window on a program file (the
 // main window's hand-off starts it so); "zekosim --check SECONDS FILE [--press T1,T2,...]"
 // runs the program in virtual time without a window and prints what the lights did.
+#include "platform/core/JapaneseQt.h"
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/CrossingRun.h"
 #include "tools/zekosim/SimWindow.h"
@@ -36,13 +37,16 @@ int main(int argc, char** argv) {
     else
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zekosim"));
+    LoadJapaneseQtTranslation(*app);
 
     QTextStream out(stdout);
     QTextStream err(stderr);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("交差点信号機: プログラムで交差点の信号を動かします。"));
-    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("この説明を表示する"));
+    parser.addOption(help);
     const QCommandLineOption check(QStringLiteral("check"),
                                    QStringLiteral("ウィンドウなしで SECONDS 秒だけ試す"),
                                    QStringLiteral("SECONDS"));
@@ -53,17 +57,17 @@ int main(int argc, char** argv) {
     parser.addOption(press);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("プログラムファイル"));
     if (!parser.parse(QCoreApplication::arguments())) {
-        err << parser.errorText() << '\n' << parser.helpText();
+        err << parser.errorText() << '\n' << JapaneseHelpText(parser);
         return ExitBadInput;
     }
     if (parser.isSet(help)) {
-        out << parser.helpText();
+        out << JapaneseHelpText(parser);
         return 0;
     }
     const QStringList files = parser.positionalArguments();
     if (files.size() != 1 || (parser.isSet(press) && !parser.isSet(check))) {
         err << QStringLiteral("プログラムファイルを一つ指定してください。") << '\n'
-            << parser.helpText();
+            << JapaneseHelpText(parser);
         return ExitBadInput;
     }
 

@@ -1,7 +1,7 @@
 #include "tools/zekotrans/TransferWindow.h"
 
 #include "model/BoardProgram.h"
-#include "model/ClassFileName.h"
+#include "model/ClassFolder.h"
 #include "tools/zekotrans/Flash.h"
 #include "tools/zekotrans/TransferJob.h"
 #include <QCoreApplication>
