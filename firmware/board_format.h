@@ -18,16 +18,17 @@
 /* The EEPROM (1 KB) holds two slots. A slot is a sequence byte and an image. A store writes the
  * slot not in use: its magic and its sequence byte are spoilt first (ZB_SLOT_EMPTY), then the
  * image is written and checked, and only then the sequence byte gets the next number, which
- * makes it the program the board runs. A power cut at any moment leaves the old slot untouched, so the board runs either
- * the complete old or the complete new program. Of two valid slots the one whose number comes
- * next after the other's (counting 0 to 254, then 0 again) is the newer. */
+ * makes it the program the board runs. A power cut at any moment leaves the other slot
+ * untouched, so the board runs either the complete old or the complete new program. Of two
+ * valid slots the one whose number comes next after the other's (counting 0 to 254, then 0
+ * again) is the newer. */
 #define ZB_SLOTS 2
 #define ZB_SLOT_SIZE 512
 #define ZB_SLOT_EMPTY 0xFF
 #define ZB_SEQUENCE_MODULUS 255
 #define ZB_MAX_IMAGE (ZB_SLOT_SIZE - 1)
-/* The most lines of the program and its my-command files together: 126 with one part, one
- * less with every three parts more. */
+/* The most lines of the program and its my-command files together: 126 with one or two parts,
+ * 125 with three to six, one less for every four parts more. */
 #define ZB_MAX_RECORDS ((ZB_MAX_IMAGE - ZB_IMAGE_SIZE(1, 0)) / ZB_RECORD_SIZE)
 
 /* Record kinds (byte 0); bytes 1 to 3 as noted. A target is a line number from 1 of the same
@@ -62,9 +63,8 @@
 #define ZB_SYSEX_BEGIN 0x01  /* image length (2): a new transfer starts, the run stops */
 #define ZB_SYSEX_DATA 0x02   /* offset (2), up to ZB_CHUNK bytes; answered with the next offset */
 #define ZB_SYSEX_COMMIT 0x03 /* checks the whole image and stores it, or keeps the old one */
-#define ZB_SYSEX_READ                                                                              \
-    0x04                    /* offset (2), count (1): answered with offset (2) and the bytes of    \
-                               the stored image from that offset */
+/* offset (2), count (1): answered with offset (2) and the stored image's bytes from there */
+#define ZB_SYSEX_READ 0x04
 #define ZB_SYSEX_START 0x05 /* runs the stored program from its first line */
 #define ZB_SYSEX_STOP 0x06  /* stops it; every output goes off */
 #define ZB_CHUNK 16
