@@ -63,10 +63,10 @@ void ToolHandOff::failTransfer(const QString& path, const QString& reason) {
                               kCrLf + kCrLf + QStringLiteral("転送を中止します。"));
 }
 
-bool ToolHandOff::InlineMyCommands(QString& text, const QStringList& names) {
+bool ToolHandOff::CheckMyCommands(const QStringList& names) {
     const QString folder = host_.panel().session().DataFolder;
     for (const QString& name : names) {
-        // Only a file of the class folder is read, as for a run: a line naming another folder,
+        // Only a file of the class folder counts, as for a run: a line naming another folder,
         // a drive, a link leading out of the class or nothing at all is treated as a missing
         // file, so no other file leaves the machine.
         const std::optional<QString> path = ClassFilePath(folder, name);
@@ -74,18 +74,11 @@ bool ToolHandOff::InlineMyCommands(QString& text, const QStringList& names) {
             failTransfer(ShownClassPath(folder, name), QStringLiteral("が見つかりません。"));
             return false;
         }
-        QString body = ReadWholeFile(*path);
-        // Only the final line end goes; a file ended by a bare CR or LF loses that one character.
-        if (body.endsWith(kCrLf))
-            body.chop(2);
-        else if (body.endsWith(u'\r') || body.endsWith(u'\n'))
-            body.chop(1);
-        if (body.contains(MyCommandWord)) {
+        if (ReadWholeFile(*path).contains(MyCommandWord)) {
             failTransfer(ShownClassPath(folder, name),
                          QStringLiteral("の中に、マイ命令があります。"));
             return false;
         }
-        text = ReplaceText(text, MyCommandLine(name), body);
     }
     return true;
 }
@@ -98,14 +91,13 @@ void ToolHandOff::TransferProgram() {
         host_.panel().ResetPanel(true);
         return;
     }
-    QString text = ProgramText(store);
-    const QStringList names = MyCommandNames(store);
-    if (!names.isEmpty() && !InlineMyCommands(text, names)) {
+    // The board calls the my-commands as a run does: the tool reads them from the class folder.
+    if (!CheckMyCommands(MyCommandNames(store))) {
         host_.panel().ResetPanel(true);
         return;
     }
     const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkotra.tmp");
-    runTool(ToolExeName(11), tempPath, WriteNewProgramText(tempPath, text));
+    runTool(ToolExeName(11), tempPath, WriteNewProgramText(tempPath, ProgramText(store)));
 }
 
 // The temporary files are made afresh: whatever stood at the name (a file left over from an

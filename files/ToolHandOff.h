@@ -26,9 +26,9 @@ public:
 
     // The names of the my-command lines, one per line in line order.
     static QStringList MyCommandNames(const ProgramStore& store);
-    // Replaces every my-command line of text by the lines of its file in DataFolder. false,
-    // with the message shown, when a file is missing or itself calls a my-command.
-    bool InlineMyCommands(QString& text, const QStringList& names);
+    // Makes sure every my-command file is in DataFolder and calls no my-command itself, so
+    // that the transfer tool finds them there; false, with the message shown, when not.
+    bool CheckMyCommands(const QStringList& names);
 
 private:
     // Writes the temporary file (already done when written is set), runs the tool, cleans up.

@@ -51,6 +51,16 @@ static uint32_t now_ms(void) {
     return t;
 }
 
+/* The run's clock starts with the run, so its steps fall on whole milliseconds from its start. */
+static void clock_restart(void) {
+    ATOMIC_BLOCK(ATOMIC_RESTORESTATE) {
+        GTCCR = (1 << PSRSYNC); /* the prescaler starts over */
+        TCNT0 = 0;
+        TIFR0 = (1 << OCF0A);
+        ms_counter = 0;
+    }
+}
+
 static void timer_init(void) {
     TCCR0A = (1 << WGM01);              /* CTC */
     OCR0A = 249;                        /* 16 MHz / 64 / 250 = 1 kHz */
@@ -144,122 +154,245 @@ typedef struct {
     uint8_t kind, a, b, c;
 } record_t;
 
-static record_t read_record(uint16_t i) {
-    record_t r;
-    eeprom_read_block(&r, (const void*)(uintptr_t)(ZB_HEADER_SIZE + ZB_RECORD_SIZE * i), sizeof r);
-    return r;
+/* The image of a transfer, held until it is checked and stored. */
+static uint8_t image[ZB_MAX_IMAGE];
+
+static uint8_t slot_in_use = ZB_SLOTS; /* the slot of the stored program; ZB_SLOTS: none */
+static uint16_t stored_at;             /* EEPROM address of its image */
+static uint8_t stored_parts;           /* the program and its my-command files */
+
+static uint8_t ee_byte(uint16_t at) {
+    return eeprom_read_byte((const uint8_t*)(uintptr_t)at);
 }
 
-static uint8_t record_ok(const uint8_t* r) {
+static uint16_t slot_at(uint8_t slot) {
+    return (uint16_t)slot * ZB_SLOT_SIZE;
+}
+
+/* An image is checked where it lies, in RAM after a transfer or in a slot at power-up. */
+typedef uint8_t (*image_byte_t)(uint16_t offset);
+static uint16_t checked_at;
+static uint8_t ram_byte(uint16_t offset) {
+    return image[offset];
+}
+static uint8_t slot_byte(uint16_t offset) {
+    return ee_byte(checked_at + offset);
+}
+
+static uint8_t record_ok(const uint8_t* r, uint8_t part, uint8_t parts) {
     if (r[0] == ZB_OUT_ON || r[0] == ZB_OUT_OFF)
         return r[1] < 8;
+    if (r[0] == ZB_CALL) /* one level: only the program calls, and only a part that is there */
+        return part == 0 && r[1] >= 1 && r[1] < parts;
     return r[0] <= ZB_LAST_KIND;
 }
 
-/* Checks an image held in RAM; ZB_STATUS_OK when it may be stored. */
-static uint8_t check_image(const uint8_t* image, uint16_t size) {
-    if (size < ZB_IMAGE_SIZE(0))
+/* ZB_STATUS_OK when the image is a program the board can run. size: the bytes there are; an
+ * image received must fill them exactly, one in a slot may be shorter. */
+static uint8_t check_image(image_byte_t at, uint16_t size, uint8_t exact) {
+    if (size < ZB_IMAGE_SIZE(1, 0))
         return ZB_STATUS_FORMAT;
-    const uint8_t n = image[2];
-    if (n > ZB_MAX_LINES)
+    const uint8_t parts = at(2);
+    if (parts == 0 || size < (uint16_t)ZB_IMAGE_SIZE(parts, 0))
+        return ZB_STATUS_FORMAT;
+    uint16_t lines = 0;
+    for (uint8_t p = 0; p < parts; ++p)
+        lines += at((uint16_t)(ZB_HEADER_SIZE + p));
+    if ((uint32_t)ZB_IMAGE_SIZE(parts, lines) > ZB_MAX_IMAGE)
         return ZB_STATUS_TOO_LONG;
-    if (size != (uint16_t)ZB_IMAGE_SIZE(n))
+    const uint16_t total = (uint16_t)ZB_IMAGE_SIZE(parts, lines);
+    if (exact ? size != total : size < total)
         return ZB_STATUS_FORMAT;
-    const uint16_t body = size - ZB_CRC_SIZE;
-    const uint16_t crc = zb_crc16(0xFFFF, image, body);
-    if (image[body] != (crc >> 8) || image[body + 1] != (crc & 0xFF))
+    const uint16_t body = total - ZB_CRC_SIZE;
+    uint16_t crc = 0xFFFF;
+    for (uint16_t i = 0; i < body; ++i) {
+        const uint8_t b = at(i);
+        crc = zb_crc16(crc, &b, 1);
+    }
+    if (at(body) != (crc >> 8) || at(body + 1) != (crc & 0xFF))
         return ZB_STATUS_CHECKSUM;
-    if (image[0] != ZB_MAGIC || image[1] != ZB_VERSION)
+    if (at(0) != ZB_MAGIC || at(1) != ZB_VERSION)
         return ZB_STATUS_FORMAT;
-    for (uint8_t i = 0; i < n; ++i)
-        if (!record_ok(image + ZB_HEADER_SIZE + ZB_RECORD_SIZE * i))
-            return ZB_STATUS_FORMAT;
+    uint16_t offset = ZB_RECORDS_AT(parts);
+    for (uint8_t p = 0; p < parts; ++p) {
+        for (uint8_t i = at((uint16_t)(ZB_HEADER_SIZE + p)); i > 0; --i) {
+            uint8_t r[ZB_RECORD_SIZE];
+            for (uint8_t k = 0; k < ZB_RECORD_SIZE; ++k)
+                r[k] = at(offset++);
+            if (!record_ok(r, p, parts))
+                return ZB_STATUS_FORMAT;
+        }
+    }
     return ZB_STATUS_OK;
 }
 
-/* The line count of the image in EEPROM, or -1 when it holds no valid program (never written,
- * or a write cut off by a power loss). */
-static int16_t stored_lines(void) {
-    uint8_t header[ZB_HEADER_SIZE];
-    eeprom_read_block(header, (const void*)0, sizeof header);
-    if (header[0] != ZB_MAGIC || header[1] != ZB_VERSION || header[2] > ZB_MAX_LINES)
-        return -1;
-    const uint8_t n = header[2];
-    uint16_t crc = zb_crc16(0xFFFF, header, sizeof header);
-    for (uint8_t i = 0; i < n; ++i) {
-        const record_t r = read_record(i);
-        if (!record_ok(&r.kind))
-            return -1;
-        crc = zb_crc16(crc, &r.kind, sizeof r);
+static uint8_t slot_sequence(uint8_t slot) {
+    return ee_byte(slot_at(slot));
+}
+
+/* A slot counts once its sequence byte is written over a complete, checked image. */
+static uint8_t slot_valid(uint8_t slot) {
+    if (slot_sequence(slot) == ZB_SLOT_EMPTY)
+        return 0;
+    checked_at = slot_at(slot) + 1;
+    return check_image(slot_byte, ZB_MAX_IMAGE, 0) == ZB_STATUS_OK;
+}
+
+/* Takes the newest valid slot as the stored program; 0 when no slot holds one (never written,
+ * or written by firmware of another format). */
+static uint8_t find_stored(void) {
+    const uint8_t valid0 = slot_valid(0);
+    const uint8_t valid1 = slot_valid(1);
+    if (valid0 && valid1) {
+        const uint8_t ahead =
+            (uint8_t)((slot_sequence(1) + ZB_SEQUENCE_MODULUS - slot_sequence(0)) %
+                      ZB_SEQUENCE_MODULUS);
+        slot_in_use = ahead >= 1 && ahead <= ZB_SEQUENCE_MODULUS / 2 ? 1 : 0;
+    } else {
+        slot_in_use = valid0 ? 0 : valid1 ? 1 : ZB_SLOTS;
     }
-    uint8_t stored[ZB_CRC_SIZE];
-    eeprom_read_block(stored, (const void*)(uintptr_t)(ZB_IMAGE_SIZE(n) - ZB_CRC_SIZE), 2);
-    if (stored[0] != (crc >> 8) || stored[1] != (crc & 0xFF))
-        return -1;
-    return n;
+    if (slot_in_use == ZB_SLOTS)
+        return 0;
+    stored_at = slot_at(slot_in_use) + 1;
+    stored_parts = ee_byte(stored_at + 2);
+    return 1;
+}
+
+/* Writes the checked image into the slot not in use and switches to it once every byte reads
+ * back right; until then the stored program stays the old one. */
+static uint8_t store_image(uint16_t size) {
+    const uint8_t slot = slot_in_use == 0 ? 1 : 0;
+    const uint8_t sequence = slot_in_use < ZB_SLOTS
+                                 ? (uint8_t)((slot_sequence(slot_in_use) + 1) % ZB_SEQUENCE_MODULUS)
+                                 : 0;
+    uint8_t* const at = (uint8_t*)(uintptr_t)slot_at(slot);
+    /* The slot's earlier program goes first, so that no half-written sequence byte can bring
+     * it back: its magic, then the sequence byte. */
+    eeprom_update_byte(at + 1, (uint8_t)~ZB_MAGIC);
+    eeprom_update_byte(at, ZB_SLOT_EMPTY);
+    eeprom_update_block(image, at + 1, size);
+    for (uint16_t i = 0; i < size; ++i)
+        if (eeprom_read_byte(at + 1 + i) != image[i])
+            return ZB_STATUS_NOT_STORED;
+    eeprom_update_byte(at, sequence);
+    if (!find_stored() || slot_in_use != slot)
+        return ZB_STATUS_NOT_STORED;
+    return ZB_STATUS_OK;
+}
+
+static record_t read_record(uint16_t i) {
+    record_t r;
+    eeprom_read_block(
+        &r, (const void*)(uintptr_t)(stored_at + ZB_RECORDS_AT(stored_parts) + ZB_RECORD_SIZE * i),
+        sizeof r);
+    return r;
 }
 
 /* The run follows the desktop interpreter step by step. Every step is scheduled on the
  * millisecond clock from the previous one, so the time a line takes never adds up to drift. */
-enum { RUN_IDLE, RUN_STEP, RUN_LOOK, RUN_FINISH };
+enum { RUN_IDLE, RUN_STEP, RUN_LOOK, RUN_FINISH, RUN_RETURN };
 static uint8_t run_state = RUN_IDLE;
-static uint8_t rows;     /* rows of the program view still shown; trailing empty rows go */
-static uint16_t current; /* index of the line to run */
-static uint32_t due;     /* when the next step runs */
+static uint32_t due; /* when the next step runs */
 static uint8_t out_word;
-static uint8_t counts[ZB_MAX_LINES];
-static record_t looking; /* the input line under test */
+static uint8_t counts[ZB_MAX_RECORDS]; /* by record, so every part keeps its own */
+static record_t looking;               /* the input line under test */
+
+/* The part that runs: the program, or a my-command it called. */
+typedef struct {
+    uint16_t first;     /* the record of its line 1 */
+    uint8_t rows;       /* rows of its view still shown; trailing empty rows go */
+    uint8_t connectors; /* it has a jump, count or input line: then every row shows a connector
+                           column, no row is empty, and an empty line is an end line */
+    uint16_t current;   /* the index of its line to run */
+} part_t;
+static part_t part, caller;
+static uint8_t calling;        /* a my-command runs; the program waits in caller */
+static uint8_t caller_outputs; /* the program's outputs at the call */
 
 static void run_stop(void) {
     run_state = RUN_IDLE;
+    calling = 0;
     out_word = 0;
     write_outputs(0);
 }
 
-static uint8_t row_is_empty(uint8_t i) {
-    return read_record(i).kind == ZB_END;
+/* Starts a part from its line 1, with its counts at zero. */
+static void enter_part(uint8_t p) {
+    uint16_t first = 0;
+    for (uint8_t q = 0; q < p; ++q)
+        first += ee_byte((uint16_t)(stored_at + ZB_HEADER_SIZE + q));
+    part.first = first;
+    part.rows = ee_byte((uint16_t)(stored_at + ZB_HEADER_SIZE + p));
+    part.connectors = 0;
+    part.current = 0;
+    for (uint8_t i = 0; i < part.rows; ++i) {
+        const uint8_t kind = read_record(first + i).kind;
+        if (kind == ZB_JUMP || kind == ZB_COUNT || kind == ZB_INPUT_ON || kind == ZB_INPUT_OFF)
+            part.connectors = 1;
+        counts[first + i] = 0;
+    }
 }
 
-static void run_start(uint8_t n) {
-    program_pins();
+/* At most one trailing empty row goes at a time, as the view loses it. */
+static void drop_empty_last_row(void) {
+    if (part.rows > 0 && !part.connectors && read_record(part.first + part.rows - 1).kind == ZB_END)
+        --part.rows;
+}
+
+static void run_start(void) {
     out_word = 0;
-    rows = n;
+    calling = 0;
+    enter_part(0);
     /* The view ends with a blank row that the run takes away; with 20 lines or more there is
      * none, and an empty last line goes in its place. */
-    if (rows >= 20 && row_is_empty((uint8_t)(rows - 1)))
-        --rows;
-    for (uint8_t i = 0; i < ZB_MAX_LINES; ++i)
-        counts[i] = 0;
-    current = 0;
-    due = now_ms();
+    if (part.rows >= 20)
+        drop_empty_last_row();
+    program_pins();
+    clock_restart();
+    due = 0;
     run_state = RUN_STEP;
 }
 
-/* The line a jump goes to; a target of 0 names no line and ends the run. */
+/* The line a jump goes to; a target of 0 names no line and ends the part. */
 static uint16_t jump_index(uint8_t target) {
     return target == 0 ? 0xFFFF : (uint16_t)(target - 1);
 }
 
-/* The run is over: the end row shows for a while, then every output goes off. */
-static void finish(uint32_t after) {
-    if (rows == 0) {
+/* The part has ended, after the finish mark of an end line if mark is set. A my-command gives
+ * the run back to the program; the program's end row shows for a while, then every output
+ * goes off. */
+static void part_over(uint32_t mark) {
+    due += mark;
+    if (calling) {
+        run_state = RUN_RETURN;
+    } else if (part.rows == 0) {
         run_stop();
-        return;
+    } else {
+        due += ZB_END_ROW_MS;
+        run_state = RUN_FINISH;
     }
-    due += after;
-    run_state = RUN_FINISH;
+}
+
+/* The my-command's end switches every output off; the program's outputs come back as they
+ * were at the call, and it goes on at once with its next line. */
+static void give_back(void) {
+    write_outputs(0);
+    out_word = caller_outputs;
+    write_outputs(out_word);
+    part = caller;
+    calling = 0;
+    run_state = RUN_STEP;
 }
 
 static void step(void) {
-    /* At most one trailing empty row goes per step, as the view loses it. */
-    if (rows > 0 && row_is_empty((uint8_t)(rows - 1)))
-        --rows;
-    if (current >= rows) {
-        finish(ZB_END_ROW_MS);
+    drop_empty_last_row();
+    if (part.current >= part.rows) {
+        part_over(0);
         return;
     }
-    const record_t r = read_record(current);
-    uint16_t next = current + 1;
+    const uint16_t record = part.first + part.current;
+    const record_t r = read_record(record);
+    uint16_t next = part.current + 1;
     switch (r.kind) {
     case ZB_OUT_ON:
         out_word |= (uint8_t)(1 << r.a);
@@ -278,31 +411,42 @@ static void step(void) {
     case ZB_COUNT:
         /* A count line jumps as often as its count says, then lets the run go on once and
          * starts counting again. */
-        if (counts[current] < r.a) {
-            ++counts[current];
+        if (counts[record] < r.a) {
+            ++counts[record];
             next = jump_index(r.b);
         } else {
-            counts[current] = 0;
+            counts[record] = 0;
         }
         break;
     case ZB_INPUT_ON:
     case ZB_INPUT_OFF:
         looking = r;
-        due += ZB_INPUT_LOOK_MS;
+        due += ZB_INPUT_LOOK_MS - ZB_PASS_MS;
         run_state = RUN_LOOK;
         return;
+    case ZB_CALL:
+        /* The pause before the call; then the my-command from its own line 1. Its view has no
+         * blank row, so an empty last line goes at once. */
+        caller = part;
+        caller.current = next;
+        caller_outputs = out_word;
+        calling = 1;
+        enter_part(r.a);
+        drop_empty_last_row();
+        due += ZB_PAUSE_MS;
+        return;
     default: /* ZB_END */
-        finish(ZB_FINISH_MARK_MS + ZB_END_ROW_MS);
+        part_over(ZB_FINISH_MARK_MS);
         return;
     }
     due += ZB_PAUSE_MS;
-    current = next;
+    part.current = next;
 }
 
 static void look_at_input(void) {
     const uint8_t jumps_when_on = looking.kind == ZB_INPUT_ON;
-    current = input_is_on() == jumps_when_on ? jump_index(looking.a) : current + 1;
-    due += ZB_PAUSE_MS;
+    part.current = input_is_on() == jumps_when_on ? jump_index(looking.a) : part.current + 1;
+    due += ZB_PASS_MS + ZB_PAUSE_MS;
     run_state = RUN_STEP;
 }
 
@@ -314,6 +458,9 @@ static void run_poll(void) {
             break;
         case RUN_LOOK:
             look_at_input();
+            break;
+        case RUN_RETURN:
+            give_back();
             break;
         case RUN_FINISH:
             run_stop();
@@ -424,7 +571,6 @@ static void send_firmware(void) {
 }
 
 /* ---- the transfer ---- */
-static uint8_t image[ZB_MAX_IMAGE];
 static uint16_t image_size, image_received;
 static uint8_t transferring;
 
@@ -494,10 +640,10 @@ static void transfer_commit(void) {
     else if (image_received != image_size)
         status = ZB_STATUS_INCOMPLETE;
     else
-        status = check_image(image, image_size);
+        status = check_image(ram_byte, image_size, 1);
     transferring = 0;
     if (status == ZB_STATUS_OK)
-        eeprom_update_block(image, (void*)0, image_size);
+        status = store_image(image_size);
     reply(ZB_SYSEX_COMMIT, status);
 }
 
@@ -506,18 +652,22 @@ static void transfer_read(void) {
         reply(ZB_SYSEX_READ, ZB_STATUS_FORMAT);
         return;
     }
+    if (slot_in_use == ZB_SLOTS) {
+        reply(ZB_SYSEX_READ, ZB_STATUS_NO_PROGRAM);
+        return;
+    }
     const uint16_t offset = sysex_number(1);
     uint8_t count = sysex[3] > ZB_CHUNK ? ZB_CHUNK : sysex[3];
-    if (offset >= E2END + 1)
+    if (offset >= ZB_MAX_IMAGE)
         count = 0;
-    else if (offset + count > E2END + 1)
-        count = (uint8_t)(E2END + 1 - offset);
+    else if (offset + count > ZB_MAX_IMAGE)
+        count = (uint8_t)(ZB_MAX_IMAGE - offset);
     tx(FM_START_SYSEX);
     tx(ZB_SYSEX_READ);
     tx(ZB_STATUS_OK);
     tx7(offset);
     for (uint8_t i = 0; i < count; ++i) {
-        const uint8_t b = eeprom_read_byte((const uint8_t*)(uintptr_t)(offset + i));
+        const uint8_t b = ee_byte(stored_at + offset + i);
         tx(b & 0x7F);
         tx(b >> 7);
     }
@@ -525,13 +675,12 @@ static void transfer_read(void) {
 }
 
 static void start_stored(void) {
-    const int16_t n = stored_lines();
-    if (n < 0) {
+    if (!find_stored()) {
         reply(ZB_SYSEX_START, ZB_STATUS_NO_PROGRAM);
         return;
     }
     live = 0;
-    run_start((uint8_t)n);
+    run_start();
     reply(ZB_SYSEX_START, ZB_STATUS_OK);
 }
 
@@ -657,15 +806,14 @@ static void firmata_byte(uint8_t b) {
 }
 
 int main(void) {
-    program_pins();
+    /* The pins stay inputs, every output dark, until a run or a live session sets them. */
     timer_init();
     serial_init();
     set_sleep_mode(SLEEP_MODE_IDLE);
     sei();
     send_version();
-    const int16_t n = stored_lines();
-    if (n >= 0)
-        run_start((uint8_t)n);
+    if (find_stored())
+        run_start();
     for (;;) {
         while (rx_available())
             firmata_byte(rx_take());

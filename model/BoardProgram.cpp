@@ -41,111 +41,168 @@ std::optional<quint32> TimePasses(const QString& line) {
     return limit / 10;
 }
 
-QString LineMessage(int index, const QString& line, const QString& reason) {
-    return QStringLiteral("%1 行目「%2」は、ボードで実行できません。\n%3")
+QString LineMessage(const QString& file, int index, const QString& line, const QString& reason) {
+    const QString where =
+        file.isEmpty() ? QString() : QStringLiteral("マイ命令「%1」の ").arg(file);
+    return QStringLiteral("%1%2 行目「%3」は、ボードで実行できません。\n%4")
+        .arg(where)
         .arg(index + 1)
         .arg(line, reason);
 }
 
+// One line as a record; the reason when the board cannot run it. A my-command line is left to
+// the caller.
+std::optional<Record> LineRecord(const QString& line, QString* reason) {
+    Record r;
+    if (line.isEmpty())
+        return r; // an end line
+    switch (Classify(line)) {
+    case LineKind::OutputOn:
+    case LineKind::OutputOff: {
+        const float n = NumberInText(line);
+        if (n >= 1.0f && n <= 8.0f && n == std::floor(n)) {
+            r.kind = Classify(line) == LineKind::OutputOn ? ZB_OUT_ON : ZB_OUT_OFF;
+            r.a = quint8(int(n) - 1);
+            return r;
+        }
+        *reason = QStringLiteral("出力の番号は 1 から 8 です。");
+        return std::nullopt;
+    }
+    case LineKind::Time:
+        if (const std::optional<quint32> passes = TimePasses(line)) {
+            r.kind = ZB_TIME;
+            r.a = quint8(*passes & 0xFF);
+            r.b = quint8((*passes >> 8) & 0xFF);
+            r.c = quint8((*passes >> 16) & 0xFF);
+            return r;
+        }
+        *reason = QStringLiteral("時間が読めません。");
+        return std::nullopt;
+    case LineKind::Jump:
+        if (const std::optional<quint8> t = Target(line, true)) {
+            r.kind = ZB_JUMP;
+            r.a = *t;
+            return r;
+        }
+        *reason = QStringLiteral("飛び先の行が読めません。");
+        return std::nullopt;
+    case LineKind::Count: {
+        const std::optional<int> count = CountField(line);
+        const std::optional<quint8> t = Target(line, false);
+        if (count && t) {
+            r.kind = ZB_COUNT;
+            r.a = quint8(*count);
+            r.b = *t;
+            return r;
+        }
+        *reason = QStringLiteral("回数か飛び先の行が読めません。");
+        return std::nullopt;
+    }
+    case LineKind::Input: {
+        const QString head = line.left(5);
+        const std::optional<quint8> t = Target(line, true);
+        if (head == QStringLiteral("入力 ON") && t) {
+            r.kind = ZB_INPUT_ON;
+            r.a = *t;
+            return r;
+        }
+        if (head == QStringLiteral("入力 OF") && t) {
+            r.kind = ZB_INPUT_OFF;
+            r.a = *t;
+            return r;
+        }
+        *reason = QStringLiteral("入力の ON／OFF か飛び先の行が読めません。");
+        return std::nullopt;
+    }
+    case LineKind::MyCommand:
+        *reason = QStringLiteral("マイ命令の中では、マイ命令は使えません。");
+        return std::nullopt;
+    case LineKind::End:
+        break;
+    }
+    *reason = QStringLiteral("ゼコ君の命令ではありません。");
+    return std::nullopt;
+}
+
+// One file's lines; the program's own file has no name.
+struct Part {
+    QString name;
+    QStringList lines;
+};
+
 } // namespace
 
-BoardProgram CompileBoardProgram(const QStringList& lines) {
+BoardProgram CompileBoardProgram(const QStringList& lines, const QString& fileName,
+                                 const MyCommandReader& readMyCommand) {
     BoardProgram result;
     if (lines.isEmpty()) {
         result.message = QStringLiteral("転送するプログラムがありません。");
         return result;
     }
-    if (lines.size() > ZB_MAX_LINES) {
-        result.message = QStringLiteral("プログラムが長すぎます。ボードには %1 行まで転送できます"
-                                        "（このプログラムは %2 行）。")
-                             .arg(ZB_MAX_LINES)
-                             .arg(lines.size());
-        return result;
-    }
+    QList<Part> parts{{QString(), lines}};
     QList<Record> records;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        Record r;
-        QString reason;
-        if (line.isEmpty()) {
-            r.kind = ZB_END;
-        } else {
-            switch (Classify(line)) {
-            case LineKind::OutputOn:
-            case LineKind::OutputOff: {
-                const float n = NumberInText(line);
-                if (n >= 1.0f && n <= 8.0f && n == std::floor(n)) {
-                    r.kind = Classify(line) == LineKind::OutputOn ? ZB_OUT_ON : ZB_OUT_OFF;
-                    r.a = quint8(int(n) - 1);
-                } else {
-                    reason = QStringLiteral("出力の番号は 1 から 8 です。");
+    auto refuse = [&result](const QString& file, int index, const QString& message) {
+        result.badFile = file;
+        result.badLine = index;
+        result.message = message;
+        return result;
+    };
+    // Every part is read once: the program's my-command lines add the files they call as
+    // further parts, and a line of a my-command file that calls one is refused.
+    for (int p = 0; p < parts.size(); ++p) {
+        const Part part = parts.at(p);
+        for (int i = 0; i < part.lines.size(); ++i) {
+            const QString& line = part.lines.at(i);
+            QString reason;
+            std::optional<Record> r;
+            if (p == 0 && !line.isEmpty() && Classify(line) == LineKind::MyCommand) {
+                const QString name = MyCommandName(line);
+                qsizetype called = 1;
+                while (called < parts.size() && parts.at(called).name != name)
+                    ++called;
+                if (called == parts.size()) {
+                    std::optional<QStringList> body;
+                    if (readMyCommand)
+                        body = readMyCommand(name, &reason);
+                    else
+                        reason = QStringLiteral("マイ命令のファイルが読めません。");
+                    if (body)
+                        parts.append({name, *body});
                 }
-                break;
+                if (called < parts.size())
+                    r = Record{ZB_CALL, quint8(called), 0, 0};
+            } else {
+                r = LineRecord(line, &reason);
             }
-            case LineKind::Time:
-                if (const std::optional<quint32> passes = TimePasses(line)) {
-                    r.kind = ZB_TIME;
-                    r.a = quint8(*passes & 0xFF);
-                    r.b = quint8((*passes >> 8) & 0xFF);
-                    r.c = quint8((*passes >> 16) & 0xFF);
-                } else {
-                    reason = QStringLiteral("時間が読めません。");
-                }
-                break;
-            case LineKind::Jump:
-                if (const std::optional<quint8> t = Target(line, true)) {
-                    r.kind = ZB_JUMP;
-                    r.a = *t;
-                } else {
-                    reason = QStringLiteral("飛び先の行が読めません。");
-                }
-                break;
-            case LineKind::Count: {
-                const std::optional<int> count = CountField(line);
-                const std::optional<quint8> t = Target(line, false);
-                if (count && t) {
-                    r.kind = ZB_COUNT;
-                    r.a = quint8(*count);
-                    r.b = *t;
-                } else {
-                    reason = QStringLiteral("回数か飛び先の行が読めません。");
-                }
-                break;
-            }
-            case LineKind::Input: {
-                const QString head = line.left(5);
-                const std::optional<quint8> t = Target(line, true);
-                if (head == QStringLiteral("入力 ON") && t) {
-                    r.kind = ZB_INPUT_ON;
-                    r.a = *t;
-                } else if (head == QStringLiteral("入力 OF") && t) {
-                    r.kind = ZB_INPUT_OFF;
-                    r.a = *t;
-                } else {
-                    reason = QStringLiteral("入力の ON／OFF か飛び先の行が読めません。");
-                }
-                break;
-            }
-            case LineKind::MyCommand:
-                reason = QStringLiteral("マイ命令は、ゼコ君で中身に置き換えてから転送します。");
-                break;
-            case LineKind::End:
-                reason = QStringLiteral("ゼコ君の命令ではありません。");
-                break;
-            }
+            if (!r)
+                return refuse(part.name, i, LineMessage(part.name, i, line, reason));
+            records.append(*r);
         }
-        if (!reason.isEmpty()) {
-            result.badLine = i;
-            result.message = LineMessage(i, line, reason);
-            return result;
-        }
-        records.append(r);
+    }
+
+    const qsizetype size = ZB_IMAGE_SIZE(parts.size(), records.size());
+    if (parts.size() > 255 || size > ZB_MAX_IMAGE) {
+        const qsizetype limit =
+            qMax(qsizetype(0), (ZB_MAX_IMAGE - ZB_IMAGE_SIZE(parts.size(), 0)) / ZB_RECORD_SIZE);
+        const QString name = fileName.isEmpty() ? QStringLiteral("このプログラム")
+                                                : QStringLiteral("「%1」").arg(fileName);
+        return refuse(QString(), -1,
+                      QStringLiteral("%1はボードに入りきりません。\n"
+                                     "マイ命令と合わせて %2 行 (%3 バイト) ありますが、"
+                                     "ボードに入るのは %4 行 (%5 バイト) までです。")
+                          .arg(name)
+                          .arg(records.size())
+                          .arg(size)
+                          .arg(limit)
+                          .arg(ZB_MAX_IMAGE));
     }
 
     QByteArray image;
     image.append(char(ZB_MAGIC));
     image.append(char(ZB_VERSION));
-    image.append(char(records.size()));
+    image.append(char(parts.size()));
+    for (const Part& part : parts)
+        image.append(char(part.lines.size()));
     for (const Record& r : records) {
         image.append(char(r.kind));
         image.append(char(r.a));

@@ -2,18 +2,31 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 // A program turned into the compact image the board stores and runs by itself: one record per
-// line, behind a version byte and ahead of a checksum (firmware/board_format.h). The board
-// runs the lines with the same meaning and timing as the desktop interpreter.
+// line, the program first and then every my-command file it calls, each file once, behind a
+// version byte and ahead of a checksum (firmware/board_format.h). The board runs the lines
+// with the same meaning and timing as the desktop interpreter, a my-command call included.
 struct BoardProgram {
     QByteArray image; // empty when the program was refused
-    int badLine = -1; // index of the line the board cannot run, or -1
-    QString message;  // why it was refused, in Japanese, naming the line
+    int badLine = -1; // index of the line the board cannot run (in badFile), or -1
+    QString badFile;  // the my-command file of that line; empty for the program itself
+    QString message;  // why it was refused, in Japanese, naming the file or the line
 
     bool ok() const { return !image.isEmpty(); }
 };
 
-// Checks every line and builds the image; the first line the board cannot run (a my-command,
-// a text outside the vocabulary, a number out of range) refuses the whole program.
-BoardProgram CompileBoardProgram(const QStringList& lines);
+// The lines of the my-command file a line names; none, with the reason in Japanese, when the
+// file cannot be read.
+using MyCommandReader =
+    std::function<std::optional<QStringList>(const QString& name, QString* reason)>;
+
+// Checks every line of the program and of the my-commands it calls, and builds the image; the
+// first line the board cannot run (a text outside the vocabulary, a number out of range, a
+// my-command inside a my-command) refuses the whole program, and so does a program too large
+// for the board. fileName names the program in that message; without a reader every
+// my-command line is refused.
+BoardProgram CompileBoardProgram(const QStringList& lines, const QString& fileName = QString(),
+                                 const MyCommandReader& readMyCommand = {});

@@ -1,7 +1,9 @@
 #include "model/ClassFolder.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 bool MarkClassFolder(const QString& folder) {
     QFile mark(QDir(folder).filePath(ClassFolderMarkName));
@@ -23,4 +25,22 @@ bool IsOurClassFolder(const QString& folder, const QStringList& dataFolders) {
             return true;
     }
     return false;
+}
+
+namespace {
+// Where the main window keeps its class folders: beside the programs in a build or
+// installation folder, or the per-user data folder that stands in for it.
+QStringList DataFolders() {
+    return {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")),
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                QStringLiteral("/zeko/zeko/data")};
+}
+} // namespace
+
+QString DataFolderFor(const QString& programFile) {
+    const QString fromHandOff =
+        QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable("ZEKO_DATA_FOLDER")));
+    if (!fromHandOff.isEmpty() && IsOurClassFolder(fromHandOff, DataFolders()))
+        return fromHandOff;
+    return QFileInfo(programFile).absolutePath();
 }

@@ -11,3 +11,8 @@ inline const QString ClassFolderMarkName = QStringLiteral(".zeko-class");
 // Writes the mark into the folder unless it is there; false when it cannot be written.
 bool MarkClassFolder(const QString& folder);
 bool IsOurClassFolder(const QString& folder, const QStringList& dataFolders);
+
+// The class folder for the my-commands of a program file a sibling tool was given:
+// ZEKO_DATA_FOLDER when the main window's hand-off set it to a class folder of ours, otherwise
+// the file's own folder.
+QString DataFolderFor(const QString& programFile);

@@ -117,6 +117,8 @@ QString StatusText(int status) {
         return QStringLiteral("プログラムがボードに入りきりません。");
     case ZB_STATUS_NO_PROGRAM:
         return QStringLiteral("ボードにプログラムが入っていません。");
+    case ZB_STATUS_NOT_STORED:
+        return QStringLiteral("ボードの記憶にプログラムを書き込めませんでした。");
     default:
         return QStringLiteral("ボードがプログラムの形を受け付けませんでした。");
     }

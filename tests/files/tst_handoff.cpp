@@ -57,7 +57,7 @@ struct HandOff : FilesFixture {
     QString log;
 };
 
-QString InlineFailure(const QString& path, const QString& reason) {
+QString TransferFailure(const QString& path, const QString& reason) {
     return QStringLiteral("マイ命令ファイル\r\n") + path + QStringLiteral("\r\n") + reason +
            QStringLiteral("\r\n\r\n転送を中止します。");
 }
@@ -68,36 +68,23 @@ class tst_handoff : public QObject {
     Q_OBJECT
 
 private slots:
-    // The transfer file: my-command lines replaced by their files' lines, nothing else changed.
+    // The transfer file: the store as it stands, my-command lines included; the tool reads
+    // their files from the class folder, so that the board calls them as a run does.
     void transfer_data() {
         QTest::addColumn<QStringList>("program");
         QTest::addColumn<Files>("files");
         QTest::addColumn<QString>("expected");
-        const QStringList twoLines{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  a.zkw"),
-                                   QStringLiteral("出力  1  OFF")};
         QTest::newRow("line 2 calls a two-line file")
-            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\r\n時間  1  秒\r\n")}}
-            << QStringLiteral("出力  1  ON\r\n出力  2  ON\r\n時間  1  秒\r\n出力  1  OFF\r\n");
-        QTest::newRow("one my-command on two lines")
-            << QStringList{"マイ命令  a.zkw", "出力  1  ON", "マイ命令  a.zkw"}
-            << Files{{"a.zkw", Cp932("出力  2  ON\r\n")}}
-            << QStringLiteral("出力  2  ON\r\n出力  1  ON\r\n出力  2  ON\r\n");
-        QTest::newRow("two different my-commands")
-            << QStringList{"マイ命令  a.zkw", "マイ命令  b.zkw"}
+            << QStringList{"出力  1  ON", "マイ命令  a.zkw", "出力  1  OFF"}
+            << Files{{"a.zkw", Cp932("出力  2  ON\r\n時間  1  秒\r\n")}}
+            << QStringLiteral("出力  1  ON\r\nマイ命令  a.zkw\r\n出力  1  OFF\r\n");
+        QTest::newRow("two different my-commands, one of them twice")
+            << QStringList{"マイ命令  a.zkw", "マイ命令  b.zkw", "マイ命令  a.zkw"}
             << Files{{"a.zkw", Cp932("出力  2  ON\r\n")}, {"b.zkw", Cp932("出力  3  ON\r\n")}}
-            << QStringLiteral("出力  2  ON\r\n出力  3  ON\r\n");
-        QTest::newRow("body without a final line end is inserted whole")
-            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\r\n出力  3  ON")}}
-            << QStringLiteral("出力  1  ON\r\n出力  2  ON\r\n出力  3  ON\r\n出力  1  OFF\r\n");
-        QTest::newRow("';' lines go into the transfer")
-            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\r\n;メモ\r\n")}}
-            << QStringLiteral("出力  1  ON\r\n出力  2  ON\r\n;メモ\r\n出力  1  OFF\r\n");
-        QTest::newRow("a bare LF at the end costs only itself")
-            << twoLines << Files{{"a.zkw", Cp932("出力  2  ON\n出力  3  ON\n")}}
-            << QStringLiteral("出力  1  ON\r\n出力  2  ON\n出力  3  ON\r\n出力  1  OFF\r\n");
-        QTest::newRow("an empty my-command file leaves an empty line")
-            << twoLines << Files{{"a.zkw", QByteArray()}}
-            << QStringLiteral("出力  1  ON\r\n\r\n出力  1  OFF\r\n");
+            << QStringLiteral("マイ命令  a.zkw\r\nマイ命令  b.zkw\r\nマイ命令  a.zkw\r\n");
+        QTest::newRow("an empty my-command file")
+            << QStringList{"マイ命令  a.zkw"} << Files{{"a.zkw", QByteArray()}}
+            << QStringLiteral("マイ命令  a.zkw\r\n");
         QTest::newRow("no my-command: the store as it stands")
             << QStringList{"出力  1  ON", "", "飛べ  1 行へ"} << Files{}
             << QStringLiteral("出力  1  ON\r\n\r\n飛べ  1 行へ\r\n");
@@ -168,9 +155,9 @@ private slots:
         QCOMPARE(f.messages.shown.size(), 1);
         const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
-        QCOMPARE(shown.text, InlineFailure(QDir::toNativeSeparators(f.main.session().DataFolder) +
-                                               QDir::separator() + failingName,
-                                           reason));
+        QCOMPARE(shown.text, TransferFailure(QDir::toNativeSeparators(f.main.session().DataFolder) +
+                                                 QDir::separator() + failingName,
+                                             reason));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
         QVERIFY(f.main.session().StopRequested);

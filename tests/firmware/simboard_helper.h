@@ -15,6 +15,7 @@ struct Change {
 
 #ifdef ZEKO_FIRMWARE_ELF
 #include <QtTest>
+#include <avr_eeprom.h>
 #include <avr_ioport.h>
 #include <avr_uart.h>
 #include <sim_avr.h>
@@ -55,6 +56,12 @@ public:
             pins_[bit] = {this, bit};
             avr_irq_register_notify(irq, &SimBoard::onPin, &pins_[bit]);
         }
+        // Every write of port D, also one that leaves it as it was.
+        avr_irq_t* portD = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_REG_PORT);
+        portD->flags &= ~uint32_t(IRQ_FLAG_FILTERED);
+        avr_irq_register_notify(portD, &SimBoard::onPortD, this);
+        directionD_ = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('D'), IOPORT_IRQ_DIRECTION_ALL);
+        avr_irq_register_notify(directionD_, &SimBoard::onDirectionD, this);
         input_ = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), IOPORT_IRQ_PIN2);
         setInput(false);
         origin_ = avr_->cycle;
@@ -67,16 +74,34 @@ public:
     // The reset button: the program in EEPROM starts again; times count from here.
     void reset() {
         avr_reset(avr_);
+        // The reset cleared the direction register without telling: the run's start must be
+        // seen again.
+        avr_raise_irq(directionD_, 0);
         // The reset clears the pin register, but the button is still wired as it was.
         avr_raise_irq(input_, inputHigh_ ? 0 : 1);
         avr_raise_irq(input_, inputHigh_ ? 1 : 0);
         origin_ = avr_->cycle;
+        runStartedAt_ = 0;
         changes.clear();
         word_ = 0;
+        newWrite_ = false;
         output_.clear();
     }
 
     double ms() const { return double(avr_->cycle - origin_) / 16000.0; }
+
+    // After a reset: runs until the stored program starts, which sets the output pins as
+    // outputs once the firmware has checked it; times count from there.
+    bool runUntilRunStarts(double timeoutMs = 100) {
+        const double until = ms() + timeoutMs;
+        while (!runStartedAt_ && ms() < until)
+            if (!stepOnce())
+                return false;
+        if (!runStartedAt_)
+            return false;
+        origin_ = runStartedAt_;
+        return true;
+    }
 
     bool runUntil(double ms) {
         const avr_cycle_count_t end = origin_ + avr_cycle_count_t(ms * 16000.0);
@@ -86,6 +111,12 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // One instruction (or one sleeping stretch up to the next event).
+    bool stepOnce() {
+        const int state = avr_run(avr_);
+        return state != cpu_Done && state != cpu_Crashed;
     }
 
     // The button on pin 10: on pulls the pin to ground.
@@ -143,6 +174,14 @@ public:
         return t;
     }
 
+    // The EEPROM's bytes, as the firmware wrote them, and a state put in place of them.
+    static constexpr int EepromSize = 1024; // the ATmega328P's
+    QByteArray eeprom() const { return QByteArray(eepromMemory(), EepromSize); }
+    void setEeprom(const QByteArray& bytes) {
+        QCOMPARE(bytes.size(), EepromSize);
+        memcpy(eepromMemory(), bytes.constData(), EepromSize);
+    }
+
     QList<Change> changes; // the output word on pins 2 to 9, since the last reset
 
 private:
@@ -150,6 +189,13 @@ private:
         SimBoard* board;
         int bit;
     };
+
+    // The simulated EEPROM itself: asked for no bytes, simavr hands out its memory.
+    char* eepromMemory() const {
+        avr_eeprom_desc_t desc{};
+        avr_ioctl(avr_, AVR_IOCTL_EEPROM_GET, &desc);
+        return reinterpret_cast<char*>(desc.ee);
+    }
 
     static void onByte(avr_irq_t*, uint32_t value, void* param) {
         static_cast<SimBoard*>(param)->output_.append(char(value & 0xFF));
@@ -168,20 +214,31 @@ private:
     }
 
     // Both ports of one output write change a few cycles apart: such changes count as one.
+    // A write of port D (outputs 1 to 6) starts a new change, even at once: a my-command's
+    // end switches every output off and the caller's back within microseconds.
     void pinChanged(int bit, bool high) {
         const int word = high ? (word_ | (1 << bit)) : (word_ & ~(1 << bit));
         if (word == word_)
             return;
         word_ = word;
         const double now = ms();
-        if (!changes.isEmpty() && now - changes.last().ms < 0.01) {
+        if (!changes.isEmpty() && now - changes.last().ms < 0.01 && !newWrite_) {
             changes.last().word = word;
             const int before = changes.size() >= 2 ? changes[changes.size() - 2].word : 0;
             if (before == word)
                 changes.removeLast();
             return;
         }
+        newWrite_ = false;
         changes.append({now, word});
+    }
+    static void onPortD(avr_irq_t*, uint32_t, void* param) {
+        static_cast<SimBoard*>(param)->newWrite_ = true;
+    }
+    static void onDirectionD(avr_irq_t*, uint32_t value, void* param) {
+        auto* self = static_cast<SimBoard*>(param);
+        if ((value & 0xFC) == 0xFC && !self->runStartedAt_)
+            self->runStartedAt_ = self->avr_->cycle;
     }
 
     void feed() {
@@ -192,9 +249,12 @@ private:
     avr_t* avr_ = nullptr;
     avr_irq_t* uartIn_ = nullptr;
     avr_irq_t* input_ = nullptr;
+    avr_irq_t* directionD_ = nullptr;
     PinSlot pins_[8];
     avr_cycle_count_t origin_ = 0;
     int word_ = 0;
+    bool newWrite_ = false; // port D was written since the last change
+    avr_cycle_count_t runStartedAt_ = 0;
     bool inputHigh_ = true;
     bool xoff_ = false;
     QList<quint8> pending_;

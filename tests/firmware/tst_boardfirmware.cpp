@@ -1,11 +1,19 @@
-// The board's firmware, run under simavr, against the desktop interpreter: the same program,
-// transferred over the simulated serial line, must switch pins 2 to 9 in the same order and at
-// the same times as the interpreter writes its output word in virtual time.
+// Every place a program runs, against the interpreter in virtual time: each program of the
+// shared table (tests/TimingPrograms.h) goes through the crossing simulator's check and, after
+// a transfer over the simulated serial line, through the board's firmware under simavr. Both
+// must give the same output words in the same order as the interpreter, each within a
+// millisecond of its time.
+#include "../TimingPrograms.h"
 #include "../interpreter/interp_helper.h"
 #include "firmware/board_format.h"
 #include "model/BoardProgram.h"
+#include "model/ProgramFile.h"
 #include "platform/core/BoardLink.h"
 #include "simboard_helper.h"
+#include "tools/zekosim/Check.h"
+#include "tools/zekotrans/TransferJob.h"
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QtTest>
 
 namespace {
@@ -15,6 +23,13 @@ struct InputToggle {
     bool on;
 };
 
+QList<InputToggle> Toggles(const TimingProgram& program) {
+    QList<InputToggle> out;
+    for (int at : program.pressesMs)
+        out.append({{at, true}, {at + TimingPressMs, false}});
+    return out;
+}
+
 QString Show(const QList<Change>& changes) {
     QStringList parts;
     for (const Change& c : changes)
@@ -23,10 +38,12 @@ QString Show(const QList<Change>& changes) {
 }
 
 // The desktop interpreter's output word, change by change, in virtual milliseconds from the
-// start of the run, up to the horizon (a run still going is stopped after it).
+// start of the run, up to the horizon (a run still going is stopped after it). My-commands
+// come from dataFolder.
 QList<Change> DesktopTimeline(const QStringList& lines, const QList<InputToggle>& inputs,
-                              int horizonMs) {
+                              int horizonMs, const QString& dataFolder = QString()) {
     Rig rig;
+    rig.session.DataFolder = dataFolder;
     rig.load(lines);
     for (const InputToggle& t : inputs)
         rig.pump.at(t.ms, [&rig, t] { rig.board.board.setInput(t.on); });
@@ -44,8 +61,30 @@ QList<Change> DesktopTimeline(const QStringList& lines, const QList<InputToggle>
     return out;
 }
 
-// Same words in the same order, each change within 1 % or 5 ms of the desktop's time.
-QString Compare(const QList<Change>& board, const QList<Change>& desktop) {
+// The same program through the check of the crossing simulator: the file and its my-commands
+// in one folder.
+QList<Change> CheckTimeline(const TimingProgram& program, const QString& folder) {
+    const QString file = folder + QStringLiteral("/program.zkw");
+    if (!WriteNewProgramText(file, ProgramText(program.lines)))
+        return {};
+    CheckRequest request;
+    request.ms = program.runMs;
+    request.file = file;
+    for (int at : program.pressesMs)
+        request.pressesMs.append(at);
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QList<Change> changes;
+    RunCheck(request, outStream, errStream, [&changes](qint64 ms, quint8 word) {
+        changes.append({double(ms), word});
+    });
+    return changes;
+}
+
+// Same words in the same order, each change within toleranceMs, or share of the desktop's
+// time when that is more.
+QString Compare(const QList<Change>& board, const QList<Change>& desktop, double toleranceMs = 1.0,
+                double share = 0.0) {
     const QString both =
         QStringLiteral("\nboard:   %1\ndesktop: %2").arg(Show(board), Show(desktop));
     if (board.size() != desktop.size())
@@ -53,7 +92,7 @@ QString Compare(const QList<Change>& board, const QList<Change>& desktop) {
     for (int i = 0; i < board.size(); ++i) {
         if (board[i].word != desktop[i].word)
             return QStringLiteral("word %1 differs").arg(i) + both;
-        const double tolerance = qMax(5.0, desktop[i].ms * 0.01);
+        const double tolerance = qMax(toleranceMs, desktop[i].ms * share);
         if (qAbs(board[i].ms - desktop[i].ms) > tolerance)
             return QStringLiteral("change %1 off by %2 ms")
                        .arg(i)
@@ -65,9 +104,12 @@ QString Compare(const QList<Change>& board, const QList<Change>& desktop) {
 
 #ifdef ZEKO_FIRMWARE_ELF
 
-// Runs the board from a reset up to the horizon, switching the input at the given times.
+// Runs the board from a reset up to the horizon, switching the input at the given times. The
+// times count from the start of the run, as the interpreter's do: after the reset the firmware
+// first checks the stored program, up to a few milliseconds for a long one.
 void RunBoard(SimBoard& board, const QList<InputToggle>& inputs, int horizonMs) {
     board.reset();
+    QVERIFY(board.runUntilRunStarts());
     for (const InputToggle& t : inputs) {
         QVERIFY(board.runUntil(t.ms));
         board.setInput(t.on);
@@ -89,79 +131,65 @@ class TestBoardFirmware : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void sameTimelineAsDesktop_data();
-    void sameTimelineAsDesktop();
+    void timingTable_data();
+    void timingTable();
     void refusedTransferKeepsProgram_data();
     void refusedTransferKeepsProgram();
     void liveSessionStopsStoredProgram();
+    void powerCutDuringStore();
 };
 
 void TestBoardFirmware::init() {
 #ifndef ZEKO_FIRMWARE_ELF
-    QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
+    if (QByteArray(QTest::currentTestFunction()) != "timingTable")
+        QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
 #endif
 }
 
-void TestBoardFirmware::sameTimelineAsDesktop_data() {
-    QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QList<InputToggle>>("inputs");
-    QTest::addColumn<int>("horizon");
-
-    QTest::newRow("blink, endless")
-        << QStringList{L::on(1), L::time(QStringLiteral("0.5")), L::off(1),
-                       L::time(QStringLiteral("0.5")), L::jump(1)}
-        << QList<InputToggle>{} << 5005;
-    QTest::newRow("count loop to the end")
-        << QStringList{L::on(1),       L::on(2), L::off(1),       L::off(2),
-                       L::count(3, 1), L::on(8), L::listedTime(1)}
-        << QList<InputToggle>{} << 4005;
-    // The run waits on line 2 until the button is pressed; then the end line's mark.
-    QTest::newRow("input wait released")
-        << QStringList{L::on(1), L::inputOff(2), L::off(1), L::on(2), QString(), L::on(3)}
-        << QList<InputToggle>{{1235, true}} << 3005;
-    // Twenty lines, so no blank row ends the view; nested counts, a free time, an input test
-    // that goes both ways and a run past the last line.
-    QTest::newRow("twenty lines") << QStringList{L::on(1),
-                                                 L::on(2),
-                                                 L::time(QStringLiteral("0.5")),
-                                                 L::off(1),
-                                                 L::count(2, 2),
-                                                 L::on(3),
-                                                 L::time(QStringLiteral("1.5")),
-                                                 L::on(4),
-                                                 L::on(5),
-                                                 L::off(3),
-                                                 L::count(3, 9),
-                                                 L::inputOn(14),
-                                                 L::on(6),
-                                                 L::on(7),
-                                                 L::on(8),
-                                                 L::listedTime(1),
-                                                 L::off(8),
-                                                 L::count(1, 12),
-                                                 L::off(2),
-                                                 L::off(7)}
-                                  << QList<InputToggle>{{6005, true}} << 12005;
+void TestBoardFirmware::timingTable_data() {
+    QTest::addColumn<int>("row");
+    const QList<TimingProgram> table = TimingPrograms();
+    for (int i = 0; i < table.size(); ++i)
+        QTest::newRow(table[i].name) << i;
 }
 
-void TestBoardFirmware::sameTimelineAsDesktop() {
-#ifdef ZEKO_FIRMWARE_ELF
-    QFETCH(QStringList, lines);
-    QFETCH(QList<InputToggle>, inputs);
-    QFETCH(int, horizon);
-    const BoardProgram program = CompileBoardProgram(lines);
-    QVERIFY2(program.ok(), qPrintable(program.message));
+void TestBoardFirmware::timingTable() {
+    QFETCH(int, row);
+    const TimingProgram program = TimingPrograms().at(row);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (const TimingFile& f : program.myCommands)
+        QVERIFY(WriteNewProgramText(folder.filePath(f.name), ProgramText(f.lines)));
+    const QList<InputToggle> inputs = Toggles(program);
+    const QList<Change> desktop =
+        DesktopTimeline(program.lines, inputs, program.runMs, folder.path());
+    QVERIFY(desktop.size() >= 2);
+    if (program.expected) {
+        QList<Change> model;
+        for (const QString& change : QString::fromLatin1(program.expected).split(QLatin1Char(' ')))
+            model.append({change.section(QLatin1Char(':'), 0, 0).toDouble(),
+                          change.section(QLatin1Char(':'), 1).toInt()});
+        const QString difference = Compare(desktop, model, 0.0);
+        QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("model: ") + difference));
+    }
 
+    // The check finds the my-commands beside the program file.
+    qunsetenv("ZEKO_DATA_FOLDER");
+    QString difference = Compare(CheckTimeline(program, folder.path()), desktop);
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("check: ") + difference));
+
+#ifdef ZEKO_FIRMWARE_ELF
+    // The board gets the program as the transfer tool builds it from the class folder.
+    const QString file = folder.filePath(QStringLiteral("program.zkw"));
+    const BoardProgram compiled = CompileProgramFile(file, folder.path());
+    QVERIFY2(compiled.ok(), qPrintable(compiled.message));
     SimBoard board;
     QVERIFY(board.runUntil(50));
-    const BoardLink::Transfer t = board.transfer(program.image);
+    const BoardLink::Transfer t = board.transfer(compiled.image);
     QVERIFY2(t.done(), qPrintable(t.reason()));
-
-    RunBoard(board, inputs, horizon);
-    const QList<Change> desktop = DesktopTimeline(lines, inputs, horizon);
-    QVERIFY(desktop.size() >= 2);
-    const QString difference = Compare(board.changes, desktop);
-    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    RunBoard(board, inputs, program.runMs);
+    difference = Compare(board.changes, desktop);
+    QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("board: ") + difference));
 #endif
 }
 
@@ -273,8 +301,113 @@ void TestBoardFirmware::liveSessionStopsStoredProgram() {
 
     // Board times of the session's own changes come from the harness: they follow the bytes
     // by the time the serial line takes, a millisecond or so.
-    const QString difference = Compare(board.changes, expected);
+    const QString difference = Compare(board.changes, expected, 5.0, 0.01);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+#endif
+}
+
+// A power cut while the board stores a program: every state the EEPROM can be left in, each
+// byte written or not in the order the firmware writes them, and the byte under way torn,
+// boots either the complete old program or the complete new one. Two stores are watched: one
+// into a slot never used, and one over the program before the old one.
+void TestBoardFirmware::powerCutDuringStore() {
+#ifdef ZEKO_FIRMWARE_ELF
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QStringList body{L::on(2), L::off(5)};
+    QVERIFY(WriteNewProgramText(folder.filePath(QStringLiteral("a.zkw")), ProgramText(body)));
+    // Each shows every line within the watched time.
+    const QList<QStringList> programs{
+        {L::on(3), L::off(3), L::on(4), L::jump(1)},
+        {L::on(1), L::on(2), L::on(5), L::on(6), L::on(7)},
+        {L::on(5), L::my(QStringLiteral("a.zkw")), L::on(6), L::count(2, 1)}};
+    auto readBody = [&body](const QString&, QString*) -> std::optional<QStringList> {
+        return body;
+    };
+    const int horizon = 725;
+    QList<QList<Change>> timelines;
+    for (const QStringList& lines : programs)
+        timelines.append(DesktopTimeline(lines, {}, horizon, folder.path()));
+
+    SimBoard board;
+    QVERIFY(board.runUntil(50));
+    QVERIFY(board.transfer(CompileBoardProgram(programs[0]).image).done());
+    for (int stored = 1; stored < programs.size(); ++stored) {
+        const QByteArray image = CompileBoardProgram(programs[stored], {}, readBody).image;
+        QVERIFY(!image.isEmpty());
+        auto command = [&board](const QByteArray& bytes, int id) {
+            board.send(bytes);
+            return board.waitFor([id](const BoardLink::Reply& r) {
+                return r.type == BoardLink::Reply::Type::Command && r.command == id;
+            });
+        };
+        QCOMPARE(command(BoardLink::begin(int(image.size())), ZB_SYSEX_BEGIN)->status,
+                 int(ZB_STATUS_OK));
+        const QList<QByteArray> chunks = BoardLink::Chunks(image);
+        for (int i = 0; i < chunks.size(); ++i)
+            QCOMPARE(command(BoardLink::data(i * ZB_CHUNK, chunks[i]), ZB_SYSEX_DATA)->status,
+                     int(ZB_STATUS_OK));
+
+        // The commit, one instruction at a time, with every state of the EEPROM on the way.
+        QList<QByteArray> states{board.eeprom()};
+        board.send(BoardLink::commit());
+        BoardLink::Parser parser;
+        bool replied = false;
+        for (qint64 n = 0; !replied && board.ms() < 10000; ++n) {
+            QVERIFY(board.stepOnce());
+            const QByteArray now = board.eeprom();
+            if (now != states.last())
+                states.append(now);
+            if (n % 1000 == 0)
+                for (const BoardLink::Reply& r : parser.feed(board.takeOutput()))
+                    replied = replied || (r.type == BoardLink::Reply::Type::Command &&
+                                          r.command == ZB_SYSEX_COMMIT && r.status == ZB_STATUS_OK);
+        }
+        QVERIFY(replied);
+        QVERIFY(states.size() > image.size() / 2);
+
+        // Each state as it was, and between two states the byte under way torn: erased,
+        // written as zeros, or a mix of its old and new bits.
+        QList<QByteArray> cuts;
+        for (int k = 0; k < states.size(); ++k) {
+            cuts.append(states[k]);
+            if (k + 1 == states.size())
+                break;
+            int changed = -1;
+            for (int i = 0; i < SimBoard::EepromSize; ++i) {
+                if (states[k][i] != states[k + 1][i]) {
+                    QCOMPARE(changed, -1); // the EEPROM takes one byte at a time
+                    changed = i;
+                }
+            }
+            const quint8 from = quint8(states[k][changed]), to = quint8(states[k + 1][changed]);
+            for (quint8 torn : {quint8(0xFF), quint8(0x00), quint8(from & to), quint8(from | to)}) {
+                if (torn == from || torn == to)
+                    continue;
+                QByteArray cut = states[k];
+                cut[changed] = char(torn);
+                cuts.append(cut);
+            }
+        }
+        const QByteArray after = states.last();
+        int oldBoots = 0, newBoots = 0;
+        for (int k = 0; k < cuts.size(); ++k) {
+            board.setEeprom(cuts[k]);
+            RunBoard(board, {}, horizon);
+            if (Compare(board.changes, timelines[stored - 1]).isEmpty())
+                ++oldBoots;
+            else if (Compare(board.changes, timelines[stored]).isEmpty())
+                ++newBoots;
+            else
+                QFAIL(qPrintable(QStringLiteral("cut %1 of %2 boots neither program: %3")
+                                     .arg(k)
+                                     .arg(cuts.size())
+                                     .arg(Show(board.changes))));
+        }
+        QVERIFY(oldBoots > 0 && newBoots > 0);
+        board.setEeprom(after); // stored in full, for the next store
+        RunBoard(board, {}, 10);
+    }
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The lines of a program turned into the board's records, and the lines the board refuses.
 #include "firmware/board_format.h"
 #include "model/BoardProgram.h"
+#include <QMap>
 #include <QtTest>
 
 namespace {
@@ -18,6 +19,8 @@ private slots:
     void refused_data();
     void refused();
     void imageFrame();
+    void myCommandsStoredOnce();
+    void myCommandsRefused();
 };
 
 void TestBoardProgram::records_data() {
@@ -46,7 +49,7 @@ void TestBoardProgram::records() {
     QFETCH(QByteArray, record);
     const BoardProgram program = CompileBoardProgram({QStringLiteral("出力  1  ON"), line});
     QVERIFY2(program.ok(), qPrintable(program.message));
-    QCOMPARE(program.image.mid(ZB_HEADER_SIZE + ZB_RECORD_SIZE, ZB_RECORD_SIZE), record);
+    QCOMPARE(program.image.mid(ZB_RECORDS_AT(1) + ZB_RECORD_SIZE, ZB_RECORD_SIZE), record);
 }
 
 void TestBoardProgram::refused_data() {
@@ -79,10 +82,11 @@ void TestBoardProgram::refused() {
 void TestBoardProgram::imageFrame() {
     const QStringList lines{QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")};
     const QByteArray image = CompileBoardProgram(lines).image;
-    QCOMPARE(image.size(), ZB_IMAGE_SIZE(2));
+    QCOMPARE(image.size(), ZB_IMAGE_SIZE(1, 2));
     QCOMPARE(quint8(image[0]), quint8(ZB_MAGIC));
     QCOMPARE(quint8(image[1]), quint8(ZB_VERSION));
-    QCOMPARE(quint8(image[2]), quint8(2));
+    QCOMPARE(quint8(image[2]), quint8(1)); // one part: the program
+    QCOMPARE(quint8(image[3]), quint8(2)); // of two lines
     // CRC-16/CCITT-FALSE of "123456789" is 0x29B1: the checksum is the one the board computes.
     QCOMPARE(zb_crc16(0xFFFF, reinterpret_cast<const uint8_t*>("123456789"), 9), quint16(0x29B1));
     const quint16 crc = zb_crc16(0xFFFF, reinterpret_cast<const uint8_t*>(image.constData()),
@@ -90,11 +94,71 @@ void TestBoardProgram::imageFrame() {
     QCOMPARE(quint8(image[image.size() - 2]), quint8(crc >> 8));
     QCOMPARE(quint8(image[image.size() - 1]), quint8(crc & 0xFF));
 
-    QStringList many(ZB_MAX_LINES + 1, QStringLiteral("出力  1  ON"));
-    const BoardProgram tooLong = CompileBoardProgram(many);
-    QVERIFY(!tooLong.ok());
-    QVERIFY(tooLong.message.contains(QString::number(ZB_MAX_LINES)));
+    QVERIFY(CompileBoardProgram(QStringList(ZB_MAX_RECORDS, QStringLiteral("出力  1  ON"))).ok());
     QVERIFY(!CompileBoardProgram({}).ok());
+}
+
+namespace {
+// My-command files held in memory, read as the transfer tool reads the class folder.
+MyCommandReader Files(const QMap<QString, QStringList>& files) {
+    return [files](const QString& name, QString* reason) -> std::optional<QStringList> {
+        if (!files.contains(name)) {
+            *reason = name + QStringLiteral(" がありません。");
+            return std::nullopt;
+        }
+        return files.value(name);
+    };
+}
+} // namespace
+
+// The program, then each my-command file it calls, once, however often it is called.
+void TestBoardProgram::myCommandsStoredOnce() {
+    const QStringList lines{QStringLiteral("マイ命令  a.zkw"), QStringLiteral("出力  1  ON"),
+                            QStringLiteral("マイ命令  b.zkw"), QStringLiteral("マイ命令  a.zkw")};
+    const BoardProgram program = CompileBoardProgram(
+        lines, QStringLiteral("p.zkw"),
+        Files({{QStringLiteral("a.zkw"), {QStringLiteral("出力  2  ON"), QString()}},
+               {QStringLiteral("b.zkw"), {QStringLiteral("飛べ  1 行へ")}}}));
+    QVERIFY2(program.ok(), qPrintable(program.message));
+    const QByteArray& image = program.image;
+    QCOMPARE(image.size(), ZB_IMAGE_SIZE(3, 4 + 2 + 1));
+    QCOMPARE(image.mid(ZB_HEADER_SIZE - 1, 4), QByteArray("\x03\x04\x02\x01", 4));
+    QCOMPARE(image.mid(ZB_RECORDS_AT(3), 7 * ZB_RECORD_SIZE),
+             Record(ZB_CALL, 1) + Record(ZB_OUT_ON, 0) + Record(ZB_CALL, 2) + Record(ZB_CALL, 1) +
+                 Record(ZB_OUT_ON, 1) + Record(ZB_END) + Record(ZB_JUMP, 1));
+}
+
+// A file that cannot be read, a my-command inside a my-command, and a program too large for
+// the board: refused, naming the file.
+void TestBoardProgram::myCommandsRefused() {
+    const QStringList calls{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  a.zkw")};
+    BoardProgram program = CompileBoardProgram(calls, QString(), Files({}));
+    QVERIFY(!program.ok());
+    QCOMPARE(program.badLine, 1);
+    QVERIFY2(program.message.contains(QStringLiteral("a.zkw がありません。")),
+             qPrintable(program.message));
+
+    program = CompileBoardProgram(
+        calls, QString(),
+        Files({{QStringLiteral("a.zkw"),
+                {QStringLiteral("出力  2  ON"), QStringLiteral("マイ命令  b.zkw")}}}));
+    QVERIFY(!program.ok());
+    QCOMPARE(program.badFile, QStringLiteral("a.zkw"));
+    QCOMPARE(program.badLine, 1);
+    QVERIFY2(
+        program.message.startsWith(QStringLiteral("マイ命令「a.zkw」の 2 行目「マイ命令  b.zkw」")),
+        qPrintable(program.message));
+
+    // Two parts leave room for 126 lines: a program of 126 lines and a my-command of one are
+    // one too many.
+    const QStringList big(ZB_MAX_RECORDS - 2, QStringLiteral("出力  1  ON"));
+    const auto body = Files({{QStringLiteral("a.zkw"), {QStringLiteral("出力  2  ON")}}});
+    QVERIFY(CompileBoardProgram(big + QStringList{calls[1]}, QString(), body).ok());
+    program = CompileBoardProgram(big + calls, QStringLiteral("big.zkw"), body);
+    QVERIFY(!program.ok());
+    QVERIFY2(program.message.contains(QStringLiteral("「big.zkw」")), qPrintable(program.message));
+    QVERIFY2(program.message.contains(QStringLiteral("127 行")), qPrintable(program.message));
+    QVERIFY2(program.message.contains(QStringLiteral("126 行")), qPrintable(program.message));
 }
 
 QTEST_GUILESS_MAIN(TestBoardProgram)

@@ -2,10 +2,13 @@
 // simavr, a Firmata board with other firmware, and a port where nothing answers.
 #include "firmware/board_format.h"
 #include "model/BoardProgram.h"
+#include "model/ProgramFile.h"
 #include "platform/core/FirmataBoard.h"
 #include "simboard_helper.h"
 #include "tools/zekotrans/TransferJob.h"
+#include <QDir>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <atomic>
@@ -95,7 +98,9 @@ class TestZekotrans : public QObject {
 private slots:
     void transfersAndTheBoardRunsIt();
     void damagedTransferIsRefused();
+    void boardWithOtherFirmware_data();
     void boardWithOtherFirmware();
+    void programFileWithMyCommands();
     void noBoard();
     void liveBoardStopsTheStoredProgram();
 };
@@ -159,8 +164,22 @@ void TestZekotrans::damagedTransferIsRefused() {
 #endif
 }
 
-// A board that speaks Firmata under another firmware: nothing is sent, the hint says --flash.
+// A board that speaks Firmata under another firmware, or under this firmware's earlier form that
+// stores programs differently: nothing is sent, the hint says --flash.
+void TestZekotrans::boardWithOtherFirmware_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("StandardFirmata")
+        << QByteArray("StandardFirmata.ino") << 2 << TransferText::OtherFirmware();
+    QTest::newRow("earlier firmware")
+        << QByteArray(ZB_FIRMWARE_NAME) << ZB_FIRMWARE_MAJOR - 1 << TransferText::OldFirmware();
+}
+
 void TestZekotrans::boardWithOtherFirmware() {
+    QFETCH(QByteArray, name);
+    QFETCH(int, major);
+    QFETCH(QString, message);
     Pty pty;
     QVERIFY(!pty.slave().isEmpty());
     TransferJob job(CompileBoardProgram(Program).image, {pty.slave()});
@@ -172,16 +191,52 @@ void TestZekotrans::boardWithOtherFirmware() {
         if (bytes.contains(char(0xF9)))
             pty.write(QByteArray("\xF9\x02\x05", 3));
         if (bytes.contains(QByteArray("\xF0\x79\xF7", 3))) {
-            QByteArray name("\xF0\x79\x02\x05", 4);
-            for (char c : QByteArray("StandardFirmata.ino"))
-                name += QByteArray(1, c) + char(0);
-            pty.write(name + char(0xF7));
+            QByteArray reply("\xF0\x79", 2);
+            reply += char(major);
+            reply += char(0);
+            for (char c : name)
+                reply += QByteArray(1, c) + char(0);
+            pty.write(reply + char(0xF7));
         }
     });
     QVERIFY(!out.ok);
-    QCOMPARE(out.message, TransferText::OtherFirmware());
+    QCOMPARE(out.message, message);
     QVERIFY(out.message.contains(QStringLiteral("--flash")));
     QVERIFY(!received.contains(QByteArray("\xF0\x01", 2))); // no begin of a transfer
+}
+
+// The program file and its my-commands, read from the class folder as a run reads them.
+void TestZekotrans::programFileWithMyCommands() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("class")));
+    const QString classFolder = dir.filePath(QStringLiteral("class"));
+    const QString file = dir.filePath(QStringLiteral("p.zkw"));
+    QVERIFY(WriteNewProgramText(file, QStringLiteral("出力  1  ON\r\nマイ命令  a.zkw\r\n")));
+    // A file beside the program but outside the class folder is not read; the message names
+    // the file.
+    QVERIFY(WriteNewProgramText(dir.filePath(QStringLiteral("a.zkw")),
+                                QStringLiteral("出力  3  ON\r\n")));
+    BoardProgram program = CompileProgramFile(file, classFolder);
+    QVERIFY(!program.ok());
+    QVERIFY2(program.message.contains(QStringLiteral("a.zkw が見つかりません")),
+             qPrintable(program.message));
+    QVERIFY(WriteNewProgramText(file, QStringLiteral("マイ命令  ../a.zkw\r\n")));
+    QVERIFY(!CompileProgramFile(file, classFolder).ok());
+
+    QVERIFY(WriteNewProgramText(file, QStringLiteral("出力  1  ON\r\nマイ命令  a.zkw\r\n")));
+    QVERIFY(WriteNewProgramText(classFolder + QStringLiteral("/a.zkw"),
+                                QStringLiteral("出力  2  ON\r\n")));
+    program = CompileProgramFile(file, classFolder);
+    QVERIFY2(program.ok(), qPrintable(program.message));
+    QCOMPARE(program.image,
+             CompileBoardProgram(
+                 {QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  a.zkw")}, QString(),
+                 [](const QString&, QString*) {
+                     return std::optional<QStringList>(QStringList{QStringLiteral("出力  2  ON")});
+                 })
+                 .image);
+    QVERIFY(!CompileProgramFile(dir.filePath(QStringLiteral("none.zkw")), classFolder).ok());
 }
 
 // A port where nothing answers, and a port that cannot be opened, which is named.

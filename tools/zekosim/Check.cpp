@@ -53,7 +53,8 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
     return request;
 }
 
-int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err) {
+int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
+             const std::function<void(qint64 ms, quint8 word)>& onLights) {
     VirtualClock clock;
     ScriptedPump pump(clock);
     MemoryView view;
@@ -80,8 +81,10 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err) {
         return ExitBadInput;
     }
 
-    run.monitor.onEvent = [&out](const CrossingMonitor::Event& event) {
+    run.monitor.onEvent = [&out, &onLights](const CrossingMonitor::Event& event) {
         out << EventLine(event) << '\n';
+        if (onLights && !event.isConflict)
+            onLights(event.ms, event.word);
     };
     for (qint64 at : request.pressesMs) {
         pump.at(qint32(at), [&run] { run.press(); });

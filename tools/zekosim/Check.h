@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QTextStream;
@@ -27,5 +28,7 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
                                        const QString& presses, QString* error);
 // Runs the check and returns the exit status: 0 without conflict, 1 with any, 2 when the file
 // cannot be read, has a line that cannot run (each one named with its number, nothing run), or
-// the run stopped with an error message (a my-command that is missing).
-int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err);
+// the run stopped with an error message (a my-command that is missing). onLights, when given,
+// gets every change of the eight outputs to the millisecond.
+int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
+             const std::function<void(qint64 ms, quint8 word)>& onLights = {});

@@ -1,30 +1,8 @@
 #include "tools/zekosim/CrossingRun.h"
 #include "interpreter/Clock.h"
-#include "model/ClassFolder.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramView.h"
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-
-namespace {
-// Where the main window keeps its class folders: beside the programs in a build or
-// installation folder, or the per-user data folder that stands in for it.
-QStringList DataFolders() {
-    return {QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data")),
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                QStringLiteral("/zeko/zeko/data")};
-}
-} // namespace
-
-QString DataFolderFor(const QString& programFile) {
-    const QString fromHandOff =
-        QDir::cleanPath(QDir::fromNativeSeparators(qEnvironmentVariable("ZEKO_DATA_FOLDER")));
-    if (!fromHandOff.isEmpty() && IsOurClassFolder(fromHandOff, DataFolders()))
-        return fromHandOff;
-    return QFileInfo(programFile).absolutePath();
-}
 
 CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messages& messages)
     : panel(session), interp(session, store, view, panel, board, clock, pump, messages),

@@ -2,6 +2,7 @@
 #include "interpreter/Interpreter.h"
 #include "interpreter/PlainPanel.h"
 #include "interpreter/Session.h"
+#include "model/ClassFolder.h"
 #include "model/ProgramStore.h"
 #include "platform/core/SimulatedBoard.h"
 #include "tools/zekosim/Crossing.h"
@@ -11,10 +12,6 @@ class Clock;
 class EventPump;
 class Messages;
 class ProgramView;
-
-// The class folder for the my-commands of a program file: ZEKO_DATA_FOLDER when the hand-off
-// set it to a class folder of ours, otherwise the file's own folder.
-QString DataFolderFor(const QString& programFile);
 
 // One program on the crossing: the main window's interpreter, its pacing and its line
 // semantics, on a simulated board whose eight outputs are the crossing's lights.

@@ -1,9 +1,62 @@
 #include "tools/zekotrans/TransferJob.h"
 
 #include "firmware/board_format.h"
+#include "model/ClassFileName.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
 #include "platform/core/BoardSlot.h"
 #include "platform/core/FirmataBoard.h"
+#include "platform/core/Messages.h"
+#include <QFileInfo>
 #include <QSerialPort>
+
+namespace {
+
+// The file reader's message, kept for the window.
+class KeptMessages : public Messages {
+public:
+    void show(Icon, const QString&, const QString& text) override { last = text; }
+    Answer ask(Icon, const QString&, const QString&, Buttons, Answer answer) override {
+        return answer;
+    }
+    void beep() override {}
+    QString last;
+};
+
+} // namespace
+
+BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder) {
+    ProgramStore store;
+    KeptMessages messages;
+    if (path.isEmpty() || LoadProgramFile(path, store, messages) != 0) {
+        BoardProgram refused;
+        refused.message = messages.last.isEmpty()
+                              ? QStringLiteral("転送するプログラムのファイルがありません。")
+                              : messages.last;
+        return refused;
+    }
+    // Only a file of the class folder is read, as for a run.
+    auto read = [&dataFolder](const QString& name, QString* reason) -> std::optional<QStringList> {
+        const std::optional<QString> file = ClassFilePath(dataFolder, name);
+        if (!file || !QFileInfo(*file).isFile()) {
+            *reason = QStringLiteral("マイ命令ファイル %1 が見つかりません。")
+                          .arg(ShownClassPath(dataFolder, name));
+            return std::nullopt;
+        }
+        ProgramStore body;
+        KeptMessages bodyMessages;
+        if (LoadProgramFile(*file, body, bodyMessages) != 0) {
+            *reason = bodyMessages.last;
+            return std::nullopt;
+        }
+        return body.entries();
+    };
+    // The main window hands the program over in a temporary file whose name means nothing to
+    // the pupil.
+    const QString name = QFileInfo(path).fileName();
+    return CompileBoardProgram(store.entries(),
+                               name.startsWith(QLatin1Char('~')) ? QString() : name, read);
+}
 
 namespace TransferText {
 QString Done() {
@@ -17,6 +70,11 @@ QString OtherFirmware() {
     return QStringLiteral(
         "つながっているボードには、転送用のファームウェアが入っていません。\n"
         "先生に「zekotrans --flash」でファームウェアを書き込んでもらってください。");
+}
+QString OldFirmware() {
+    return QStringLiteral(
+        "つながっているボードのファームウェアは古い形のため、転送できません。\n"
+        "先生に「zekotrans --flash」でファームウェアを書き直してもらってください。");
 }
 QString CannotOpen(const QString& port, const QString& why) {
     return QStringLiteral("%1 を開けません。%2。").arg(port, why);
@@ -122,6 +180,11 @@ void TransferJob::onReply(const BoardLink::Reply& reply) {
         if (reply.name != QStringLiteral(ZB_FIRMWARE_NAME)) {
             otherFirmware_ = true;
             nextPort();
+            return;
+        }
+        // An earlier firmware stores another image format and would refuse it.
+        if (reply.major != ZB_FIRMWARE_MAJOR) {
+            finish(false, TransferText::OldFirmware());
             return;
         }
         phase_ = Phase::Transfer;

@@ -1,4 +1,5 @@
 #pragma once
+#include "model/BoardProgram.h"
 #include "platform/core/BoardLink.h"
 #include <QByteArray>
 #include <QObject>
@@ -54,11 +55,17 @@ private:
     QTimer timer_;
 };
 
+// The program file and the my-command files it calls, read from the class folder as a run reads
+// them, as the board's image; refused with the message when a file cannot be read or the board
+// cannot run the program.
+BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder);
+
 // The texts zekotrans ends with.
 namespace TransferText {
 QString Done();
 QString NoBoard();
 QString OtherFirmware();
+QString OldFirmware();
 QString CannotOpen(const QString& port, const QString& why);
 QString Refused(const QString& reason);
 QString Failed(const QString& reason);

@@ -1,9 +1,7 @@
 #include "tools/zekotrans/TransferWindow.h"
 
 #include "model/BoardProgram.h"
-#include "model/ProgramFile.h"
-#include "model/ProgramStore.h"
-#include "platform/core/Messages.h"
+#include "model/ClassFolder.h"
 #include "tools/zekotrans/Flash.h"
 #include "tools/zekotrans/TransferJob.h"
 #include <QCoreApplication>
@@ -13,21 +11,6 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QVBoxLayout>
-
-namespace {
-
-// The file reader's message, kept to be shown in the window.
-class KeptMessages : public Messages {
-public:
-    void show(Icon, const QString&, const QString& text) override { last = text; }
-    Answer ask(Icon, const QString&, const QString&, Buttons, Answer answer) override {
-        return answer;
-    }
-    void beep() override {}
-    QString last;
-};
-
-} // namespace
 
 TransferWindow::TransferWindow(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("転送"));
@@ -56,15 +39,7 @@ void TransferWindow::showResult(bool ok, const QString& message) {
 }
 
 void TransferWindow::transfer(const QString& path, const QString& port) {
-    ProgramStore store;
-    KeptMessages messages;
-    if (path.isEmpty() || LoadProgramFile(path, store, messages) != 0) {
-        showResult(false, messages.last.isEmpty()
-                              ? QStringLiteral("転送するプログラムのファイルがありません。")
-                              : messages.last);
-        return;
-    }
-    const BoardProgram program = CompileBoardProgram(store.entries());
+    const BoardProgram program = CompileProgramFile(path, DataFolderFor(path));
     if (!program.ok()) {
         showResult(false, program.message + QStringLiteral("\n\n転送を中止します。"));
         return;
