@@ -28,7 +28,27 @@ void NetworkLink::connectClient(NetworkClient& client) {
     connect(&client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
     connect(&client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
     connect(&client, &NetworkClient::connectionChanged, this, &NetworkLink::updateNetworkState);
+    connect(&client, &NetworkClient::deliveryChanged, this, &NetworkLink::updateDelivery);
     updateNetworkState();
+    updateDelivery();
+}
+
+void NetworkLink::updateDelivery() {
+    const NetworkClient* client = host_.client();
+    panel_.setUndelivered(client && client->undelivered() > 0);
+}
+
+// Not connected: the server's answer to the login, when there was one, says why.
+PanelModel::NetworkState NetworkLink::RefusedState(LoginRefusal refusal) {
+    switch (refusal) {
+    case LoginRefusal::WrongPassword:
+        return PanelModel::NetworkState::WrongPassword;
+    case LoginRefusal::NotThisClass:
+        return PanelModel::NetworkState::NotThisClass;
+    case LoginRefusal::None:
+        break;
+    }
+    return PanelModel::NetworkState::NotConnected;
 }
 
 PanelModel::NetworkState NetworkLink::currentNetworkState() const {
@@ -37,7 +57,7 @@ PanelModel::NetworkState NetworkLink::currentNetworkState() const {
     if (!client || !client->hasServer())
         return State::Hidden;
     if (!client->isConnected())
-        return State::NotConnected;
+        return RefusedState(client->refusal());
     return panel_.session().NetworkAvailable ? State::Open : State::Closed;
 }
 
@@ -51,6 +71,10 @@ QString NetworkLink::UnavailableReason(PanelModel::NetworkState state) {
         return QStringLiteral("ネットワークのサーバが設定されていません。");
     case PanelModel::NetworkState::NotConnected:
         return QStringLiteral("サーバにつながっていません。");
+    case PanelModel::NetworkState::WrongPassword:
+        return QStringLiteral("クラスのパスワードが違います。");
+    case PanelModel::NetworkState::NotThisClass:
+        return QStringLiteral("このクラスのサーバではありません。");
     case PanelModel::NetworkState::Closed:
         return QStringLiteral("先生がネットワークを閉じています。");
     case PanelModel::NetworkState::Open:

@@ -11,6 +11,7 @@ class NetworkHost;
 class ProgramStore;
 class frmMessage;
 enum class SendOutcome;
+enum class LoginRefusal;
 
 // Sending the program to the class and handling what the network client reports.
 class NetworkLink : public QObject {
@@ -36,6 +37,8 @@ public:
 
     // Brings the panel's network label up to date with the client and the teacher's 620/621.
     void updateNetworkState();
+    // Brings the label's mark for hand-ins without the teacher's receipt up to date.
+    void updateDelivery();
     // Why a program cannot be sent in this state ("" when it can).
     static QString UnavailableReason(PanelModel::NetworkState state);
 
@@ -46,6 +49,7 @@ private:
         QStringList data;
     };
     PanelModel::NetworkState currentNetworkState() const;
+    static PanelModel::NetworkState RefusedState(LoginRefusal refusal);
     void answer(const Received& program);
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);
