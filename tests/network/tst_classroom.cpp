@@ -54,6 +54,7 @@ private slots:
     void floodStaysBounded();
     void consoleRestartLosesNothing();
     void pupilsGoneUnheardLeaveTheList();
+    void presenceIsOnePerConnection();
     void sendOutcomes_data();
     void sendOutcomes();
     void sendOutcomesWithoutTheServer();
@@ -624,6 +625,30 @@ void tst_classroom::pupilsGoneUnheardLeaveTheList() {
     QTest::qWait(200);
     QCOMPARE(kept.size(), 1);
     QCOMPARE(kept[0].at(0).toString(), PupilTopic(12, Channel::Pupils, taro.client->clientId()));
+}
+
+// One class login publishes presences for 2,000 ids other than its own, retained and live:
+// the access list refuses them, and the list holds the connections that are there.
+void tst_classroom::presenceIsOnePerConnection() {
+    const int n = 13;
+    auto teacher = console(n);
+    Pupil taro = pupil(n, QStringLiteral("たろう"));
+    auto rogue = StartSession(broker_, n, QStringLiteral("many"));
+    const QByteArray presence = EncodePresence({QStringLiteral("だれか"), 1767225600000});
+    for (int i = 0; i < 2000; ++i)
+        rogue->publish(PupilTopic(n, Channel::Pupils, QStringLiteral("ghost%1").arg(i)), presence,
+                       i % 2 == 0);
+    publishAndWait(*rogue, PupilTopic(n, Channel::Pupils, QStringLiteral("many")), presence, true);
+    QTRY_COMPARE(teacher->pupils().size(), 2);
+    QTest::qWait(300);
+    QCOMPARE(teacher->pupils().keys().size(), 2);
+    QVERIFY(teacher->pupils().contains(QStringLiteral("many")));
+    QVERIFY(teacher->pupils().contains(taro.client->clientId()));
+    // A console started later finds none of them kept either.
+    teacher = console(n);
+    QTRY_COMPARE(teacher->pupils().size(), 2);
+    QTest::qWait(300);
+    QCOMPARE(teacher->pupils().size(), 2);
 }
 
 void tst_classroom::sendOutcomes_data() {
