@@ -35,14 +35,14 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
 void MqttNetworkClient::setOutboxFolder(const QString& folder) {
     outbox_.setFolder(folder);
     // Left by an earlier run: not confirmed, so the pupil is told until the receipts come.
+    markWaitingOverdue();
+}
+
+void MqttNetworkClient::markWaitingOverdue() {
+    overdue_.clear();
     for (const Outbox::Entry& e : outbox_.entries(classNumber_))
         overdue_.insert(e.program.handIn);
     emit deliveryChanged();
-}
-
-void MqttNetworkClient::setResendPace(int burst, int ms) {
-    resendBurst_ = std::max(1, burst);
-    resendTimer_.setInterval(std::max(1, ms));
 }
 
 bool MqttNetworkClient::hasServer() const {
@@ -69,10 +69,7 @@ void MqttNetworkClient::setClassNumber(int classNumber) {
     serverEnded_ = false;
     networkCode_ = 0;
     resend_.clear();
-    overdue_.clear();
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
-        overdue_.insert(e.program.handIn);
-    emit deliveryChanged();
+    markWaitingOverdue();
     subscribe();
     // Another class is another login.
     if (session_.isRunning())
@@ -156,9 +153,7 @@ void MqttNetworkClient::SendProgram(const QStringList& lines) {
     publishHandIn(program);
     const QString handIn = program.handIn;
     QTimer::singleShot(receiptTimeoutMs_, this, [this, handIn] {
-        const auto waiting = outbox_.entries(classNumber_);
-        if (std::any_of(waiting.begin(), waiting.end(),
-                        [&](const Outbox::Entry& e) { return e.program.handIn == handIn; })) {
+        if (outbox_.find(handIn)) {
             setOverdue(handIn, true);
             finish(SendOutcome::Undelivered);
         }
@@ -178,7 +173,7 @@ void MqttNetworkClient::resendWaiting() {
     resend_.clear();
     for (const Outbox::Entry& e : outbox_.entries(classNumber_))
         resend_.append(e.program.handIn);
-    for (int i = 0; i < resendBurst_ && !resend_.isEmpty(); ++i)
+    for (int i = 0; i < 5 && !resend_.isEmpty(); ++i)
         resendNext();
     if (!resend_.isEmpty())
         resendTimer_.start();
@@ -189,11 +184,8 @@ void MqttNetworkClient::resendNext() {
         resendTimer_.stop();
         return;
     }
-    const QString handIn = resend_.takeFirst();
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_)) {
-        if (e.program.handIn == handIn)
-            publishHandIn(e.program);
-    }
+    if (const Outbox::Entry* entry = outbox_.find(resend_.takeFirst()))
+        publishHandIn(entry->program);
 }
 
 void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {

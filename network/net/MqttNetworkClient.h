@@ -39,13 +39,10 @@ public:
     void setSendInterval(int ms) { sendIntervalMs_ = ms; }
     // A hand-in without a receipt after this time (4 s) is told Undelivered.
     void setReceiptTimeout(int ms) { receiptTimeoutMs_ = ms; }
-    // Where waiting hand-ins are kept (Outbox::DefaultFolder() unless set); hand-ins left
-    // there by an earlier run are taken up.
+    // Where waiting hand-ins are kept (in memory only until a folder is set; the main window
+    // sets Outbox::DefaultFolder()); hand-ins left there by an earlier run are taken up.
     void setOutboxFolder(const QString& folder);
     const Outbox& outbox() const { return outbox_; }
-    // Of the waiting hand-ins, this many go at once after a reconnection, the rest one per
-    // pace, so that the console's limit per minute does not drop them.
-    void setResendPace(int burst, int ms);
 
     bool hasServer() const override;
     bool isConnected() const override { return session_.isConnected(); }
@@ -68,6 +65,8 @@ private:
     void resendWaiting();
     void resendNext();
     void setOverdue(const QString& handIn, bool overdue);
+    // Every waiting hand-in of the class counts as overdue: none has its receipt yet.
+    void markWaitingOverdue();
 
     MqttSession session_;
     int classNumber_ = 0;
@@ -80,13 +79,12 @@ private:
     int networkCode_ = 0;
     LoginRefusal refusal_ = LoginRefusal::None;
     Outbox outbox_;
-    bool outboxChosen_ = false;
     // Hand-ins told Undelivered, or found in the outbox at the start, by id.
     QSet<QString> overdue_;
-    // Hand-ins still to go again after a reconnection, by id, oldest first.
+    // Hand-ins still to go again after a reconnection, by id, oldest first: five at once,
+    // then one per pace, so that the console's limit per minute does not drop them.
     QStringList resend_;
     QTimer resendTimer_;
-    int resendBurst_ = 5;
     QElapsedTimer lastSend_;
     int sendIntervalMs_ = 3000;
     int receiptTimeoutMs_ = 4000;

@@ -71,6 +71,14 @@ bool Outbox::remove(const QString& handIn) {
     return true;
 }
 
+const Outbox::Entry* Outbox::find(const QString& handIn) const {
+    for (const Entry& e : entries_) {
+        if (e.program.handIn == handIn)
+            return &e;
+    }
+    return nullptr;
+}
+
 QList<Outbox::Entry> Outbox::entries(int classNumber) const {
     QList<Entry> list;
     for (const Entry& e : entries_) {

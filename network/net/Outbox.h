@@ -23,6 +23,8 @@ public:
     bool add(const Entry& entry);
     // True when the hand-in was waiting here.
     bool remove(const QString& handIn);
+    // The waiting hand-in with this id, or none.
+    const Entry* find(const QString& handIn) const;
     // The waiting hand-ins of one class, oldest first.
     QList<Entry> entries(int classNumber) const;
     int count() const { return int(entries_.size()); }
