@@ -1,7 +1,6 @@
 // Names that try to pass for the teacher, hide a file's real name, forge a log line or steer
 // the terminal, published with the class login against a real broker: read back from the
 // teacher's class window (its log and its lists) and from a pupil's received-program dialog.
-#include "network/NetworkLink.h"
 #include "network/frmMessage.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
