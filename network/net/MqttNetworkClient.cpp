@@ -83,11 +83,13 @@ void MqttNetworkClient::announcePresence() {
                      true);
 }
 
+// The broker takes the subscriptions in this order and sends the kept server state as it
+// takes the last two: a pupil that has heard the state is sure to hear programs and receipts.
 void MqttNetworkClient::subscribe() {
-    session_.setSubscriptions({Topic(classNumber_, Channel::Server),
-                               Topic(classNumber_, Channel::Network),
+    session_.setSubscriptions({PupilTopic(classNumber_, Channel::Receipts, clientId()),
                                Topic(classNumber_, Channel::Programs),
-                               PupilTopic(classNumber_, Channel::Receipts, clientId())});
+                               Topic(classNumber_, Channel::Server),
+                               Topic(classNumber_, Channel::Network)});
 }
 
 // The broker's answer to the login, 4 or 5 (MQTT 3.1.1), tells what is wrong.

@@ -540,8 +540,7 @@ void tst_networklink::receivedAndSaved() {
     } else {
         r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
     }
-    // The broker writes its state after every change: on a slow disk the program takes a while.
-    QTRY_COMPARE_WITH_TIMEOUT(pupil.saveWindows, 1, 15000);
+    QTRY_COMPARE(pupil.saveWindows, 1);
     QTRY_VERIFY(!main.session().FileWindowOpen);
 
     QCOMPARE(pupil.prompts, QStringList{QStringLiteral(
