@@ -28,7 +28,27 @@ void NetworkLink::connectClient(NetworkClient& client) {
     connect(&client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
     connect(&client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
     connect(&client, &NetworkClient::connectionChanged, this, &NetworkLink::updateNetworkState);
+    connect(&client, &NetworkClient::deliveryChanged, this, &NetworkLink::updateDelivery);
     updateNetworkState();
+    updateDelivery();
+}
+
+void NetworkLink::updateDelivery() {
+    const NetworkClient* client = host_.client();
+    panel_.setUndelivered(client && client->undelivered() > 0);
+}
+
+// Not connected: the server's answer to the login, when there was one, says why.
+PanelModel::NetworkState NetworkLink::RefusedState(LoginRefusal refusal) {
+    switch (refusal) {
+    case LoginRefusal::WrongPassword:
+        return PanelModel::NetworkState::WrongPassword;
+    case LoginRefusal::NotThisClass:
+        return PanelModel::NetworkState::NotThisClass;
+    case LoginRefusal::None:
+        break;
+    }
+    return PanelModel::NetworkState::NotConnected;
 }
 
 PanelModel::NetworkState NetworkLink::currentNetworkState() const {
@@ -37,7 +57,7 @@ PanelModel::NetworkState NetworkLink::currentNetworkState() const {
     if (!client || !client->hasServer())
         return State::Hidden;
     if (!client->isConnected())
-        return State::NotConnected;
+        return RefusedState(client->refusal());
     return panel_.session().NetworkAvailable ? State::Open : State::Closed;
 }
 
@@ -51,6 +71,10 @@ QString NetworkLink::UnavailableReason(PanelModel::NetworkState state) {
         return QStringLiteral("ネットワークのサーバが設定されていません。");
     case PanelModel::NetworkState::NotConnected:
         return QStringLiteral("サーバにつながっていません。");
+    case PanelModel::NetworkState::WrongPassword:
+        return QStringLiteral("クラスのパスワードが違います。");
+    case PanelModel::NetworkState::NotThisClass:
+        return QStringLiteral("このクラスのサーバではありません。");
     case PanelModel::NetworkState::Closed:
         return QStringLiteral("先生がネットワークを閉じています。");
     case PanelModel::NetworkState::Open:
@@ -122,12 +146,12 @@ void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
 // stack a second dialog on the pupil. Nor do they stop or hold up a run: the newest waits for
 // its end.
 void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& comment,
-                                      const QStringList& data) {
+                                      const QStringList& data, bool fromTeacher) {
     const bool running = runGoingOn();
     if (answering_ || running) {
         if (waiting_)
             ++meanwhile_;
-        waiting_ = Received{userName, comment, data};
+        waiting_ = Received{userName, comment, data, fromTeacher};
         if (dialog_)
             dialog_->setMeanwhile(meanwhile_ + 1);
         if (running && !answering_)
@@ -135,7 +159,7 @@ void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& co
                 QStringLiteral("プログラムが届きました。実行が終わったら、どうするか聞きます。"));
         return;
     }
-    answerAll(Received{userName, comment, data});
+    answerAll(Received{userName, comment, data, fromTeacher});
 }
 
 bool NetworkLink::runGoingOn() const {
@@ -165,12 +189,9 @@ void NetworkLink::answerAll(std::optional<Received> next) {
     answering_ = false;
 }
 
-bool NetworkLink::FromTeacher(const QString& userName) {
-    return userName == QStringLiteral("先生");
-}
-
-QString NetworkLink::ReceivedPrompt(const QString& userName, const QString& comment) {
-    const QString from = FromTeacher(userName)
+QString NetworkLink::ReceivedPrompt(const QString& userName, const QString& comment,
+                                    bool fromTeacher) {
+    const QString from = fromTeacher
                              ? QStringLiteral("先生から、プログラムが届きました。")
                              : userName + QStringLiteral(" さんより、ファイルを受信しました。");
     return from + CrLf + QStringLiteral("コメント: ") + comment;
@@ -183,7 +204,8 @@ void NetworkLink::answer(const Received& program) {
         dialog_ = &dialog;
         if (meanwhile_ > 0)
             dialog.setMeanwhile(meanwhile_);
-        answer = dialog.Message(ReceivedPrompt(program.userName, program.comment), host_.window());
+        answer = dialog.Message(
+            ReceivedPrompt(program.userName, program.comment, program.fromTeacher), host_.window());
         dialog_ = nullptr;
     }
     if (answer == 0)

@@ -11,6 +11,7 @@ class NetworkHost;
 class ProgramStore;
 class frmMessage;
 enum class SendOutcome;
+enum class LoginRefusal;
 
 // Sending the program to the class and handling what the network client reports.
 class NetworkLink : public QObject {
@@ -22,8 +23,9 @@ public:
     // my-command; button 2 is idle again afterwards.
     void SendOverNetwork();
     void zekonet_Message(int number, const QString& description);
+    // fromTeacher: sent by the teacher's own login, whatever the name it carries.
     void zekonet_DataArrival(const QString& userName, const QString& comment,
-                             const QStringList& data);
+                             const QStringList& data, bool fromTeacher = false);
 
     // "送信しました。" once the server has taken the program, else why it was not sent.
     void zekonet_SendFinished(SendOutcome outcome);
@@ -36,28 +38,30 @@ public:
 
     // Brings the panel's network label up to date with the client and the teacher's 620/621.
     void updateNetworkState();
+    // Brings the label's mark for hand-ins without the teacher's receipt up to date.
+    void updateDelivery();
     // Why a program cannot be sent in this state ("" when it can).
     static QString UnavailableReason(PanelModel::NetworkState state);
 
     // A run has ended: a program that came during it is asked about now, once the run's own
     // calls have returned.
     void RunEnded();
-    // Whether a received program comes from the teacher. Today the console sends under the
-    // teacher's name; a mark of the protocol's own can take this place.
-    static bool FromTeacher(const QString& userName);
     // The received-program dialog's question.
-    static QString ReceivedPrompt(const QString& userName, const QString& comment);
+    static QString ReceivedPrompt(const QString& userName, const QString& comment,
+                                  bool fromTeacher);
 
 private:
     struct Received {
         QString userName;
         QString comment;
         QStringList data;
+        bool fromTeacher = false;
     };
     PanelModel::NetworkState currentNetworkState() const;
     // A run is on: the question would stop it, so the program waits.
     bool runGoingOn() const;
     void answerAll(std::optional<Received> next);
+    static PanelModel::NetworkState RefusedState(LoginRefusal refusal);
     void answer(const Received& program);
     void showReceived(const QStringList& data);
     void saveReceived(const QStringList& data);

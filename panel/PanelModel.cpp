@@ -230,14 +230,27 @@ void PanelModel::setNetworkState(NetworkState state) {
     emit networkChanged();
 }
 
+void PanelModel::setUndelivered(bool on) {
+    if (on == undelivered_)
+        return;
+    undelivered_ = on;
+    emit networkChanged();
+}
+
 QString PanelModel::networkLabel() const {
+    const QString waiting =
+        undelivered_ ? QStringLiteral("（先生にまだ届いていません）") : QString();
     switch (networkState_) {
     case NetworkState::NotConnected:
-        return QStringLiteral("ネット: つながっていません");
+        return QStringLiteral("ネット: つながっていません") + waiting;
+    case NetworkState::WrongPassword:
+        return QStringLiteral("ネット: クラスのパスワードが違います") + waiting;
+    case NetworkState::NotThisClass:
+        return QStringLiteral("ネット: このクラスのサーバではありません") + waiting;
     case NetworkState::Closed:
-        return QStringLiteral("ネット: 先生が閉じています");
+        return QStringLiteral("ネット: 先生が閉じています") + waiting;
     case NetworkState::Open:
-        return QStringLiteral("ネット: 送信できます");
+        return QStringLiteral("ネット: 送信できます") + waiting;
     case NetworkState::Hidden:
         break;
     }

@@ -101,9 +101,13 @@ public:
 
     // ---- class network ----
     // What the label row tells about the class network; Hidden while no server is set.
-    enum class NetworkState { Hidden, NotConnected, Closed, Open };
+    // WrongPassword and NotThisClass: not connected because the server refused the login.
+    enum class NetworkState { Hidden, NotConnected, WrongPassword, NotThisClass, Closed, Open };
     NetworkState networkState() const { return networkState_; }
     void setNetworkState(NetworkState state);
+    // Whether a program handed in still waits for the teacher's receipt; the label says so.
+    bool undelivered() const { return undelivered_; }
+    void setUndelivered(bool on);
     // "ネット: ..." for the label; "" while hidden.
     QString networkLabel() const;
 
@@ -187,5 +191,6 @@ private:
     bool inputWire_ = false;
     bool inputShown_ = false;
     NetworkState networkState_ = NetworkState::Hidden;
+    bool undelivered_ = false;
     std::array<bool, ToolCodes.size()> toolsAvailable_{true, true, true};
 };

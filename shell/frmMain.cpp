@@ -573,7 +573,10 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     imgIO->installEventFilter(this);
 
     // The class network's client lives as long as the window; class selection connects it.
-    setNetworkClient(std::make_unique<MqttNetworkClient>());
+    // Hand-ins the teacher has not confirmed wait in the pupil's own data folder.
+    auto client = std::make_unique<MqttNetworkClient>();
+    client->setOutboxFolder(Outbox::DefaultFolder());
+    setNetworkClient(std::move(client));
 }
 
 QString frmMain::BoardChoice() {

@@ -28,9 +28,10 @@ struct TestPupil {
     }
 };
 
-// Connects a pupil of the class with the class login's password; with untilHeard, waits
-// until the class server's retained state has come too: connected is not yet listening, and
-// only once the subscriptions stand can a program sent to the class reach the pupil.
+// Connects a pupil of the class with the class login's password and waits until its
+// subscriptions stand (connected is not yet listening: only then can a program sent to the
+// class reach the pupil); with untilHeard, until the class server's retained state has come
+// too.
 inline TestPupil StartPupil(const QString& host, int port, int classNumber,
                             const QByteArray& classPassword, const QString& name,
                             bool untilHeard = false) {
@@ -45,9 +46,9 @@ inline TestPupil StartPupil(const QString& host, int port, int classNumber,
     p.client->session().setRetryDelays(100, 1000);
     p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
     p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
-    QSignalSpy connected(&p.client->session(), &MqttSession::connected);
+    QSignalSpy subscribed(&p.client->session(), &MqttSession::subscribed);
     p.client->Connect();
-    if (!connected.wait(5000))
+    if (!subscribed.wait(5000))
         qWarning("pupil did not connect");
     if (untilHeard && !QTest::qWaitFor([&p] { return !p.messages->isEmpty(); }, 5000))
         qWarning("pupil heard no server state");

@@ -13,8 +13,8 @@ bool IsClassNumber(int classNumber) {
 QString Topic(int classNumber, Channel channel) {
     if (!IsClassNumber(classNumber))
         return {};
-    static const char* const names[] = {"server",   "network", "inbox",
-                                        "programs", "pupils",  "direct"};
+    static const char* const names[] = {"server", "network", "inbox",   "programs",
+                                        "pupils", "direct",  "receipts"};
     return QStringLiteral("zeko/class/%1/%2")
         .arg(classNumber, 2, 10, QLatin1Char('0'))
         .arg(QLatin1String(names[static_cast<int>(channel)]));
@@ -66,9 +66,22 @@ bool IsShortText(const QString& text, int limit) {
     return true;
 }
 
+// A hand-in id: ASCII letters, digits and '-' only, so that it is a safe line of the
+// console's ledger and a safe part of a file name.
+bool IsToken(const QString& text) {
+    if (text.size() > MaxIdLength)
+        return false;
+    for (QChar c : text) {
+        if (!(c.isDigit() || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'-') ||
+            c.unicode() > 0x7f)
+            return false;
+    }
+    return true;
+}
+
 bool Fits(const Program& p) {
     if (!IsShortText(p.from, MaxNameLength) || !IsShortText(p.comment, MaxCommentLength) ||
-        !IsShortText(p.id, MaxIdLength) || p.lines.size() > MaxLines)
+        !IsShortText(p.id, MaxIdLength) || !IsToken(p.handIn) || p.lines.size() > MaxLines)
         return false;
     for (const QString& line : p.lines) {
         if (!IsLine(line))
@@ -112,6 +125,8 @@ QByteArray EncodeProgram(const Program& program) {
                        {QStringLiteral("lines"), QJsonArray::fromStringList(program.lines)}};
     if (!program.id.isEmpty())
         object.insert(QStringLiteral("id"), program.id);
+    if (!program.handIn.isEmpty())
+        object.insert(QStringLiteral("handin"), program.handIn);
     QByteArray payload = Write(object);
     if (payload.size() > MaxPayloadBytes)
         return {};
@@ -126,13 +141,14 @@ std::optional<Program> DecodeProgram(const QByteArray& payload) {
     const QJsonValue comment = object->value(QStringLiteral("comment"));
     const QJsonValue lines = object->value(QStringLiteral("lines"));
     const QJsonValue id = object->value(QStringLiteral("id"));
+    const QJsonValue handIn = object->value(QStringLiteral("handin"));
     if (!from.isString() || !comment.isString() || !lines.isArray() ||
-        !(id.isUndefined() || id.isString()))
+        !(id.isUndefined() || id.isString()) || !(handIn.isUndefined() || handIn.isString()))
         return std::nullopt;
     const QJsonArray array = lines.toArray();
     if (array.size() > MaxLines)
         return std::nullopt;
-    Program program{from.toString(), comment.toString(), {}, id.toString()};
+    Program program{from.toString(), comment.toString(), {}, id.toString(), handIn.toString()};
     program.lines.reserve(array.size());
     for (const QJsonValue& line : array) {
         if (!line.isString())
@@ -200,6 +216,90 @@ std::optional<Presence> DecodePresence(const QByteArray& payload) {
     if (!(ms >= 946684800000.0 && ms <= 7258118400000.0))
         return std::nullopt;
     return Presence{name.toString(), qint64(ms)};
+}
+
+QByteArray EncodeReceipt(const QString& handIn) {
+    return Write(QJsonObject{{QStringLiteral("handin"), handIn}});
+}
+
+std::optional<QString> DecodeReceipt(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue handIn = object->value(QStringLiteral("handin"));
+    if (!handIn.isString() || handIn.toString().isEmpty() || !IsToken(handIn.toString()))
+        return std::nullopt;
+    return handIn.toString();
+}
+
+namespace {
+
+// Control characters, and the invisible ones that change how the text around them shows.
+bool IsHidden(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Other_NotAssigned:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString Clean(const QString& text, int limit) {
+    QString clean;
+    bool space = false;
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isSpace(c)) {
+            space = !clean.isEmpty();
+            continue;
+        }
+        if (IsHidden(c))
+            continue;
+        if (space)
+            clean.append(QLatin1Char(' '));
+        space = false;
+        clean.append(QString::fromUcs4(&c, 1));
+    }
+    // Cut between characters, never inside a surrogate pair.
+    if (clean.size() > limit) {
+        clean.truncate(limit);
+        if (clean.back().isHighSurrogate())
+            clean.chop(1);
+        clean = clean.trimmed();
+    }
+    return clean;
+}
+
+} // namespace
+
+QString CleanName(const QString& name, const QString& clientId) {
+    const QString clean = Clean(name, MaxNameLength);
+    return clean.isEmpty() ? Clean(clientId, MaxNameLength) : clean;
+}
+
+QString PupilShownName(const QString& name, const QString& clientId, const QString& teacherName) {
+    const QString clean = CleanName(name, clientId);
+    if (clean != QStringLiteral("先生") && clean != CleanName(teacherName, QString()))
+        return clean;
+    // "zeko-" and four hex digits: enough to tell one pupil's computer from the teacher.
+    const QString beside = QStringLiteral("（") + Clean(clientId, 9) + QStringLiteral("）");
+    return clean.left(MaxNameLength - beside.size()) + beside;
+}
+
+QString Printable(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (!IsHidden(c))
+            out.append(QString::fromUcs4(&c, 1));
+        else if (c < 0x100)
+            out.append(QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0')));
+        else
+            out.append(QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0')));
+    }
+    return out;
 }
 
 } // namespace ClassProtocol

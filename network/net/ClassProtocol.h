@@ -23,9 +23,10 @@ inline constexpr int ServerEnded = 999;
 inline constexpr int NetworkOpen = 620;
 inline constexpr int NetworkClosed = 621;
 
-// Inbox, Pupils and Direct have one sub-topic per pupil connection, named by its client id;
-// Direct carries what the teacher sends to that connection alone.
-enum class Channel { Server, Network, Inbox, Programs, Pupils, Direct };
+// Inbox, Pupils, Direct and Receipts have one sub-topic per pupil connection, named by its
+// client id; Direct carries what the teacher sends to that connection alone, Receipts the
+// console's confirmations of its hand-ins.
+enum class Channel { Server, Network, Inbox, Programs, Pupils, Direct, Receipts };
 
 bool IsClassNumber(int classNumber);
 // "zeko/class/NN/<channel>", NN in two digits; empty for a class number out of range.
@@ -44,6 +45,9 @@ struct Program {
     // The sending client's own token, handed on by the relay so that a pupil does not get
     // back the program it sent itself. Empty for programs the teacher sends.
     QString id;
+    // A pupil's hand-in carries its own random id: the console answers it on the pupil's
+    // receipts topic once the file is kept, and takes a hand-in sent again only once.
+    QString handIn = {};
     bool operator==(const Program&) const = default;
 };
 
@@ -70,6 +74,23 @@ struct Presence {
 };
 QByteArray EncodePresence(const Presence& presence);
 std::optional<Presence> DecodePresence(const QByteArray& payload);
+
+// The console's word that the hand-in with this id is kept on its disk.
+QByteArray EncodeReceipt(const QString& handIn);
+std::optional<QString> DecodeReceipt(const QByteArray& payload);
+
+// The one rule for a sender's name, used before sending and on receipt: control and format
+// characters (bidi overrides and embeddings, zero-width characters) go, runs of white space
+// fold to one space, the ends are trimmed, the length is cut to MaxNameLength, and an empty
+// result becomes the client id (itself cleaned the same way).
+QString CleanName(const QString& name, const QString& clientId);
+// The name a pupil's program is shown under: the clean name, with the client id beside it
+// when it would pass for the teacher ("先生" or the teacher's shown name), as
+// "先生（zeko-7f3a）"; never longer than MaxNameLength.
+QString PupilShownName(const QString& name, const QString& clientId, const QString& teacherName);
+// Outside text made safe for a terminal or a log line: every control or format character is
+// written as an escape, "\x1b" or "\u202e".
+QString Printable(const QString& text);
 
 // True when every character survives code page 932, the encoding of program files.
 bool FitsProgramFile(const QString& text);

@@ -118,8 +118,10 @@ QString ClassroomConsole::serverName() const {
                : QStringLiteral("サーバ %1:%2").arg(options_.host).arg(options_.port);
 }
 
+// Names, ids and error texts come from outside: a line never carries a control character
+// to the terminal or a line end into the log.
 void ClassroomConsole::say(const QString& line) {
-    emit output(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss] ")) + line);
+    emit output(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss] ")) + Printable(line));
 }
 
 void ClassroomConsole::start() {
@@ -248,7 +250,9 @@ void ClassroomConsole::presenceMessage(const QString& topic, const QByteArray& p
     const QString clientId = ClientIdOf(options_.classNumber, Channel::Pupils, topic);
     if (clientId.isEmpty())
         return;
-    const auto presence = payload.isEmpty() ? std::nullopt : DecodePresence(payload);
+    auto presence = payload.isEmpty() ? std::nullopt : DecodePresence(payload);
+    if (presence)
+        presence->name = PupilShownName(presence->name, clientId, options_.senderName);
     if (presence && retained)
         unconfirmed_.insert(clientId);
     else
@@ -351,6 +355,15 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
                 .arg(payload.size()));
         return;
     }
+    // The receipt and the ledger are the console's and this pupil's only: the relay and the
+    // file never carry the id.
+    const QString handIn = std::exchange(program->handIn, QString());
+    if (!handIn.isEmpty() && archive_.hasHandIn(handIn)) {
+        // Sent again because the receipt went astray: answered again, kept once.
+        sendReceipt(clientId, handIn);
+        return;
+    }
+    program->from = PupilShownName(program->from, clientId, options_.senderName);
     quotas_[clientId].name = program->from;
     // The connection that handed it in, as the broker vouches for it.
     program->id = clientId;
@@ -366,12 +379,24 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
                 .arg(program->from)
                 .arg(program->lines.size())
                 .arg(path));
+        // Kept on the disk: now the pupil may be told. A ledger that cannot be written only
+        // costs a second copy should the pupil send it again.
+        if (!handIn.isEmpty()) {
+            if (!archive_.noteHandIn(handIn))
+                say(QStringLiteral("受け取りの記録を %1 に書けません。").arg(archive_.folder()));
+            sendReceipt(clientId, handIn);
+        }
     }
     if (relay_) {
         session_.publish(Topic(options_.classNumber, Channel::Programs), EncodeProgram(*program),
                          false);
         ++relayed_;
     }
+}
+
+void ClassroomConsole::sendReceipt(const QString& clientId, const QString& handIn) {
+    session_.publish(PupilTopic(options_.classNumber, Channel::Receipts, clientId),
+                     EncodeReceipt(handIn), false);
 }
 
 void ClassroomConsole::finish() {

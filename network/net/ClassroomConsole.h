@@ -90,6 +90,7 @@ private:
     void announceNetwork();
     void inboxMessage(const QString& topic, const QByteArray& payload, bool retained);
     bool withinLimit(const QString& clientId);
+    void sendReceipt(const QString& clientId, const QString& handIn);
     void presenceMessage(const QString& topic, const QByteArray& payload, bool retained);
     void endRollCall();
     void sendFile(const QString& arguments);

@@ -56,6 +56,10 @@ ZEKO_FORWARD(void, mosquitto_message_callback_set, void(),
 ZEKO_FORWARD(void, mosquitto_publish_callback_set, void(),
              (struct mosquitto * mosq, void (*on_publish)(struct mosquitto*, void*, int)),
              (mosq, on_publish))
+ZEKO_FORWARD(void, mosquitto_subscribe_callback_set, void(),
+             (struct mosquitto * mosq,
+              void (*on_subscribe)(struct mosquitto*, void*, int, int, const int*)),
+             (mosq, on_subscribe))
 ZEKO_FORWARD(int, mosquitto_username_pw_set, MOSQ_ERR_NOT_SUPPORTED,
              (struct mosquitto * mosq, const char* username, const char* password),
              (mosq, username, password))

@@ -14,11 +14,35 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
     session_.setIdentity(
         QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true);
     connect(&session_, &MqttSession::messageArrived, this, &MqttNetworkClient::received);
-    connect(&session_, &MqttSession::published, this, &MqttNetworkClient::acknowledged);
-    connect(&session_, &MqttSession::connected, this, &MqttNetworkClient::announcePresence);
-    connect(&session_, &MqttSession::connected, this, &NetworkClient::connectionChanged);
-    connect(&session_, &MqttSession::disconnected, this, &NetworkClient::connectionChanged);
+    connect(&session_, &MqttSession::refused, this, &MqttNetworkClient::refused);
+    connect(&session_, &MqttSession::connected, this, [this] {
+        announcePresence();
+        refusal_ = LoginRefusal::None;
+        emit connectionChanged();
+        // The broker may have lost what it took before it went: what has no receipt goes again.
+        resendWaiting();
+    });
+    connect(&session_, &MqttSession::disconnected, this, [this] {
+        resend_.clear();
+        resendTimer_.stop();
+        emit connectionChanged();
+    });
+    resendTimer_.setInterval(12000);
+    connect(&resendTimer_, &QTimer::timeout, this, &MqttNetworkClient::resendNext);
     subscribe();
+}
+
+void MqttNetworkClient::setOutboxFolder(const QString& folder) {
+    outbox_.setFolder(folder);
+    // Left by an earlier run: not confirmed, so the pupil is told until the receipts come.
+    markWaitingOverdue();
+}
+
+void MqttNetworkClient::markWaitingOverdue() {
+    overdue_.clear();
+    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
+        overdue_.insert(e.program.handIn);
+    emit deliveryChanged();
 }
 
 bool MqttNetworkClient::hasServer() const {
@@ -44,6 +68,8 @@ void MqttNetworkClient::setClassNumber(int classNumber) {
     serverText_.reset();
     serverEnded_ = false;
     networkCode_ = 0;
+    resend_.clear();
+    markWaitingOverdue();
     subscribe();
     // Another class is another login.
     if (session_.isRunning())
@@ -51,16 +77,31 @@ void MqttNetworkClient::setClassNumber(int classNumber) {
 }
 
 void MqttNetworkClient::announcePresence() {
-    session_.publish(
-        PupilTopic(classNumber_, Channel::Pupils, clientId()),
-        EncodePresence({userName(), QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}), true);
+    session_.publish(PupilTopic(classNumber_, Channel::Pupils, clientId()),
+                     EncodePresence({CleanName(userName(), clientId()),
+                                     QDateTime::currentDateTimeUtc().toMSecsSinceEpoch()}),
+                     true);
 }
 
+// The broker takes the subscriptions in this order and sends the kept server state as it
+// takes the last two: a pupil that has heard the state is sure to hear programs and receipts.
 void MqttNetworkClient::subscribe() {
-    session_.setSubscriptions({Topic(classNumber_, Channel::Server),
-                               Topic(classNumber_, Channel::Network),
+    session_.setSubscriptions({PupilTopic(classNumber_, Channel::Receipts, clientId()),
+                               PupilTopic(classNumber_, Channel::Direct, clientId()),
                                Topic(classNumber_, Channel::Programs),
-                               PupilTopic(classNumber_, Channel::Direct, clientId())});
+                               Topic(classNumber_, Channel::Server),
+                               Topic(classNumber_, Channel::Network)});
+}
+
+// The broker's answer to the login, 4 or 5 (MQTT 3.1.1), tells what is wrong.
+void MqttNetworkClient::refused(int code) {
+    const LoginRefusal refusal = code == 4   ? LoginRefusal::WrongPassword
+                                 : code == 5 ? LoginRefusal::NotThisClass
+                                             : LoginRefusal::None;
+    if (refusal == refusal_)
+        return;
+    refusal_ = refusal;
+    emit connectionChanged();
 }
 
 void MqttNetworkClient::Connect() {
@@ -98,30 +139,75 @@ void MqttNetworkClient::SendProgram(const QStringList& lines) {
         finish(SendOutcome::NotEncodable);
         return;
     }
-    const QByteArray payload = EncodeProgram({userName(), QString(), lines, clientId()});
-    if (payload.isEmpty()) {
+    const Program program{CleanName(userName(), clientId()), QString(), lines, clientId(),
+                          QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    if (EncodeProgram(program).isEmpty()) {
         finish(SendOutcome::TooLarge);
         return;
     }
-    const int id =
-        session_.isConnected()
-            ? session_.publish(PupilTopic(classNumber_, Channel::Inbox, clientId()), payload, false)
-            : -1;
-    if (id < 0) {
+    if (!session_.isConnected()) {
         finish(SendOutcome::NoServer);
         return;
     }
     lastSend_.start();
-    waiting_.insert(id);
-    QTimer::singleShot(ackTimeoutMs_, this, [this, id] {
-        if (waiting_.remove(id))
-            finish(SendOutcome::NoAcknowledgement);
+    // Kept before it leaves: whatever happens to the connection or the server now, it goes
+    // again until the receipt comes.
+    outbox_.add({classNumber_, program, QDateTime::currentMSecsSinceEpoch()});
+    publishHandIn(program);
+    const QString handIn = program.handIn;
+    QTimer::singleShot(receiptTimeoutMs_, this, [this, handIn] {
+        if (outbox_.find(handIn)) {
+            setOverdue(handIn, true);
+            finish(SendOutcome::Undelivered);
+        }
     });
 }
 
-void MqttNetworkClient::acknowledged(int messageId) {
-    if (waiting_.remove(messageId))
-        finish(SendOutcome::Sent);
+// Under this connection's id: the receipt comes back on this connection's topic.
+void MqttNetworkClient::publishHandIn(Program program) {
+    program.id = clientId();
+    session_.publish(PupilTopic(classNumber_, Channel::Inbox, clientId()), EncodeProgram(program),
+                     false);
+}
+
+void MqttNetworkClient::resendWaiting() {
+    if (!session_.isConnected())
+        return;
+    resend_.clear();
+    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
+        resend_.append(e.program.handIn);
+    for (int i = 0; i < 5 && !resend_.isEmpty(); ++i)
+        resendNext();
+    if (!resend_.isEmpty())
+        resendTimer_.start();
+}
+
+void MqttNetworkClient::resendNext() {
+    if (resend_.isEmpty() || !session_.isConnected()) {
+        resendTimer_.stop();
+        return;
+    }
+    if (const Outbox::Entry* entry = outbox_.find(resend_.takeFirst()))
+        publishHandIn(entry->program);
+}
+
+void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
+    if (overdue_.contains(handIn) == overdue)
+        return;
+    if (overdue)
+        overdue_.insert(handIn);
+    else
+        overdue_.remove(handIn);
+    emit deliveryChanged();
+}
+
+void MqttNetworkClient::receiptArrived(const QByteArray& payload) {
+    const auto handIn = DecodeReceipt(payload);
+    if (!handIn || !outbox_.remove(*handIn))
+        return;
+    resend_.removeAll(*handIn);
+    setOverdue(*handIn, false);
+    finish(SendOutcome::Sent);
 }
 
 // Always from the event loop, never inside SendProgram: the caller's frame ends first.
@@ -141,9 +227,12 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
             serverEnded_ = false;
             if (!(retained && known))
                 emit Message(ServerRunning, status->text);
-            // A server announcing itself live asks who is there.
-            if (!retained)
+            // A server announcing itself live asks who is there, and may have missed what
+            // was handed in before it listened.
+            if (!retained) {
                 announcePresence();
+                resendWaiting();
+            }
         } else {
             // An end is news only to a client that saw the server run, or heard it live.
             const bool news = !serverEnded_ && (serverText_ || !retained);
@@ -166,6 +255,11 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         // reconnection. The relay returns a pupil's own program, which it already has.
         if (!program || retained || (!program->id.isEmpty() && program->id == clientId()))
             return;
-        emit DataArrival(program->from, program->comment, program->lines);
+        // Only the teacher's login writes here; what it relays names the pupil's connection.
+        const bool fromTeacher = program->id.isEmpty();
+        emit DataArrival(fromTeacher ? program->from : CleanName(program->from, program->id),
+                         program->comment, program->lines, fromTeacher);
+    } else if (topic == PupilTopic(classNumber_, Channel::Receipts, clientId())) {
+        receiptArrived(payload);
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
 #include "network/net/MqttSession.h"
 #include "network/net/NetworkClient.h"
+#include "network/net/Outbox.h"
 #include <QElapsedTimer>
 #include <QSet>
 #include <optional>
 
 // The pupil's side of the classroom network over MQTT. It logs in with its class's login,
 // listens to the server, network and programs topics of its class and hands programs in on
-// its own inbox topic, where the classroom console picks them up. Retained states seen again
-// after a reconnection are not reported twice.
+// its own inbox topic, where the classroom console picks them up. A hand-in counts as sent
+// only once the console's receipt comes back on the pupil's own receipts topic; until then it
+// waits in the outbox and goes again after every reconnection and every live announcement of
+// the server. Retained states seen again after a reconnection are not reported twice.
 class MqttNetworkClient : public NetworkClient {
     Q_OBJECT
 public:
@@ -18,7 +21,9 @@ public:
     // settings unless setServer and setClassPassword gave them, then connects in the
     // background.
     void Connect() override;
-    // Sends the lines with an empty comment at quality 1; SendFinished tells how it went.
+    // Hands the lines in with an empty comment; SendFinished tells how it went: Sent once the
+    // receipt is in, Undelivered when it has not come within the receipt timeout (and Sent
+    // later, when it does).
     void SendProgram(const QStringList& lines) override;
 
     // 0 for "クラスなし", 1 to 15 for the classes.
@@ -32,11 +37,17 @@ public:
 
     // A pupil sends at most one program in this time (3 s); tests shorten it.
     void setSendInterval(int ms) { sendIntervalMs_ = ms; }
-    // A program the server has not taken within this time (4 s) counts as not sent.
-    void setAcknowledgementTimeout(int ms) { ackTimeoutMs_ = ms; }
+    // A hand-in without a receipt after this time (4 s) is told Undelivered.
+    void setReceiptTimeout(int ms) { receiptTimeoutMs_ = ms; }
+    // Where waiting hand-ins are kept (in memory only until a folder is set; the main window
+    // sets Outbox::DefaultFolder()); hand-ins left there by an earlier run are taken up.
+    void setOutboxFolder(const QString& folder);
+    const Outbox& outbox() const { return outbox_; }
 
     bool hasServer() const override;
     bool isConnected() const override { return session_.isConnected(); }
+    LoginRefusal refusal() const override { return refusal_; }
+    int undelivered() const override { return int(overdue_.size()); }
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 
@@ -46,8 +57,16 @@ private:
     void announcePresence();
     void subscribe();
     void received(const QString& topic, const QByteArray& payload, bool retained);
-    void acknowledged(int messageId);
+    void receiptArrived(const QByteArray& payload);
+    void refused(int code);
     void finish(SendOutcome outcome);
+    void publishHandIn(ClassProtocol::Program program);
+    // Queues every waiting hand-in of the class to go again.
+    void resendWaiting();
+    void resendNext();
+    void setOverdue(const QString& handIn, bool overdue);
+    // Every waiting hand-in of the class counts as overdue: none has its receipt yet.
+    void markWaitingOverdue();
 
     MqttSession session_;
     int classNumber_ = 0;
@@ -58,9 +77,15 @@ private:
     std::optional<QString> serverText_; // the 220 text; empty optional before any 220
     bool serverEnded_ = false;
     int networkCode_ = 0;
-    // Sends waiting for the broker's acknowledgement, by message id.
-    QSet<int> waiting_;
+    LoginRefusal refusal_ = LoginRefusal::None;
+    Outbox outbox_;
+    // Hand-ins told Undelivered, or found in the outbox at the start, by id.
+    QSet<QString> overdue_;
+    // Hand-ins still to go again after a reconnection, by id, oldest first: five at once,
+    // then one per pace, so that the console's limit per minute does not drop them.
+    QStringList resend_;
+    QTimer resendTimer_;
     QElapsedTimer lastSend_;
     int sendIntervalMs_ = 3000;
-    int ackTimeoutMs_ = 4000;
+    int receiptTimeoutMs_ = 4000;
 };

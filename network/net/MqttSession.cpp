@@ -52,6 +52,7 @@ void MqttSession::create() {
     mosquitto_disconnect_callback_set(mosq_, &MqttSession::onDisconnect);
     mosquitto_message_callback_set(mosq_, &MqttSession::onMessage);
     mosquitto_publish_callback_set(mosq_, &MqttSession::onPublish);
+    mosquitto_subscribe_callback_set(mosq_, &MqttSession::onSubscribe);
 }
 
 void MqttSession::setIdentity(const QString& clientId, bool cleanSession) {
@@ -281,9 +282,21 @@ void MqttSession::onConnect(mosquitto*, void* self, int rc) {
     s->connected_ = true;
     s->retryMs_ = s->firstRetryMs_;
     s->connectTimer_.stop();
-    for (const QString& t : s->topics_)
-        mosquitto_subscribe(s->mosq_, nullptr, t.toUtf8().constData(), 1);
+    s->unsubscribed_.clear();
+    for (const QString& t : s->topics_) {
+        int mid = -1;
+        if (mosquitto_subscribe(s->mosq_, &mid, t.toUtf8().constData(), 1) == MOSQ_ERR_SUCCESS)
+            s->unsubscribed_.insert(mid);
+    }
     s->later([s] { emit s->connected(); });
+    if (s->unsubscribed_.isEmpty())
+        s->later([s] { emit s->subscribed(); });
+}
+
+void MqttSession::onSubscribe(mosquitto*, void* self, int mid, int, const int*) {
+    auto* s = static_cast<MqttSession*>(self);
+    if (s->unsubscribed_.remove(mid) && s->unsubscribed_.isEmpty())
+        s->later([s] { emit s->subscribed(); });
 }
 
 // A lost connection is noticed after the library call returns (see afterLoop).

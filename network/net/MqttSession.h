@@ -60,6 +60,9 @@ public:
 
 signals:
     void connected();
+    // The broker has taken every subscription made on connecting: from now on nothing sent
+    // to those topics passes this connection by.
+    void subscribed();
     void disconnected();
     // The broker answered the login with a refusal (4 bad user name or password,
     // 5 not authorised); the session goes on retrying.
@@ -75,6 +78,7 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void onPublish(mosquitto*, void* self, int mid);
+    static void onSubscribe(mosquitto*, void* self, int mid, int count, const int* granted);
 
     void create();
     void attempt();
@@ -100,6 +104,7 @@ private:
     bool willRetain_ = false;
     QStringList topics_;
     QSet<int> unacknowledged_;
+    QSet<int> unsubscribed_; // the subscriptions of this connection the broker has not taken
     int firstRetryMs_ = 1000;
     int longestRetryMs_ = 30000;
     int retryMs_ = 1000;

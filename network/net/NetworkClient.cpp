@@ -14,8 +14,8 @@ QString SendOutcomeText(SendOutcome outcome) {
                             .arg(ClassProtocol::MaxLineLength);
     case SendOutcome::NotEncodable:
         return failed + QStringLiteral("プログラムファイルに書けない文字があります。");
-    case SendOutcome::NoAcknowledgement:
-        return failed + QStringLiteral("サーバから受け取りの返事がありません。");
+    case SendOutcome::Undelivered:
+        return QStringLiteral("先生にまだ届いていません");
     case SendOutcome::NoServer:
         return failed + QStringLiteral("サーバに接続していません。");
     }

@@ -3,14 +3,22 @@
 #include <QString>
 #include <QStringList>
 
-// How a send ended. Every send ends in exactly one of these, within a few seconds.
+// How a send ended. Every send is told one of these within a few seconds; a program that is
+// Undelivered then is told Sent once more, when the teacher's receipt comes after all.
 enum class SendOutcome {
-    Sent,              // the server has taken the program
-    TooSoon,           // refused: the previous program left only a moment ago
-    TooLarge,          // beyond what one message may carry
-    NotEncodable,      // a character that program files cannot hold
-    NoAcknowledgement, // sent, but the server never said it took it
-    NoServer,          // not connected to the server
+    Sent,         // the teacher's computer has kept the program
+    TooSoon,      // refused: the previous program left only a moment ago
+    TooLarge,     // beyond what one message may carry
+    NotEncodable, // a character that program files cannot hold
+    Undelivered,  // no receipt yet: the program waits in the outbox and is sent again
+    NoServer,     // not connected to the server
+};
+
+// Why the server refused the class login, as its answer to the login says.
+enum class LoginRefusal {
+    None,
+    WrongPassword, // "bad user name or password": the class password is not this class's
+    NotThisClass,  // "not authorised": this server does not take this class's login
 };
 
 // The text the pupil sees for an outcome.
@@ -34,11 +42,20 @@ public:
     virtual bool hasServer() const { return false; }
     // Whether the client is connected to the server now.
     virtual bool isConnected() const { return false; }
+    // Why the last attempt to connect was refused; None once a connection stands.
+    virtual LoginRefusal refusal() const { return LoginRefusal::None; }
+    // How many hand-ins wait for the teacher's receipt beyond the usual moment.
+    virtual int undelivered() const { return 0; }
 
 signals:
-    // The connection came up or went away.
+    // The connection came up or went away, or the server refused the login.
     void connectionChanged();
+    // undelivered() has changed.
+    void deliveryChanged();
     void Message(int number, const QString& description);
-    void DataArrival(const QString& userName, const QString& comment, const QStringList& data);
+    // fromTeacher: the teacher's own send (only the teacher's login writes the class's
+    // programs, and a relayed pupil's program carries that pupil's connection).
+    void DataArrival(const QString& userName, const QString& comment, const QStringList& data,
+                     bool fromTeacher = false);
     void SendFinished(SendOutcome outcome);
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 QString ProgramArchive::SafeName(const QString& name) {
     QString safe;
@@ -44,7 +45,8 @@ QString ProgramArchive::save(const ClassProtocol::Program& program, const QDateT
             *error = file.errorString();
             return {};
         }
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
+        // On the disk before the receipt says so: flushed and synced.
+        if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0) {
             *error = file.errorString();
             file.close();
             file.remove();
@@ -60,6 +62,41 @@ QString ProgramArchive::save(const ClassProtocol::Program& program, const QDateT
     }
     *error = QStringLiteral("空いているファイル名がありません");
     return {};
+}
+
+namespace {
+QString LedgerPath(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral(".handins"));
+}
+} // namespace
+
+void ProgramArchive::loadLedger() {
+    if (ledgerLoaded_)
+        return;
+    ledgerLoaded_ = true;
+    QFile ledger(LedgerPath(folder_));
+    if (!ledger.open(QIODevice::ReadOnly))
+        return;
+    while (!ledger.atEnd()) {
+        const QString id = QString::fromUtf8(ledger.readLine(256)).trimmed();
+        if (!id.isEmpty())
+            handIns_.insert(id);
+    }
+}
+
+bool ProgramArchive::hasHandIn(const QString& handIn) {
+    loadLedger();
+    return handIns_.contains(handIn);
+}
+
+bool ProgramArchive::noteHandIn(const QString& handIn) {
+    loadLedger();
+    handIns_.insert(handIn);
+    QFile ledger(LedgerPath(folder_));
+    // Ids are letters, digits and '-' (the protocol checks them): no line end splits one.
+    const QByteArray line = handIn.toUtf8() + '\n';
+    return ledger.open(QIODevice::WriteOnly | QIODevice::Append) &&
+           ledger.write(line) == line.size() && ledger.flush() && ::fsync(ledger.handle()) == 0;
 }
 
 bool ReadProgramLines(const QString& path, QStringList* lines, QString* error) {

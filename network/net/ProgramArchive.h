@@ -1,6 +1,7 @@
 #pragma once
 #include "network/net/ClassProtocol.h"
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 
 // The console's record of every program it receives: one program file per program, code
@@ -13,11 +14,21 @@ public:
     QString save(const ClassProtocol::Program& program, const QDateTime& when, QString* error);
     QString folder() const { return folder_; }
 
+    // The hand-ins kept so far, by their ids, in the folder's ledger ".handins": a hand-in
+    // sent again after a lost receipt is answered, not kept twice, also across a restart.
+    bool hasHandIn(const QString& handIn);
+    // Notes a kept hand-in; false when the ledger could not be written.
+    bool noteHandIn(const QString& handIn);
+
     // The sender's name made safe for a file name: letters, digits, '-' and '_' only.
     static QString SafeName(const QString& name);
 
 private:
+    void loadLedger();
+
     QString folder_;
+    QSet<QString> handIns_;
+    bool ledgerLoaded_ = false;
 };
 
 // A program file read as lines: code page 932, CR LF or LF; "" and false when unreadable.

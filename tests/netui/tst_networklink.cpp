@@ -346,17 +346,24 @@ void tst_networklink::serverMessages() {
     QCOMPARE(r->messages.shown.size(), 1);
     QVERIFY(main.session().NetworkAvailable);
 
-    // Still sendable: the program leaves the window and the broker takes it.
+    // Still sendable: the program leaves the window and the broker takes it, but with no
+    // console to keep it the strip and the label say that it has not reached the teacher.
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    r->client->setReceiptTimeout(300);
     QSignalSpy published(&r->client->session(), &MqttSession::published);
     main.network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 1);
     QTRY_COMPARE(published.size(), 1);
-    QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
+    QTRY_COMPARE(main.panel().reason(), QStringLiteral("先生にまだ届いていません"));
+    QCOMPARE(OneLine(label), QStringLiteral("ネット: 送信できます（先生にまだ届いていません）"));
     QCOMPARE(r->messages.shown.size(), 1);
     main.noticeBox()->close();
 
-    // A new server announces itself with the network closed: now sending is refused.
+    // A new server announces itself with the network closed: the waiting program reaches it,
+    // and now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
+    QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
+    QCOMPARE(next->savedCount(), 1);
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.session().NetworkAvailable);
     main.network().SendOverNetwork();
@@ -819,6 +826,27 @@ void tst_networklink::networkStateLabel() {
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
     r->console->execute(QStringLiteral("close"));
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
+
+    // A class password the server does not take: the label and a refused send say so.
+    {
+        RecordingMessages messages;
+        SimulatedBoard board;
+        frmMain refused(&messages, &board);
+        auto client = std::make_unique<MqttNetworkClient>();
+        client->setClassNumber(9);
+        client->setServer(broker_.host(), broker_.port());
+        client->setClassPassword("not the class password");
+        client->session().setRetryDelays(100, 1000);
+        MqttNetworkClient* raw = client.get();
+        refused.setNetworkClient(std::move(client));
+        refused.show();
+        raw->Connect();
+        QLabel* refusedLabel = Label(refused, QStringLiteral("lblNetwork"));
+        QTRY_COMPARE(OneLine(refusedLabel),
+                     QStringLiteral("ネット: このクラスのサーバではありません"));
+        refused.session().NetworkAvailable = false;
+        QCOMPARE(refusal(refused, messages), QStringLiteral("このクラスのサーバではありません。"));
+    }
 
     // The server goes away, and comes back.
     broker_.stop();

@@ -54,6 +54,7 @@ private slots:
     void floodStaysBounded();
     void consoleRestartLosesNothing();
     void pupilsGoneUnheardLeaveTheList();
+    void presenceIsOnePerConnection();
     void sendOutcomes_data();
     void sendOutcomes();
     void sendOutcomesWithoutTheServer();
@@ -547,27 +548,41 @@ void tst_classroom::floodStaysBounded() {
     QCOMPARE(files.size(), 7);
     QCOMPARE(files.filter(QStringLiteral("まじめ")).size(), 1);
     QCOMPARE(said.filter(QStringLiteral("flood")).size(), 1);
-    // The class got the few that were kept, not the flood.
-    QTRY_COMPARE(listener.programs->size(), 7);
+    // The class got the few that were kept, not the flood. The broker writes its state after
+    // every change, a thousand times here, so the relay may lag behind the console.
+    QTRY_COMPARE_WITH_TIMEOUT(listener.programs->size(), 7, 20000);
 }
 
-// Programs handed in while the console is away reach it when it comes back.
+// Programs handed in while the console is away reach it when it comes back. Until then the
+// pupil hears that they have not reached the teacher; the receipts say so once they have.
 void tst_classroom::consoleRestartLosesNothing() {
     auto teacher = console(9);
     Pupil p = pupil(9, QStringLiteral("るす"));
+    p.client->setReceiptTimeout(500);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
     p.client->SendProgram({QStringLiteral("出力  1  ON")});
     QTRY_COMPARE(teacher->savedCount(), 1);
+    QTRY_COMPARE(outcomes.size(), 1);
     teacher.reset(); // the console dies
     for (int i = 2; i <= 4; ++i)
         p.client->SendProgram({QStringLiteral("出力  %1  ON").arg(i)});
     QTRY_COMPARE(outcomes.size(), 4);
-    for (const QList<QVariant>& o : outcomes)
-        QCOMPARE(o.at(0).value<SendOutcome>(), SendOutcome::Sent);
+    QCOMPARE(p.client->undelivered(), 3);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(outcomes.at(i).at(0).value<SendOutcome>(),
+                 i == 0 ? SendOutcome::Sent : SendOutcome::Undelivered);
     teacher = console(9);
     QTRY_COMPARE(teacher->savedCount(), 3);
+    QTRY_COMPARE(outcomes.size(), 7);
+    for (int i = 4; i < 7; ++i)
+        QCOMPARE(outcomes.at(i).at(0).value<SendOutcome>(), SendOutcome::Sent);
+    QCOMPARE(p.client->undelivered(), 0);
+    // The broker's queued copies and the pupil's second sends are kept once each.
+    QTest::qWait(300);
+    QCOMPARE(teacher->savedCount(), 3);
     QSet<QString> kept;
     const QDir folder(dir_.filePath(QStringLiteral("received9")));
+    QCOMPARE(folder.entryList({"*.zkw"}, QDir::Files).size(), 4);
     for (const QString& name : folder.entryList({"*.zkw"}, QDir::Files)) {
         QStringList lines;
         QString error;
@@ -612,6 +627,30 @@ void tst_classroom::pupilsGoneUnheardLeaveTheList() {
     QCOMPARE(kept[0].at(0).toString(), PupilTopic(12, Channel::Pupils, taro.client->clientId()));
 }
 
+// One class login publishes presences for 2,000 ids other than its own, retained and live:
+// the access list refuses them, and the list holds the connections that are there.
+void tst_classroom::presenceIsOnePerConnection() {
+    const int n = 13;
+    auto teacher = console(n);
+    Pupil taro = pupil(n, QStringLiteral("たろう"));
+    auto rogue = StartSession(broker_, n, QStringLiteral("many"));
+    const QByteArray presence = EncodePresence({QStringLiteral("だれか"), 1767225600000});
+    for (int i = 0; i < 2000; ++i)
+        rogue->publish(PupilTopic(n, Channel::Pupils, QStringLiteral("ghost%1").arg(i)), presence,
+                       i % 2 == 0);
+    publishAndWait(*rogue, PupilTopic(n, Channel::Pupils, QStringLiteral("many")), presence, true);
+    QTRY_COMPARE(teacher->pupils().size(), 2);
+    QTest::qWait(300);
+    QCOMPARE(teacher->pupils().keys().size(), 2);
+    QVERIFY(teacher->pupils().contains(QStringLiteral("many")));
+    QVERIFY(teacher->pupils().contains(taro.client->clientId()));
+    // A console started later finds none of them kept either.
+    teacher = console(n);
+    QTRY_COMPARE(teacher->pupils().size(), 2);
+    QTest::qWait(300);
+    QCOMPARE(teacher->pupils().size(), 2);
+}
+
 void tst_classroom::sendOutcomes_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<SendOutcome>("outcome");
@@ -644,6 +683,7 @@ void tst_classroom::sendOutcomes() {
 // No server, a server that does not answer, and a second send too soon: each is said within
 // five seconds, and a refused send does not count for the pause.
 void tst_classroom::sendOutcomesWithoutTheServer() {
+    auto teacher = console(14, {}, 100);
     Pupil p = pupil(14);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
     p.client->setSendInterval(3000);
@@ -661,7 +701,10 @@ void tst_classroom::sendOutcomesWithoutTheServer() {
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 3, 6000);
     ::kill(pid_t(broker_.pid()), SIGCONT);
     QVERIFY(clock.elapsed() < 5000);
-    QCOMPARE(outcomes.at(2).at(0).value<SendOutcome>(), SendOutcome::NoAcknowledgement);
+    QCOMPARE(outcomes.at(2).at(0).value<SendOutcome>(), SendOutcome::Undelivered);
+    // The broker wakes up, the console keeps it, and the receipt says so after all.
+    QTRY_COMPARE_WITH_TIMEOUT(outcomes.size(), 4, 10000);
+    QCOMPARE(outcomes.at(3).at(0).value<SendOutcome>(), SendOutcome::Sent);
 
     MqttNetworkClient alone;
     QSignalSpy aloneOutcomes(&alone, &NetworkClient::SendFinished);

@@ -5,6 +5,9 @@
 #include "tests/PlantedLink.h"
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,6 +21,11 @@ private slots:
     void decodeProgram_data();
     void decodeProgram();
     void encodeKeepsToTheLimits();
+    void handInIds_data();
+    void handInIds();
+    void nameRule_data();
+    void nameRule();
+    void printable();
     void statusMessages_data();
     void statusMessages();
     void archiveKeepsEveryProgram();
@@ -116,6 +124,96 @@ void tst_protocol::encodeKeepsToTheLimits() {
     QVERIFY(EncodeProgram(wide).isEmpty());
     QVERIFY(
         EncodeProgram({QStringLiteral("a"), QString(), {QStringLiteral("a\nb")}, {}}).isEmpty());
+}
+
+void tst_protocol::handInIds_data() {
+    QTest::addColumn<QString>("handIn");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("none") << QString() << true;
+    QTest::newRow("uuid") << QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0") << true;
+    QTest::newRow("a line end") << QStringLiteral("a\nb") << false;
+    QTest::newRow("a slash") << QStringLiteral("../x") << false;
+    QTest::newRow("not ASCII") << QStringLiteral("あ") << false;
+    QTest::newRow("65 long") << QString(65, u'a') << false;
+}
+
+// The id lands in the console's ledger, a line each: nothing else passes.
+void tst_protocol::handInIds() {
+    QFETCH(QString, handIn);
+    QFETCH(bool, accepted);
+    const Program program{QStringLiteral("a"), QString(), {QStringLiteral("終了")}, {}, handIn};
+    const QByteArray payload = EncodeProgram(program);
+    QCOMPARE(!payload.isEmpty(), accepted);
+    QJsonObject forged{{QStringLiteral("from"), QStringLiteral("a")},
+                       {QStringLiteral("comment"), QString()},
+                       {QStringLiteral("lines"), QJsonArray()},
+                       {QStringLiteral("handin"), handIn}};
+    QCOMPARE(DecodeProgram(QJsonDocument(forged).toJson()).has_value(), accepted);
+    QCOMPARE(DecodeReceipt(EncodeReceipt(handIn)).has_value(), accepted && !handIn.isEmpty());
+    if (accepted)
+        QCOMPARE(DecodeProgram(payload)->handIn, handIn);
+}
+
+void tst_protocol::nameRule_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("clean");
+    QTest::addColumn<QString>("shown"); // beside a teacher shown as "山田先生"
+    const QString id = QStringLiteral("zeko-7f3a9c1e-0000-4000-8000-000000000001");
+    QTest::newRow("plain") << QStringLiteral("たろう") << QStringLiteral("たろう")
+                           << QStringLiteral("たろう");
+    QTest::newRow("先生") << QStringLiteral("先生") << QStringLiteral("先生")
+                          << QStringLiteral("先生（zeko-7f3a）");
+    QTest::newRow("先生 padded with spaces and a zero-width space")
+        << QStringLiteral(" 先\u200b生\u3000") << QStringLiteral("先生")
+        << QStringLiteral("先生（zeko-7f3a）");
+    QTest::newRow("the teacher's shown name")
+        << QStringLiteral("山田先生") << QStringLiteral("山田先生")
+        << QStringLiteral("山田先生（zeko-7f3a）");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("abc\u202egpj.exe") << QStringLiteral("abcgpj.exe")
+        << QStringLiteral("abcgpj.exe");
+    QTest::newRow("bidi embedding and isolate") << QStringLiteral("a\u202bb\u2067c\u2069")
+                                                << QStringLiteral("abc") << QStringLiteral("abc");
+    QTest::newRow("newline with a forged line")
+        << QStringLiteral("x\n[12:00:00] 先生 さんからプログラム（1 行）を受信しました")
+        << QStringLiteral("x [12:00:00] 先生 さんからプログラム（1 行）を受信しました")
+        << QStringLiteral("x [12:00:00] 先生 さんからプログラム（1 行）を受信しました");
+    QTest::newRow("ESC sequences, BEL, CR")
+        << QStringLiteral("\x1b[2J\x1b]0;owned\x07ok\rdone") << QStringLiteral("[2J]0;ownedok done")
+        << QStringLiteral("[2J]0;ownedok done");
+    QTest::newRow("zero-width joiner")
+        << QStringLiteral("はな\u200dこ") << QStringLiteral("はなこ") << QStringLiteral("はなこ");
+    QTest::newRow("runs of white space")
+        << QStringLiteral("a \t\t  b") << QStringLiteral("a b") << QStringLiteral("a b");
+    QTest::newRow("65 characters")
+        << QString(65, u'あ') << QString(64, u'あ') << QString(64, u'あ');
+    QTest::newRow("a pair not cut in two")
+        << QString(63, u'a') + QStringLiteral("😀") << QString(63, u'a') << QString(63, u'a');
+    QTest::newRow("empty") << QString() << id << id;
+    QTest::newRow("only format characters")
+        << QStringLiteral("\u202e\u200b\u200d\u2066\ufeff") << id << id;
+}
+
+void tst_protocol::nameRule() {
+    QFETCH(QString, name);
+    QFETCH(QString, clean);
+    QFETCH(QString, shown);
+    const QString id = QStringLiteral("zeko-7f3a9c1e-0000-4000-8000-000000000001");
+    QCOMPARE(CleanName(name, id), clean);
+    const QString teacher = QStringLiteral("山田先生");
+    QCOMPARE(PupilShownName(name, id, teacher), shown);
+    QVERIFY(shown.size() <= MaxNameLength);
+    // What the rule lets through travels.
+    QVERIFY(!EncodeProgram({clean, QString(), {}, id}).isEmpty());
+}
+
+// The log and the terminal show what came from outside, escaped, on one line.
+void tst_protocol::printable() {
+    QCOMPARE(Printable(QStringLiteral("a\x1b[31mb\x07\r\nc")),
+             QStringLiteral("a\\x1b[31mb\\x07\\x0d\\x0ac"));
+    QCOMPARE(Printable(QStringLiteral("abc\u202egpj.exe")), QStringLiteral("abc\\u202egpj.exe"));
+    QCOMPARE(Printable(QStringLiteral("先生（zeko-7f3a） ３組")),
+             QStringLiteral("先生（zeko-7f3a） ３組"));
 }
 
 void tst_protocol::statusMessages_data() {
