@@ -172,7 +172,6 @@ template <class T, size_t N> void ScaleAll(std::array<T, N>& items, double s) {
 MainGeometry ScaledGeometry(MainGeometry g, double s) {
     g.client = QSize(Scaled(g.client.width(), s), Scaled(g.client.height(), s));
     g.fontPoints = qMax(1, Scaled(g.fontPoints, s));
-    g.smallFontPoints = qMax(1, Scaled(g.smallFontPoints, s));
     ScaleAll(g.choiceWindows, s);
     ScaleAll(g.choiceLists, s);
     g.functionBack = Scaled(g.functionBack, s);
@@ -190,7 +189,6 @@ MainGeometry ScaledGeometry(MainGeometry g, double s) {
     g.lineWord = Scaled(g.lineWord, s);
     g.fileName = Scaled(g.fileName, s);
     g.lineCount = Scaled(g.lineCount, s);
-    g.networkLabel = Scaled(g.networkLabel, s);
     return g;
 }
 } // namespace
@@ -249,9 +247,5 @@ MainGeometry MainWindowGeometry(int index, int twipsX, int twipsY, double scale)
     g.lineWord = QPoint(v.lineWordX, v.labelRowY);
     g.fileName = QPoint(v.fileNameX, v.labelRowY);
     g.lineCount = QPoint(v.lineCountX, v.labelRowY);
-    const int networkLeft = v.programList.right() + 4;
-    g.networkLabel = QRect(networkLeft, v.labelRowY, v.clientW - 2 - networkLeft,
-                           v.inputLamp.top() - 4 - v.labelRowY);
-    g.smallFontPoints = qMax(1, g.fontPoints * 2 / 3);
     return scale == 1.0 ? g : ScaledGeometry(g, scale);
 }

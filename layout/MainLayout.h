@@ -43,10 +43,6 @@ struct MainGeometry {
     QRect inputLamp;
     QLine inputWire;
     QPoint heading, lineWord, fileName, lineCount;
-    // The class network's state: right of the program list, from the label row down to the
-    // input lamp, in a smaller font.
-    QRect networkLabel;
-    int smallFontPoints = 0;
 };
 
 // Every step takes its values from the table or from places computed earlier in the same

@@ -56,18 +56,16 @@ std::optional<Record> LineRecord(const QString& line, QString* reason) {
     Record r;
     if (line.isEmpty())
         return r; // an end line
+    // A text that is no command, or an output other than 1 to 8, as the check names them.
+    *reason = UnrunnableReason(line);
+    if (!reason->isEmpty())
+        return std::nullopt;
     switch (Classify(line)) {
     case LineKind::OutputOn:
-    case LineKind::OutputOff: {
-        const float n = NumberInText(line);
-        if (n >= 1.0f && n <= 8.0f && n == std::floor(n)) {
-            r.kind = Classify(line) == LineKind::OutputOn ? ZB_OUT_ON : ZB_OUT_OFF;
-            r.a = quint8(int(n) - 1);
-            return r;
-        }
-        *reason = QStringLiteral("出力の番号は 1 から 8 です。");
-        return std::nullopt;
-    }
+    case LineKind::OutputOff:
+        r.kind = Classify(line) == LineKind::OutputOn ? ZB_OUT_ON : ZB_OUT_OFF;
+        r.a = quint8(int(NumberInText(line)) - 1);
+        return r;
     case LineKind::Time:
         if (const std::optional<quint32> passes = TimePasses(line)) {
             r.kind = ZB_TIME;
@@ -118,9 +116,8 @@ std::optional<Record> LineRecord(const QString& line, QString* reason) {
         *reason = QStringLiteral("マイ命令の中では、マイ命令は使えません。");
         return std::nullopt;
     case LineKind::End:
-        break;
+        break; // refused above
     }
-    *reason = QStringLiteral("ゼコ君の命令ではありません。");
     return std::nullopt;
 }
 
