@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class ProgramStore;
 class ProgramView;
@@ -73,6 +74,11 @@ public:
     static QString endRow();
 
 private:
+    // Where a wait or a pause counts from: the previous one's deadline when it ended on it a
+    // moment ago, else now.
+    quint32 countedFrom();
+    // A pause with no events (the finish mark, the end row), counted like a wait.
+    void pause(int ms);
     void countdownTick(quint32 now);
     // Milliseconds from now to the next 50 ms refresh that changes the countdown's text.
     qint64 msToCountdownChange(quint32 now) const;
@@ -92,4 +98,6 @@ private:
 
     bool countdownEnabled_ = false;
     quint32 lastTick_ = 0;
+    // The deadline the previous wait ended on, while a wait following it may count from it.
+    std::optional<quint32> endedOnDeadline_;
 };
