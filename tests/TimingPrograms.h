@@ -21,8 +21,9 @@ struct TimingProgram {
     const char* name;
     QStringList lines;
     QList<TimingFile> myCommands;
-    QList<int> pressesMs; // the button goes on at these times from the start
-    int runMs;            // output changes up to this time count; a run still going is stopped
+    QList<int> pressesMs; // the button goes on at these times from the start (5 ms past a pass)
+    int runMs;            // output changes before this time count; a run still going is stopped
+                          // after it (5 ms past a pass, so that no change falls on it)
 };
 
 inline constexpr int TimingPressMs = 500;
@@ -60,13 +61,14 @@ inline QString my(const char* name) {
 }
 } // namespace TimingLine
 
-// A long program: outputs switched in turn, a count that goes back once from the last lines.
+// A long program: outputs switched in turn, a count that goes back once to the middle (jump
+// targets go up to 99).
 inline QStringList TimingLongProgram(int lines) {
     using namespace TimingLine;
     QStringList out;
     for (int i = 0; i < lines - 2; ++i)
         out.append((i / 8) % 2 == 0 ? on(i % 8 + 1) : off(i % 8 + 1));
-    out.append(count(1, lines - 20));
+    out.append(count(1, lines / 2));
     out.append(off(8));
     return out;
 }
@@ -80,20 +82,20 @@ inline QList<TimingProgram> TimingPrograms() {
           off(5), off(6), off(7), off(8)},
          {},
          {},
-         3000},
+         3005},
         {"free times at the edges of a pass",
          {on(1), time("0"),     off(1), time("0.001"), on(1), time("0.009"), off(1), time("0.01"),
           on(1), time("0.011"), off(1), time("0.05"),  on(1), time("0.099"), off(1), time("0.15"),
           on(1), time("0.7"),   off(1), time("1.25"),  on(2)},
          {},
          {},
-         6000},
+         6005},
         {"listed times",
          {on(1), time("0.5"), on(2), listedTime(1), on(3), listedTime(2), off(1), listedTime(3),
           off(2), listedTime(5), off(3)},
          {},
          {},
-         13000},
+         13005},
         {"blink, endless", {on(1), time("0.5"), off(1), time("0.5"), jump(1)}, {}, {}, 5005},
         {"count loop to the end",
          {on(1), on(2), off(1), off(2), count(3, 1), on(8), listedTime(1)},
@@ -104,7 +106,7 @@ inline QList<TimingProgram> TimingPrograms() {
          {on(1), on(2), off(2), count(2, 2), off(1), count(3, 1), on(8)},
          {},
          {},
-         8000},
+         8005},
         {"input wait, pressed once",
          {on(1), inputOff(2), off(1), on(2), end, on(3)},
          {},
@@ -113,8 +115,8 @@ inline QList<TimingProgram> TimingPrograms() {
         {"input tests both ways, pressed twice",
          {on(1), inputOn(5), on(2), jump(2), off(2), on(3), inputOff(6), off(3), on(4), jump(2)},
          {},
-         {700, 2500},
-         5000},
+         {705, 2505},
+         5005},
         {"twenty lines",
          {on(1), on(2),         time("0.5"), off(1),       count(2, 2), on(3), time("1.5"),
           on(4), on(5),         off(3),      count(3, 9),  inputOn(14), on(6), on(7),
@@ -127,62 +129,62 @@ inline QList<TimingProgram> TimingPrograms() {
           off(3), off(4), off(5), off(6), off(7), off(8), on(1), end,   end,    end},
          {},
          {},
-         4000},
+         4005},
         {"twenty lines, empty last line with a jump",
          {on(1),  on(2),  on(3),  on(4),  on(5),  on(6),  on(7), on(8),        off(1), off(2),
           off(3), off(4), off(5), off(6), off(7), off(8), on(1), count(1, 17), on(2),  end},
          {},
          {},
-         4000},
-        {"120 lines", TimingLongProgram(120), {}, {}, 18000},
-        {"end line in the middle, no jump", {on(1), on(2), end, on(3)}, {}, {}, 2000},
+         4005},
+        {"120 lines", TimingLongProgram(120), {}, {}, 23005},
+        {"end line in the middle, no jump", {on(1), on(2), end, on(3)}, {}, {}, 2005},
         {"end line in the middle with a jump",
          {on(1), count(2, 1), on(2), end, on(3), jump(1)},
          {},
          {},
-         2000},
-        {"empty last line, no jump", {on(1), off(1), on(2), end}, {}, {}, 2000},
-        {"empty last line with a count", {on(1), off(1), count(1, 1), on(2), end}, {}, {}, 2000},
-        {"empty last lines with an input line", {on(1), inputOn(1), on(2), end, end}, {}, {}, 2000},
+         2005},
+        {"empty last line, no jump", {on(1), off(1), on(2), end}, {}, {}, 2005},
+        {"empty last line with a count", {on(1), off(1), count(1, 1), on(2), end}, {}, {}, 2005},
+        {"empty last lines with an input line", {on(1), inputOn(1), on(2), end, end}, {}, {}, 2005},
         {"my-command",
          {on(1), my("a.zkw"), on(3), time("0.5")},
          {{"a.zkw", {on(2), time("0.3"), off(1)}}},
          {},
-         2000},
+         2005},
         {"my-command with an empty line inside",
          {on(1), my("a.zkw"), off(1)},
          {{"a.zkw", {on(2), end, on(3)}}},
          {},
-         2000},
+         2005},
         {"my-command with a count and an empty last line",
          {on(1), my("a.zkw"), on(8)},
          {{"a.zkw", {on(3), off(3), count(2, 1), end}}},
          {},
-         3000},
+         3005},
         {"my-command jumping past its end",
          {on(1), my("a.zkw"), off(1)},
          {{"a.zkw", {on(4), jump(9), on(5)}}},
          {},
-         2000},
+         2005},
         {"my-command in a count loop, its own counts fresh each call",
          {on(1), my("a.zkw"), count(2, 2), off(1)},
          {{"a.zkw", {on(2), off(2), count(1, 1)}}},
          {},
-         5000},
+         5005},
         {"two my-commands, one called twice",
          {my("a.zkw"), my("b.zkw"), on(7), my("a.zkw")},
          {{"a.zkw", {on(5), on(6)}}, {"b.zkw", {on(6), off(5)}}},
          {},
-         3000},
+         3005},
         {"my-command waiting for the button",
          {on(1), my("a.zkw"), on(3)},
          {{"a.zkw", {on(2), inputOff(2), off(2)}}},
-         {900},
-         3000},
+         {905},
+         3005},
         {"empty my-command and one of empty lines",
          {on(1), my("a.zkw"), on(2), my("b.zkw"), on(3)},
          {{"a.zkw", {}}, {"b.zkw", {on(4), end, end}}},
          {},
-         3000},
+         3005},
     };
 }
