@@ -44,6 +44,7 @@ int Interpreter::jumpIndex(float lineNumber) const {
 void Interpreter::StartRun() {
     ClearOutputs();
     session_.StopRequested = false;
+    endedOnDeadline_.reset(); // the run's times count from its own start
     view_.setHighlight(Colour::HighlightRun);
     RunProgram(0);
 }
