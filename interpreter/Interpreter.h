@@ -35,7 +35,10 @@ public:
     void StopProgram();
     void SetOutputBit(bool on, const QString& line);
     void ClearOutputs();
-    void WaitMs(float ms);
+    // Waits ms as passes of 10 ms would: 10 x (floor(ms / 10) + 2) ms, letting events run.
+    // atLastPass runs once the last pass has begun and its events have run: what it sees is
+    // what a polling wait sees at its end, also where later events wake a sleeping one.
+    void WaitMs(float ms, const std::function<void()>& atLastPass = {});
     // Rebuilds the view from the store in the present mode and sets lblList.
     void ChangListBox();
     // The input bit of a value read from InputPort: mask 128 on port 889, 4 on any other.

@@ -31,7 +31,7 @@ void Interpreter::pause(int ms) {
         endedOnDeadline_ = end;
 }
 
-void Interpreter::WaitMs(float ms) {
+void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
     const quint32 start = countedFrom();
     // With passes of exactly 10 ms, the first pass that begins more than ms after the start
     // begins at lastPassAt and the wait ends one pass later: 120 ms for 100 ms.
@@ -50,6 +50,8 @@ void Interpreter::WaitMs(float ms) {
         // The reading taken before this pass's events and sleep.
         elapsed = Clock::diff(now, start);
         const bool timeUp = float(elapsed) > ms;
+        if (timeUp && atLastPass)
+            atLastPass();
         if (timeUp && pump_.sleepsUntilDue() && Clock::diff(clock_.now(), deadline) < MadeUpMs) {
             // A pump that sleeps in the event loop ends the wait on the deadline of exact
             // passes, however late it woke and however long the events took; only a stop cuts
