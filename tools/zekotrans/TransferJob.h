@@ -19,7 +19,8 @@ public:
     void start();
 
     // The serial ports a board may sit on: the named one, else those the live board tries.
-    static QStringList CandidatePorts(const QString& named);
+    static QStringList CandidatePorts(const QString& named,
+                                      const QString& devices = QStringLiteral("/dev"));
 
     // How long a board has to answer: its version after the port opens (a board restarts
     // when the port opens), its firmware name, and every step of the transfer (storing the
@@ -58,6 +59,7 @@ private:
 namespace TransferText {
 QString Done();
 QString NoBoard();
+QString NoBoardToFlash();
 QString OtherFirmware();
 QString CannotOpen(const QString& port, const QString& why);
 QString Refused(const QString& reason);
