@@ -75,7 +75,7 @@ void TransferWindow::appendToolOutput(const QString& text) {
     output_->moveCursor(QTextCursor::End);
     output_->insertPlainText(text);
     output_->moveCursor(QTextCursor::End);
-    // Wide and tall enough for the longest line and every line, within 90 % of the screen.
+    // Wide and tall enough for the longest line and every line, within most of the screen.
     const QFontMetrics metrics(output_->font());
     int widest = 0;
     const QStringList lines = output_->toPlainText().split(QLatin1Char('\n'));
