@@ -42,15 +42,21 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
     // At least one pass, even for 0 ms or with a stop already requested.
     do {
         const quint32 now = clock_.now();
+        // The reading taken before this pass's events and sleep.
+        elapsed = Clock::diff(now, start);
+        const bool timeUp = float(elapsed) > ms;
+        // A polling pump's last pass sees the events due when it begins. A sleeping pump's
+        // events may take a while (a repaint on a slow display) and let later ones in: its last
+        // pass looks before them.
+        const bool looksFirst = timeUp && pump_.sleepsUntilDue();
+        if (looksFirst && atLastPass)
+            atLastPass();
         pump_.processPending();
         // The countdown follows the same clock as the wait: refreshed from here, on every pass
         // that begins 50 ms or more after the previous refresh.
         if (countdownEnabled_ && Clock::diff(now, lastTick_) >= 50)
             countdownTick(now);
-        // The reading taken before this pass's events and sleep.
-        elapsed = Clock::diff(now, start);
-        const bool timeUp = float(elapsed) > ms;
-        if (timeUp && atLastPass)
+        if (timeUp && !looksFirst && atLastPass)
             atLastPass();
         if (timeUp && pump_.sleepsUntilDue() && Clock::diff(clock_.now(), deadline) < MadeUpMs) {
             // A pump that sleeps in the event loop ends the wait on the deadline of exact
