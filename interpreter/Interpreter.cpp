@@ -44,7 +44,10 @@ int Interpreter::jumpIndex(float lineNumber) const {
 void Interpreter::StartRun() {
     ClearOutputs();
     session_.StopRequested = false;
-    endedOnDeadline_.reset(); // the run's times count from its own start
+    // The run's times count from its own start, also where the first line is slow to show.
+    endedOnDeadline_.reset();
+    if (pump_.sleepsUntilDue())
+        endedOnDeadline_ = clock_.now();
     view_.setHighlight(Colour::HighlightRun);
     RunProgram(0);
 }

@@ -101,6 +101,7 @@ private:
 
     bool countdownEnabled_ = false;
     quint32 lastTick_ = 0;
-    // The deadline the previous wait ended on, while a wait following it may count from it.
+    // The deadline the previous wait ended on, or the start of the run: a wait that follows
+    // it a moment later counts from it.
     std::optional<quint32> endedOnDeadline_;
 };
