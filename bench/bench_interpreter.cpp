@@ -117,19 +117,22 @@ void LinePeriod(frmMain& w) {
     const double mean = sum / double(periods.size());
     const double p50 = Percentile(periods, 50);
     const double p99 = Percentile(periods, 99);
+    // The model: passes of exactly 10 ms make the pause after a line 10 x (100 / 10 + 2) ms.
+    constexpr double ModelMs = 120.0;
     std::printf("time per line in the window, %zu steps of a 20-line loop:\n", periods.size());
-    std::printf("  mean %.1f ms   p50 %.1f ms   p99 %.1f ms   max %.1f ms\n", mean, p50, p99,
-                *std::max_element(periods.begin(), periods.end()));
-    std::printf("  goal: mean 110 +- 3 ms: %s;  p99 - p50 = %.1f ms, goal <= 5 ms: %s\n",
-                Verdict(std::abs(mean - 110.0) <= 3.0), p99 - p50, Verdict(p99 - p50 <= 5.0));
+    std::printf("  mean %.2f ms   p50 %.1f ms   p99 %.1f ms   max %.1f ms   the model %.0f ms\n",
+                mean, p50, p99, *std::max_element(periods.begin(), periods.end()), ModelMs);
+    std::printf("  goal: mean within 1 ms of the model (%+.2f ms): %s;  p99 - p50 = %.1f ms, goal "
+                "<= 5 ms: %s\n",
+                mean - ModelMs, Verdict(std::abs(mean - ModelMs) <= 1.0), p99 - p50,
+                Verdict(p99 - p50 <= 5.0));
 
-    // The floor under those figures: a bare event loop's two timed sleeps of one pause (up
-    // to the first whole millisecond past 100 ms, then the last 10 ms pass), on this machine
-    // in this run.
+    // The floor under those figures: a bare event loop's two timed sleeps of one pause (to the
+    // start of the last pass, then that pass), on this machine in this run.
     std::vector<double> bare;
     for (int i = 0; i < 100; ++i) {
         const auto t0 = Steady::now();
-        for (int ms : {101, 10}) {
+        for (int ms : {110, 10}) {
             bool fired = false;
             QTimer::singleShot(ms, Qt::PreciseTimer, &w, [&] { fired = true; });
             Until([&] { return fired; });
@@ -139,7 +142,7 @@ void LinePeriod(frmMain& w) {
     double bareSum = 0;
     for (double b : bare)
         bareSum += b;
-    std::printf("  floor, a bare event loop sleeping 101 + 10 ms, 100 times: mean %.1f ms   p50 "
+    std::printf("  floor, a bare event loop sleeping 110 + 10 ms, 100 times: mean %.1f ms   p50 "
                 "%.1f ms   max %.1f ms\n",
                 bareSum / double(bare.size()), Percentile(bare, 50),
                 *std::max_element(bare.begin(), bare.end()));

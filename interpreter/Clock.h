@@ -9,6 +9,9 @@ public:
     // A free-running 32-bit millisecond counter; take differences with elapsedSince().
     virtual quint32 now() const = 0;
     virtual void sleep(int ms) = 0;
+    // The whole milliseconds of the real clock within which this one advances ms, rounded
+    // down: what a timer of the event loop is set to. A pump sleeps the rest with sleep().
+    virtual int realMs(int ms) const { return ms; }
     // Wrap-safe difference of two readings.
     static qint32 diff(quint32 later, quint32 earlier) { return qint32(later - earlier); }
 };
@@ -31,4 +34,7 @@ public:
         Q_UNUSED(ms);
         clock.sleep(PassMs);
     }
+    // True for a pump whose sleep lasts the ms it is given: the wait then keeps the times that
+    // passes of exactly PassMs would give. A pump that takes one pass a sleep counts passes.
+    virtual bool sleepsUntilDue() const { return false; }
 };

@@ -44,6 +44,10 @@ int Interpreter::jumpIndex(float lineNumber) const {
 void Interpreter::StartRun() {
     ClearOutputs();
     session_.StopRequested = false;
+    // The run's times count from its own start, also where the first line is slow to show.
+    endedOnDeadline_.reset();
+    if (pump_.sleepsUntilDue())
+        endedOnDeadline_ = clock_.now();
     view_.setHighlight(Colour::HighlightRun);
     RunProgram(0);
 }
@@ -122,7 +126,7 @@ void Interpreter::ExecuteLine(int index) {
         case LineKind::End:
             pump_.processPending();
             view_.setRowText(i, finishMark());
-            clock_.sleep(300); // the mark stays in sight; no events meanwhile
+            pause(300); // the mark stays in sight; no events meanwhile
             view_.setRowText(i, QString());
             StopProgram();
             // A line of the program that is no command ends the run like an empty one; the
@@ -150,7 +154,7 @@ void Interpreter::StopProgram() {
             view_.addRow(endRow());
             view_.selectRow(view_.rowCount() - 1);
             pump_.processPending();
-            clock_.sleep(200); // the end row stays in sight; no events meanwhile
+            pause(200); // the end row stays in sight; no events meanwhile
             // A second StopProgram during the event pass (a quit) has rebuilt the view already;
             // then there is no end row left to take away, and the blank row must stay.
             const int last = view_.rowCount() - 1;

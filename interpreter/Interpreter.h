@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class ProgramStore;
 class ProgramView;
@@ -34,7 +35,10 @@ public:
     void StopProgram();
     void SetOutputBit(bool on, const QString& line);
     void ClearOutputs();
-    void WaitMs(float ms);
+    // Waits ms as passes of 10 ms would: 10 x (floor(ms / 10) + 2) ms, letting events run.
+    // atLastPass runs once the last pass has begun and its events have run: what it sees is
+    // what a polling wait sees at its end, also where later events wake a sleeping one.
+    void WaitMs(float ms, const std::function<void()>& atLastPass = {});
     // Rebuilds the view from the store in the present mode and sets lblList.
     void ChangListBox();
     // The input bit of a value read from InputPort: mask 128 on port 889, 4 on any other.
@@ -73,6 +77,11 @@ public:
     static QString endRow();
 
 private:
+    // Where a wait or a pause counts from: the previous one's deadline when it ended on it a
+    // moment ago, else now.
+    quint32 countedFrom();
+    // A pause with no events (the finish mark, the end row), counted like a wait.
+    void pause(int ms);
     void countdownTick(quint32 now);
     // Milliseconds from now to the next 50 ms refresh that changes the countdown's text.
     qint64 msToCountdownChange(quint32 now) const;
@@ -92,4 +101,7 @@ private:
 
     bool countdownEnabled_ = false;
     quint32 lastTick_ = 0;
+    // The deadline the previous wait ended on, or the start of the run: a wait that follows
+    // it a moment later counts from it.
+    std::optional<quint32> endedOnDeadline_;
 };

@@ -5,6 +5,7 @@
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
 #include "platform/core/IoBoard.h"
+#include <optional>
 
 int Interpreter::CountAndJump(int i) {
     const int row = view_.currentIndex();
@@ -30,7 +31,10 @@ int Interpreter::CountAndJump(int i) {
 
 int Interpreter::TestInput(const QString& line, int i) {
     panel_.paintInputWire(true);
-    WaitMs(50);
+    // The input as the last pass of the look finds it: a press that comes later counts at the
+    // next look, as on the board.
+    std::optional<quint16> seen;
+    WaitMs(50, [this, &seen] { seen = board().InputWord(session_.InputPort); });
     // Even a stop during the wait lets the test read the input and paint the lamp.
     const QString head = line.left(5);
     const bool jumpsWhenOn = head == QStringLiteral("入力 ON");
@@ -38,11 +42,12 @@ int Interpreter::TestInput(const QString& line, int i) {
     if (!jumpsWhenOn && !jumpsWhenOff) {
         // A hand-written line that is no input test: one read, the lamp untouched, and the
         // run goes on at line 1.
-        board().InputWord(session_.InputPort);
+        if (!seen)
+            board().InputWord(session_.InputPort);
         panel_.paintInputWire(false);
         return 0;
     }
-    const bool on = InputIsOn(board().InputWord(session_.InputPort));
+    const bool on = InputIsOn(seen ? *seen : board().InputWord(session_.InputPort));
     int next = i + 1;
     if (on == jumpsWhenOn)
         next = jumpIndex(NumberInText(line));

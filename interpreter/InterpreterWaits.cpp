@@ -6,23 +6,69 @@
 #include "model/ProgramView.h"
 #include <cmath>
 #include <limits>
+#include <utility>
 
-void Interpreter::WaitMs(float ms) {
-    const quint32 start = clock_.now();
-    // The first pass that begins this long after the start is the last one.
-    const qint64 lastPassAt = qint64(std::floor(double(ms))) + 1;
+namespace {
+// On the real clock the line between two waits takes a moment of its own, and a wake comes late
+// now and then on a busy machine. Lateness up to this much is made up by the waits that follow;
+// a longer hold-up (a message box) is not, as on the virtual clock.
+constexpr qint32 MadeUpMs = 100;
+} // namespace
+
+quint32 Interpreter::countedFrom() {
+    const quint32 now = clock_.now();
+    const std::optional<quint32> previous = std::exchange(endedOnDeadline_, std::nullopt);
+    // Counted from the previous deadline, small delays do not add up over a long run.
+    if (previous && Clock::diff(now, *previous) >= 0 && Clock::diff(now, *previous) < MadeUpMs)
+        return *previous;
+    return now;
+}
+
+void Interpreter::pause(int ms) {
+    const quint32 end = countedFrom() + quint32(ms);
+    clock_.sleep(qMax(0, Clock::diff(end, clock_.now())));
+    if (pump_.sleepsUntilDue())
+        endedOnDeadline_ = end;
+}
+
+void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
+    const quint32 start = countedFrom();
+    // With passes of exactly 10 ms, the first pass that begins more than ms after the start
+    // begins at lastPassAt and the wait ends one pass later: 120 ms for 100 ms.
+    const qint64 lastPassAt =
+        (qint64(std::floor(double(ms) / EventPump::PassMs)) + 1) * EventPump::PassMs;
+    const quint32 deadline = start + quint32(lastPassAt + EventPump::PassMs);
     qint64 elapsed = 0;
     // At least one pass, even for 0 ms or with a stop already requested.
     do {
         const quint32 now = clock_.now();
+        // The reading taken before this pass's events and sleep.
+        elapsed = Clock::diff(now, start);
+        const bool timeUp = float(elapsed) > ms;
+        // A polling pump's last pass sees the events due when it begins. A sleeping pump's
+        // events may take a while (a repaint on a slow display) and let later ones in: its last
+        // pass looks before them.
+        const bool looksFirst = timeUp && pump_.sleepsUntilDue();
+        if (looksFirst && atLastPass)
+            atLastPass();
         pump_.processPending();
         // The countdown follows the same clock as the wait: refreshed from here, on every pass
         // that begins 50 ms or more after the previous refresh.
         if (countdownEnabled_ && Clock::diff(now, lastTick_) >= 50)
             countdownTick(now);
-        // The reading taken before this pass's events and sleep.
-        elapsed = Clock::diff(now, start);
-        if (float(elapsed) > ms || session_.StopRequested) {
+        if (timeUp && !looksFirst && atLastPass)
+            atLastPass();
+        if (timeUp && pump_.sleepsUntilDue() && Clock::diff(clock_.now(), deadline) < MadeUpMs) {
+            // A pump that sleeps in the event loop ends the wait on the deadline of exact
+            // passes, however late it woke and however long the events took; only a stop cuts
+            // the last sleep short.
+            while (!session_.StopRequested && Clock::diff(deadline, clock_.now()) > 0)
+                pump_.sleepUntilEvent(clock_, Clock::diff(deadline, clock_.now()));
+            if (!session_.StopRequested)
+                endedOnDeadline_ = deadline;
+            break;
+        }
+        if (timeUp || session_.StopRequested) {
             // The last pass sleeps its whole length; only a stop cuts it short.
             const quint32 passEnd = clock_.now() + quint32(EventPump::PassMs);
             do

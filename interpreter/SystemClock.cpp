@@ -26,14 +26,21 @@ void ApplicationEventPump::processPending() {
     QCoreApplication::processEvents();
 }
 
-void ApplicationEventPump::sleepUntilEvent(Clock&, int ms) {
+void ApplicationEventPump::sleepUntilEvent(Clock& clock, int ms) {
     if (ms <= 0) {
         QCoreApplication::processEvents();
         return;
     }
+    const int realMs = clock.realMs(ms);
+    if (realMs <= 0) {
+        // Less than a millisecond of real time (a clock run faster): no timer is that fine.
+        QCoreApplication::processEvents();
+        clock.sleep(ms);
+        return;
+    }
     // An event that starts a wait of its own restarts the timer; this sleep still ends with
     // that event.
-    deadline_.start(ms);
+    deadline_.start(realMs);
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     deadline_.stop();
 }

@@ -22,6 +22,7 @@ public:
     ApplicationEventPump();
     void processPending() override;
     void sleepUntilEvent(Clock& clock, int ms) override;
+    bool sleepsUntilDue() const override { return true; }
 
 private:
     // Ends a sleep when no event has come by then; one timer for every sleep, a precise one,

@@ -46,10 +46,52 @@ struct RealRig {
 class TestSleepingWait : public QObject {
     Q_OBJECT
 private slots:
+    void endsOnTheDeadlineOfExactPasses_data();
+    void endsOnTheDeadlineOfExactPasses();
+    void linesKeepThePace();
     void sleepsUntilDueAndRunsEvents();
     void stopEndsTheWaitAtOnce();
     void countdownWakesOnlyToChangeIt();
 };
+
+// On the real clock a wait of L ms ends where passes of exactly 10 ms end it, as on the virtual
+// clock, the board and the check: at 10 x (floor(L / 10) + 2) ms, never earlier, and before
+// one more pass.
+void TestSleepingWait::endsOnTheDeadlineOfExactPasses_data() {
+    QTest::addColumn<float>("ms");
+    QTest::addColumn<int>("lasts");
+    QTest::newRow("0 ms") << 0.0f << 20;
+    QTest::newRow("an input look, 50 ms") << 50.0f << 70;
+    QTest::newRow("between lines, 100 ms") << 100.0f << 120;
+    QTest::newRow("105 ms") << 105.0f << 120;
+    QTest::newRow("110 ms") << 110.0f << 130;
+    QTest::newRow("half a second") << 500.0f << 520;
+}
+
+void TestSleepingWait::endsOnTheDeadlineOfExactPasses() {
+    QFETCH(float, ms);
+    QFETCH(int, lasts);
+    RealRig rig;
+    const quint32 start = rig.clock.now();
+    rig.interp.WaitMs(ms);
+    const qint32 lasted = Clock::diff(rig.clock.now(), start);
+    QVERIFY2(lasted >= lasts && lasted < lasts + EventPump::PassMs,
+             qPrintable(QString::number(lasted)));
+}
+
+// Twenty pauses between lines in a row take twenty times 120 ms: a wait that overshoots its
+// deadline a little each time would add up.
+void TestSleepingWait::linesKeepThePace() {
+    RealRig rig;
+    constexpr int Lines = 20;
+    const quint32 start = rig.clock.now();
+    for (int i = 0; i < Lines; ++i)
+        rig.interp.WaitMs(100);
+    const qint32 lasted = Clock::diff(rig.clock.now(), start);
+    // Within 1 % of the model's 2400 ms.
+    QVERIFY2(lasted >= Lines * 120 && lasted <= Lines * 120 * 101 / 100,
+             qPrintable(QString::number(lasted)));
+}
 
 void TestSleepingWait::sleepsUntilDueAndRunsEvents() {
     RealRig rig;
@@ -60,8 +102,8 @@ void TestSleepingWait::sleepsUntilDueAndRunsEvents() {
     const qint32 lasted = Clock::diff(rig.clock.now(), start);
 
     QVERIFY(eventRan);
-    // An event does not cut a full wait short: it lasts its time and one more pass.
-    QVERIFY2(lasted >= 300 + EventPump::PassMs, qPrintable(QString::number(lasted)));
+    // An event does not cut a full wait short: it lasts to the deadline of exact passes.
+    QVERIFY2(lasted >= 320, qPrintable(QString::number(lasted)));
     // Polling every 10 ms would take about thirty passes; asleep, the wait wakes for the
     // timer's event, its time and the last pass only.
     QVERIFY2(rig.pump.passes <= 5, qPrintable(QString::number(rig.pump.passes)));

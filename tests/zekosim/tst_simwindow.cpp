@@ -1,6 +1,9 @@
 // The simulator's window on the offscreen platform: the lights painted from the outputs, the
 // push button as the board's input, the warning, F7 and Esc.
+#include "interpreter/VirtualClock.h"
+#include "model/ProgramView.h"
 #include "platform/ListBoxEx.h"
+#include "platform/core/Messages.h"
 #include "sim_helper.h"
 #include "tools/zekosim/CrossingView.h"
 #include "tools/zekosim/SimWindow.h"
@@ -8,6 +11,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -27,6 +31,30 @@ QColor EdgeOfCrossing(CrossingView& view) {
     const QImage picture = view.grab().toImage();
     return picture.pixelColor(
         ((origin + QPointF(4, 200) * scale) * picture.devicePixelRatio()).toPoint());
+}
+
+using Events = QList<CrossingMonitor::Event>;
+
+// The program's run as the check makes it, in virtual time.
+Events CheckEvents(const QString& file) {
+    VirtualClock clock;
+    ScriptedPump pump(clock);
+    MemoryView view;
+    RecordingMessages messages;
+    CrossingRun run(view, clock, pump, messages);
+    Events events;
+    if (!run.load(file, QFileInfo(file).absolutePath()))
+        return events;
+    run.monitor.onEvent = [&](const CrossingMonitor::Event& e) { events.append(e); };
+    run.run();
+    return events;
+}
+
+QString Describe(const Events& events) {
+    QStringList out;
+    for (const CrossingMonitor::Event& e : events)
+        out << QStringLiteral("%1:%2").arg(e.ms).arg(e.isConflict ? -1 - int(e.conflict) : e.word);
+    return out.join(QLatin1Char(' '));
 }
 
 QString ReadAll(const QString& path) {
@@ -203,6 +231,57 @@ private slots:
         QVERIFY(trace.contains(QStringLiteral(" 信号 00000100 A=消 B=青 歩=消\n")));
         QVERIFY(trace.contains(QStringLiteral("\n結果 問題なし (")));
         QCOMPARE(w->run().board.outputWord(), quint16(0));
+    }
+
+    // The window runs a program with the times of the check, at every speed: the same changes
+    // in the same order, each within 1 % of the check's time or 5 ms of the real clock.
+    void keepsTheTimesOfTheCheck_data() {
+        QTest::addColumn<int>("speed");
+        QTest::newRow("real speed") << 1;
+        QTest::newRow("four times") << 4;
+    }
+    void keepsTheTimesOfTheCheck() {
+        QFETCH(int, speed);
+        QTemporaryDir dir;
+        using namespace Line;
+        const QString file = dir.filePath("prog.zkw");
+        WriteProgram(file,
+                     {on(3), on(6), off(6), on(4), QStringLiteral("時間  0.5  秒"), off(3), on(2),
+                      off(2), on(1), off(4), on(6), off(6), off(1), on(7), on(8), off(8)});
+        const Events expected = CheckEvents(file);
+        // 16 changes, the last one the end's, and two conflicts.
+        QCOMPARE(expected.size(), 18);
+
+        QVERIFY(w->load(file, dir.path()));
+        w->setSpeed(speed);
+        const auto shown = w->run().monitor.onEvent;
+        const auto sameEvent = [](const CrossingMonitor::Event& a,
+                                  const CrossingMonitor::Event& b) {
+            return a.isConflict == b.isConflict && a.word == b.word &&
+                   (!a.isConflict || a.conflict == b.conflict);
+        };
+        const auto inTime = [speed](qint64 a, qint64 b) {
+            return qAbs(a - b) <= qMax<qint64>(5 * speed, b / 100);
+        };
+        // A busy machine may wake the window late once; such a delay is not made up, a drift
+        // would be there on every try.
+        QString times;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Events seen;
+            w->run().monitor.onEvent = [&](const CrossingMonitor::Event& e) {
+                seen.append(e);
+                shown(e);
+            };
+            QTest::keyClick(w.get(), Qt::Key_F7); // returns when the program has ended
+            times = Describe(seen) + QStringLiteral(" / ") + Describe(expected);
+            QVERIFY2(
+                std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(), sameEvent),
+                qPrintable(times));
+            if (std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(),
+                           [&](const auto& a, const auto& b) { return inTime(a.ms, b.ms); }))
+                return;
+        }
+        QFAIL(qPrintable(times));
     }
 
     // Esc during a run ends the run and closes the window.

@@ -5,13 +5,13 @@ ScaledClock::ScaledClock() {
     real_.start();
 }
 
-qint64 ScaledClock::scaledNow() const {
-    return scaledBase_ + (real_.elapsed() - realBase_) * speed_;
+qint64 ScaledClock::scaledNowNs() const {
+    return scaledBaseNs_ + (real_.nsecsElapsed() - realBaseNs_) * speed_;
 }
 
 quint32 ScaledClock::now() const {
     // Truncated to 32 bits on purpose: every user takes wrap-safe differences.
-    return quint32(quint64(scaledNow()));
+    return quint32(quint64(scaledNowNs() / 1000000));
 }
 
 void ScaledClock::sleep(int ms) {
@@ -19,8 +19,12 @@ void ScaledClock::sleep(int ms) {
         QThread::usleep(ulong(ms) * 1000UL / ulong(speed_));
 }
 
+int ScaledClock::realMs(int ms) const {
+    return ms / speed_;
+}
+
 void ScaledClock::setSpeed(int speed) {
-    scaledBase_ = scaledNow();
-    realBase_ = real_.elapsed();
+    scaledBaseNs_ = scaledNowNs();
+    realBaseNs_ = real_.nsecsElapsed();
     speed_ = qMax(1, speed);
 }

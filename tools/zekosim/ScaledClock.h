@@ -10,13 +10,15 @@ public:
     ScaledClock();
     quint32 now() const override;
     void sleep(int ms) override;
+    int realMs(int ms) const override;
     void setSpeed(int speed);
     int speed() const { return speed_; }
 
 private:
-    qint64 scaledNow() const;
+    // Nanoseconds, so that a run at speed 4 keeps whole milliseconds of the program's time.
+    qint64 scaledNowNs() const;
     QElapsedTimer real_;
-    qint64 realBase_ = 0;
-    qint64 scaledBase_ = 0;
+    qint64 realBaseNs_ = 0;
+    qint64 scaledBaseNs_ = 0;
     int speed_ = 1;
 };

@@ -66,6 +66,10 @@ QString NoBoard() {
     return QStringLiteral("ボードが見つかりません。\nUSB ケーブルでボードをつないでから、"
                           "もう一度転送してください。");
 }
+QString NoBoardToFlash() {
+    return QStringLiteral("ボードが見つかりません。\nUSB ケーブルでボードをつないでから、"
+                          "もう一度 zekotrans --flash でファームウェアを書き込んでください。");
+}
 QString OtherFirmware() {
     return QStringLiteral(
         "つながっているボードには、転送用のファームウェアが入っていません。\n"
@@ -102,10 +106,10 @@ TransferJob::~TransferJob() {
     closePort();
 }
 
-QStringList TransferJob::CandidatePorts(const QString& named) {
+QStringList TransferJob::CandidatePorts(const QString& named, const QString& devices) {
     if (!named.isEmpty())
         return {named};
-    return BoardSlot::FirmataCandidates(QStringLiteral("/dev"));
+    return BoardSlot::FirmataCandidates(devices);
 }
 
 void TransferJob::start() {

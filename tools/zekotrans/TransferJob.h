@@ -20,7 +20,8 @@ public:
     void start();
 
     // The serial ports a board may sit on: the named one, else those the live board tries.
-    static QStringList CandidatePorts(const QString& named);
+    static QStringList CandidatePorts(const QString& named,
+                                      const QString& devices = QStringLiteral("/dev"));
 
     // How long a board has to answer: its version after the port opens (a board restarts
     // when the port opens), its firmware name, and every step of the transfer (storing the
@@ -64,6 +65,7 @@ BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder);
 namespace TransferText {
 QString Done();
 QString NoBoard();
+QString NoBoardToFlash();
 QString OtherFirmware();
 QString OldFirmware();
 QString CannotOpen(const QString& port, const QString& why);

@@ -5,10 +5,15 @@
 #include "tools/zekotrans/Flash.h"
 #include "tools/zekotrans/TransferJob.h"
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -18,12 +23,18 @@ TransferWindow::TransferWindow(QWidget* parent) : QDialog(parent) {
     text_->setWordWrap(true);
     text_->setMinimumWidth(440);
     bar_ = new QProgressBar(this);
+    output_ = new QPlainTextEdit(this);
+    output_->setReadOnly(true);
+    output_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    output_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    output_->hide();
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
     close_->setEnabled(false);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);
     layout->addWidget(bar_);
+    layout->addWidget(output_, 1);
     layout->addWidget(close_, 0, Qt::AlignRight);
 }
 
@@ -36,6 +47,33 @@ void TransferWindow::showResult(bool ok, const QString& message) {
         bar_->hide();
     close_->setEnabled(true);
     close_->setFocus();
+}
+
+QString TransferWindow::resultText() const {
+    return text_->text();
+}
+
+void TransferWindow::appendToolOutput(const QString& text) {
+    output_->show();
+    output_->moveCursor(QTextCursor::End);
+    output_->insertPlainText(text);
+    output_->moveCursor(QTextCursor::End);
+    // Wide and tall enough for the longest line and every line, within most of the screen.
+    const QFontMetrics metrics(output_->font());
+    int widest = 0;
+    const QStringList lines = output_->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const QRect screen =
+        (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    const int frame = 2 * output_->frameWidth() + 8;
+    const int wanted = qMin(widest + frame + output_->verticalScrollBar()->sizeHint().width(),
+                            screen.width() * 9 / 10 - 40);
+    const int tall =
+        qMin(int(lines.size()) * metrics.lineSpacing() + frame, screen.height() * 6 / 10);
+    output_->setMinimumSize(qMax(output_->minimumWidth(), wanted),
+                            qMax(output_->minimumHeight(), tall));
+    adjustSize();
 }
 
 void TransferWindow::transfer(const QString& path, const QString& port) {
@@ -62,7 +100,7 @@ void TransferWindow::transfer(const QString& path, const QString& port) {
 void TransferWindow::flash(const QString& port) {
     const QString avrdude = QStandardPaths::findExecutable(QStringLiteral("avrdude"));
     const QString hex = Flash::FirmwareHex(QCoreApplication::applicationDirPath());
-    const QStringList ports = TransferJob::CandidatePorts(port);
+    const QStringList ports = TransferJob::CandidatePorts(port, deviceFolder);
     if (avrdude.isEmpty()) {
         showResult(false, QStringLiteral("avrdude が見つかりません。\n"
                                          "sudo apt-get install avrdude で入れてください。"));
@@ -73,26 +111,27 @@ void TransferWindow::flash(const QString& port) {
         return;
     }
     if (ports.isEmpty()) {
-        showResult(false, TransferText::NoBoard());
+        showResult(false, TransferText::NoBoardToFlash());
         return;
     }
     text_->setText(QStringLiteral("%1 にファームウェアを書き込んでいます…").arg(ports.first()));
     bar_->setRange(0, 0);
     auto* process = new QProcess(this);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(
-        process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
-            bar_->setRange(0, 1);
-            if (status == QProcess::NormalExit && code == 0) {
-                showResult(true, QStringLiteral("ファームウェアを書き込みました。"));
-                return;
-            }
-            const QStringList output = QString::fromLocal8Bit(process->readAll())
-                                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-            showResult(false, QStringLiteral("ファームウェアを書き込めませんでした。\n"
-                                             "ボードがつながっているか確かめてください。\n\n") +
-                                  output.mid(qMax(0, output.size() - 3)).join(QLatin1Char('\n')));
-        });
+    connect(process, &QProcess::readyRead, this,
+            [this, process] { appendToolOutput(QString::fromLocal8Bit(process->readAll())); });
+    connect(process, &QProcess::finished, this,
+            [this, process](int code, QProcess::ExitStatus status) {
+                appendToolOutput(QString::fromLocal8Bit(process->readAll()));
+                bar_->setRange(0, 1);
+                if (status == QProcess::NormalExit && code == 0) {
+                    showResult(true, QStringLiteral("ファームウェアを書き込みました。"));
+                    return;
+                }
+                showResult(false, QStringLiteral("ファームウェアを書き込めませんでした。\n"
+                                                 "ボードがつながっているか確かめてください。"
+                                                 "avrdude の出力は下のとおりです。"));
+            });
     connect(process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             showResult(false, QStringLiteral("avrdude を起動できませんでした。"));

@@ -2,6 +2,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QProcess;
@@ -19,12 +20,22 @@ public:
     void flash(const QString& port);
 
     bool succeeded() const { return ok_; }
+    QString resultText() const;
+    // avrdude's own lines, in full.
+    QPlainTextEdit* toolOutput() const { return output_; }
+
+    // Where the serial ports are looked for when none is named.
+    QString deviceFolder = QStringLiteral("/dev");
 
 private:
     void showResult(bool ok, const QString& message);
+    // Shows avrdude's lines as they come: the window grows to fit them, up to most of the
+    // screen, and scrolls beyond.
+    void appendToolOutput(const QString& text);
 
     QLabel* text_;
     QProgressBar* bar_;
+    QPlainTextEdit* output_;
     QPushButton* close_;
     bool ok_ = false;
 };

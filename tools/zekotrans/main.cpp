@@ -1,26 +1,58 @@
 // zekotrans: puts the pupil's program onto the USB board, which then runs it by itself.
 //   zekotrans FILE [--port=PORT]   transfer the program file (code page 932)
 //   zekotrans --flash [PORT]       write the board's firmware with avrdude
+//   zekotrans --simulate [FILE]    the firmware on a board simulated on the screen
+//   zekotrans --help               the option list, on the terminal
+#include "tools/zekotrans/CommandLine.h"
+#include "tools/zekotrans/Flash.h"
+#include "tools/zekotrans/SimulatedArduino.h"
+#include "tools/zekotrans/SimulatedBoardWindow.h"
 #include "tools/zekotrans/TransferWindow.h"
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    TransferWindow window;
-    if (args.value(0) == QStringLiteral("--flash")) {
-        window.flash(args.value(1));
-    } else {
-        QString file;
-        QString port;
-        for (const QString& a : args) {
-            if (a.startsWith(QStringLiteral("--port=")))
-                port = a.mid(7);
-            else
-                file = a;
+    // The help needs no display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(TransHelpText().toLocal8Bit().constData(), stdout);
+            return 0;
         }
-        window.transfer(file, port);
     }
+    QApplication app(argc, argv);
+    // Qt has taken its own options (-platform and the like) out by now.
+    const TransCommand command = ParseTransCommand(app.arguments().mid(1));
+    if (command.mode == TransCommand::Mode::Wrong) {
+        std::fputs((command.error + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return 2;
+    }
+    TransferWindow window;
+    if (command.mode == TransCommand::Mode::Simulate) {
+        SimulatedArduino board;
+        const QString hex = Flash::FirmwareHex(QCoreApplication::applicationDirPath());
+        if (hex.isEmpty() || !board.start(hex)) {
+            std::fputs((hex.isEmpty()
+                            ? QStringLiteral("ファームウェア zekoboard.hex が見つかりません。")
+                            : board.error())
+                           .append(QLatin1Char('\n'))
+                           .toLocal8Bit()
+                           .constData(),
+                       stderr);
+            return 1;
+        }
+        SimulatedBoardWindow boardWindow(board);
+        boardWindow.show();
+        if (!command.file.isEmpty()) {
+            window.transfer(command.file, board.portName());
+            window.show();
+        }
+        return app.exec();
+    }
+    if (command.mode == TransCommand::Mode::Flash)
+        window.flash(command.port);
+    else
+        window.transfer(command.file, command.port);
     window.show();
     app.exec();
     return window.succeeded() ? 0 : 1;

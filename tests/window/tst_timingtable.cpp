@@ -1,0 +1,167 @@
+// The shared table of programs (tests/TimingPrograms.h) in the real main window on the real
+// clock: each program gives the same output words in the same order as the interpreter in
+// virtual time, each within 1 % or 5 ms of its time.
+#include "editor/Dispatcher.h"
+#include "interpreter/Interpreter.h"
+#include "interpreter/PlainPanel.h"
+#include "interpreter/Session.h"
+#include "interpreter/VirtualClock.h"
+#include "model/ProgramFile.h"
+#include "model/ProgramStore.h"
+#include "model/ProgramView.h"
+#include "platform/core/Messages.h"
+#include "platform/core/SimulatedBoard.h"
+#include "shell/frmMain.h"
+#include "tests/TimingPrograms.h"
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Change {
+    qint64 ms;
+    int word;
+};
+using Timeline = QList<Change>;
+
+QString Show(const Timeline& changes) {
+    QStringList parts;
+    for (const Change& c : changes)
+        parts.append(QStringLiteral("%1:%2").arg(c.ms).arg(c.word));
+    return parts.join(QLatin1Char(' '));
+}
+
+// Notes every change of the output word, in milliseconds of the given clock since the start.
+void Record(SimulatedBoard& board, Timeline& out, const std::function<qint64()>& since) {
+    board.onOutput = [&out, since, word = 0](quint16, quint16 value) mutable {
+        if (value != word)
+            out.append({since(), value});
+        word = value;
+    };
+}
+
+// Changes before the end of the watched time.
+Timeline Before(Timeline changes, int runMs) {
+    while (!changes.isEmpty() && changes.last().ms >= runMs)
+        changes.removeLast();
+    return changes;
+}
+
+// The model: the interpreter in virtual time, the button pressed at the table's times, a run
+// still going stopped at the end of the watched time.
+Timeline Model(const TimingProgram& program, const QString& dataFolder) {
+    Session session;
+    session.DataFolder = dataFolder;
+    ProgramStore store;
+    MemoryView view;
+    PlainPanel panel(session);
+    SimulatedBoard board;
+    VirtualClock clock;
+    ScriptedPump pump(clock);
+    RecordingMessages messages;
+    Interpreter interp(session, store, view, panel, board, clock, pump, messages);
+    store.setEntries(program.lines);
+    interp.ChangListBox();
+    for (int at : program.pressesMs) {
+        pump.at(at, [&board] { board.setInput(true); });
+        pump.at(at + TimingPressMs, [&board] { board.setInput(false); });
+    }
+    pump.at(program.runMs, [&panel] { panel.resetPanel(true); });
+    Timeline out;
+    const quint32 start = clock.now();
+    Record(board, out, [&clock, start] { return qint64(Clock::diff(clock.now(), start)); });
+    interp.StartRun();
+    return Before(out, program.runMs);
+}
+
+// The same program in the window: started and stopped with the run command, as F7 does, the
+// button switched by timers.
+Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& program) {
+    w.store().setEntries(program.lines);
+    w.ChangListBox();
+    QElapsedTimer sinceStart;
+    QObject context;
+    for (int at : program.pressesMs) {
+        QTimer::singleShot(at, Qt::PreciseTimer, &context, [&board] { board.setInput(true); });
+        QTimer::singleShot(at + TimingPressMs, Qt::PreciseTimer, &context,
+                           [&board] { board.setInput(false); });
+    }
+    QTimer::singleShot(program.runMs, Qt::PreciseTimer, &context,
+                       [&w] { w.editor().StopRunCommand(); });
+    Timeline out;
+    Record(board, out, [&sinceStart] { return sinceStart.elapsed(); });
+    sinceStart.start();
+    w.editor().StartRunCommand(); // returns when the run is over
+    board.onOutput = nullptr;
+    board.setInput(false);
+    return Before(out, program.runMs);
+}
+
+// Empty when the window's changes are the model's: same words, same order, each within 1 %
+// or 5 ms; else what differs.
+QString Compare(const Timeline& seen, const Timeline& model) {
+    const QString both = QStringLiteral("\nwindow: %1\nmodel:  %2").arg(Show(seen), Show(model));
+    if (seen.size() != model.size())
+        return QStringLiteral("different number of changes") + both;
+    for (int i = 0; i < seen.size(); ++i) {
+        if (seen[i].word != model[i].word)
+            return QStringLiteral("word %1 differs").arg(i) + both;
+        if (qAbs(seen[i].ms - model[i].ms) > qMax<qint64>(5, model[i].ms / 100))
+            return QStringLiteral("change %1 off by %2 ms").arg(i).arg(seen[i].ms - model[i].ms) +
+                   both;
+    }
+    return QString();
+}
+
+} // namespace
+
+class tst_timingtable : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() {
+        w_ = std::make_unique<frmMain>(&messages_, &board_);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w_.get()));
+    }
+    void cleanupTestCase() { w_.reset(); }
+
+    void table_data() {
+        QTest::addColumn<int>("row");
+        const QList<TimingProgram> table = TimingPrograms();
+        for (int i = 0; i < table.size(); ++i)
+            QTest::newRow(table[i].name) << i;
+    }
+    void table() {
+        QFETCH(int, row);
+        const TimingProgram program = TimingPrograms().at(row);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        for (const TimingFile& f : program.myCommands)
+            QVERIFY(WriteNewProgramText(folder.filePath(f.name), ProgramText(f.lines)));
+        w_->session().DataFolder = folder.path();
+
+        const Timeline model = Model(program, folder.path());
+        QVERIFY2(model.size() >= 2, qPrintable(Show(model)));
+        // A busy machine may wake the window late once, beyond what the next waits make up, or
+        // past a press that the model's input line sees 5 ms before its end; a drift or a
+        // wrong word is there on every try.
+        QString difference;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            difference = Compare(InWindow(*w_, board_, program), model);
+            if (difference.isEmpty())
+                break;
+            qWarning("try %d: %s", attempt + 1, qPrintable(difference));
+        }
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QVERIFY(messages_.shown.isEmpty());
+    }
+
+private:
+    RecordingMessages messages_;
+    SimulatedBoard board_;
+    std::unique_ptr<frmMain> w_;
+};
+
+QTEST_MAIN(tst_timingtable)
+#include "tst_timingtable.moc"
