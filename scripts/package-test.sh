@@ -65,7 +65,7 @@ else
 fi
 cp scripts/package-try.sh "$work/"
 chmod 755 "$work/package-try.sh"
-(cd / && "${as_pupil[@]}" env -u XDG_RUNTIME_DIR HOME="$home" PATH=/usr/bin:/bin \
+(cd "$home" && "${as_pupil[@]}" env -u XDG_RUNTIME_DIR HOME="$home" PATH=/usr/bin:/bin \
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$work/package-try.sh") ||
     fail "the pupil's trial failed"
 
