@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What scripts/package-test.sh has a pupil's account do with the installed package, on the X
-# display it is given: check a sample crossing, start the program to its class dialog, find
-# the samples in the account's own data folder, and start both sibling tools from the main
-# window.
+# display it is given: check a sample crossing, let the broker script write a configuration,
+# start the program to its class dialog, find the samples in the account's own data folder,
+# and start both sibling tools from the main window.
 set -euo pipefail
 fail() { echo "package-try: $*" >&2; exit 1; }
 
@@ -28,6 +28,14 @@ zekosim --check 120 /usr/share/zeko/data/REI7.zkw > check.txt 2>&1 ||
     { cat check.txt; fail "zekosim --check 120 REI7.zkw did not end with 0"; }
 tail -n 1 check.txt
 
+# The broker script finds its configuration beside itself in the shared folder.
+mkdir -p broker && printf 'secret\n' > broker/password
+export ZEKO_BROKER_DIR=$PWD/broker
+zeko-broker passwd --password-file broker/password > /dev/null
+conf=$(zeko-broker config --port 18830 --address 127.0.0.1)
+grep -q '^listener 18830 127.0.0.1' "$conf" || fail "zeko-broker wrote no configuration"
+echo "zeko-broker wrote $conf"
+
 zeko > zeko.log 2>&1 &
 zeko_pid=$!
 trap 'kill "$zeko_pid" 2> /dev/null || true' EXIT
@@ -35,7 +43,7 @@ trap 'kill "$zeko_pid" 2> /dev/null || true' EXIT
 dialog=""
 for _ in $(seq 300); do
     for id in $(xdotool search --onlyvisible --class zeko 2> /dev/null); do
-        xdotool getwindowgeometry "$id" | grep -q 'Geometry: 260x300' && dialog=$id
+        xdotool getwindowgeometry "$id" 2> /dev/null | grep -q 'Geometry: 260x300' && dialog=$id
     done
     [ -n "$dialog" ] && break
     kill -0 "$zeko_pid" 2> /dev/null || { cat zeko.log; fail "zeko ended at the start"; }
