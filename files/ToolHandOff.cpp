@@ -7,6 +7,7 @@
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
 #include "platform/ProcessRunner.h"
+#include "platform/core/InstalledFiles.h"
 #include "platform/core/Messages.h"
 #include <QDir>
 #include <QFile>
@@ -35,8 +36,7 @@ QString ToolHandOff::ToolExeName(int code) {
 
 void ToolHandOff::CheckTools(PanelModel& panel, const QString& appFolder) {
     for (int code : PanelModel::ToolCodes)
-        panel.setToolAvailable(code,
-                               !ProcessRunner::FindTool(appFolder, ToolExeName(code)).isEmpty());
+        panel.setToolAvailable(code, !FindTool(appFolder, ToolExeName(code)).isEmpty());
 }
 
 QString ToolHandOff::MissingToolText(const QString& exeName) {
@@ -119,7 +119,7 @@ void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool 
         failure = QDir::toNativeSeparators(tempPath) +
                   QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。");
     } else {
-        const QString program = ProcessRunner::FindTool(host_.panel().session().AppFolder, exeName);
+        const QString program = FindTool(host_.panel().session().AppFolder, exeName);
         if (program.isEmpty()) {
             failure = MissingToolText(exeName);
         } else {

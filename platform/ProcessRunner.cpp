@@ -1,30 +1,8 @@
 #include "platform/ProcessRunner.h"
-#include <QDir>
-#include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace ProcessRunner {
-
-QString FindTool(const QString& appFolder, const QString& exeName) {
-    QStringList names{exeName};
-#ifndef Q_OS_WIN
-    if (exeName.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive))
-        names.append(exeName.chopped(4));
-#endif
-    for (const QString& name : names) {
-        const QFileInfo inFolder(QDir(appFolder).filePath(name));
-        if (inFolder.isFile() && inFolder.isExecutable())
-            return inFolder.absoluteFilePath();
-    }
-    for (const QString& name : names) {
-        const QString onPath = QStandardPaths::findExecutable(name);
-        if (!onPath.isEmpty())
-            return onPath;
-    }
-    return {};
-}
 
 bool RunAndWait(const QString& program, const QStringList& arguments, QWidget* window,
                 const std::function<void()>& pump, const QStringList& environment) {

@@ -8,10 +8,6 @@ class QWidget;
 // Starting a sibling tool and waiting for it while the main window stays alive behind it.
 namespace ProcessRunner {
 
-// The tool's executable: first in appFolder, then on PATH. Outside Windows the name without
-// ".exe" is tried as well. "" when there is none.
-QString FindTool(const QString& appFolder, const QString& exeName);
-
 // Starts program with its arguments (each one argument, whatever spaces it holds) and returns
 // when the process has ended. Every pass of about 10 ms it puts window behind the others and
 // lets pending events run through pump. The process gets this system's environment with the

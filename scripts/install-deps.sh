@@ -10,6 +10,7 @@ packages=(
   xvfb xauth libxcb1-dev
   clang-format
   gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
+  dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 #include "shell/Sound.h"
 #include "interpreter/Clock.h"
+#include "platform/core/InstalledFiles.h"
 #include "shell/AudioOutput.h"
 #include "shell/WaveData.h"
 #include <QCoreApplication>
@@ -45,10 +46,7 @@ SoundPlayer::~SoundPlayer() = default;
 AudioOutput* SoundPlayer::output() {
     if (!outputLoaded_) {
         outputLoaded_ = true;
-        // Beside the program (the build), or in the install tree's library folder.
-        const QDir exe(QCoreApplication::applicationDirPath());
-        for (const QString& folder : {exe.path(), exe.filePath(QStringLiteral("..")),
-                                      exe.filePath(QStringLiteral("../lib/zeko"))}) {
+        for (const QString& folder : SoundModuleFolders(QCoreApplication::applicationDirPath())) {
             QLibrary module(QDir(folder).filePath(QStringLiteral("zekoaudio")));
             if (auto create = reinterpret_cast<CreateAudioOutputFunction>(
                     module.resolve(CreateAudioOutputName))) {

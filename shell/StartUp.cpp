@@ -1,4 +1,5 @@
 #include "shell/StartUp.h"
+#include "platform/core/InstalledFiles.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -60,14 +61,6 @@ QString ResolveAppFolder(const QString& exeFolder, const QString& fallback,
         return WithTrailingSeparator(exeFolder);
     StockAppFolder(stockFrom, fallback);
     return WithTrailingSeparator(fallback);
-}
-
-QString ShippedDataFolder(const QString& exeFolder) {
-    const QDir exe(exeFolder);
-    if (exe.exists(QStringLiteral("data")) || exe.exists(QStringLiteral("zeko.hlp")))
-        return exeFolder;
-    const QString share = QDir::cleanPath(exe.filePath(QStringLiteral("../share/zeko")));
-    return QFileInfo(share).isDir() ? share : QString();
 }
 
 QString FindAppFolder() {

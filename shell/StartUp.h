@@ -25,9 +25,6 @@ bool FolderIsWritable(const QString& folder);
 // Copies REI*.zkw of from/data into to/data and from/zeko.hlp into to, each only when
 // missing; an existing data folder is left as it is.
 void StockAppFolder(const QString& from, const QString& to);
-// The folder that holds the shipped data for this executable: its own folder when it has a
-// data folder or the help, else the install tree's share/zeko beside bin.
-QString ShippedDataFolder(const QString& exeFolder);
 // AppFolder for this process.
 QString FindAppFolder();
 

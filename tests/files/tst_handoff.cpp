@@ -4,6 +4,7 @@
 #include "files_helper.h"
 #include "model/ProgramView.h"
 #include "platform/ProcessRunner.h"
+#include "platform/core/InstalledFiles.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -345,16 +346,16 @@ private slots:
             QVERIFY(QFile::copy(QStringLiteral(ZEKO_FAKE_TOOL), path));
             QFile(path).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
         };
-        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), QString());
+        QCOMPARE(FindTool(app, "zekosim.exe"), QString());
         install(bin + "/zekosim");
-        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), bin + "/zekosim");
+        QCOMPARE(FindTool(app, "zekosim.exe"), bin + "/zekosim");
         install(app + "zekosim");
-        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), app + "zekosim");
+        QCOMPARE(FindTool(app, "zekosim.exe"), app + "zekosim");
         install(app + "zekosim.exe");
-        QCOMPARE(ProcessRunner::FindTool(app, "zekosim.exe"), app + "zekosim.exe");
+        QCOMPARE(FindTool(app, "zekosim.exe"), app + "zekosim.exe");
         // A file that cannot be run is passed over.
         WriteBytes(app + "zekomech.exe", "MZ");
-        QCOMPARE(ProcessRunner::FindTool(app, "zekomech.exe"), QString());
+        QCOMPARE(FindTool(app, "zekomech.exe"), QString());
         qputenv("PATH", savedPath.toLocal8Bit());
     }
 };

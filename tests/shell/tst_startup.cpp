@@ -2,6 +2,7 @@
 // machine type and its ports, the quit question, and the single-instance guard.
 #include "interpreter/Session.h"
 #include "platform/InstanceGuard.h"
+#include "platform/core/InstalledFiles.h"
 #include "platform/core/Messages.h"
 #include "shell/MachineType.h"
 #include "shell/Quit.h"
@@ -32,6 +33,7 @@ private slots:
     void shortStartUpByName();
     void trailingSeparator();
     void appFolderWritableOrFallback();
+    void firmwareBesideTheProgramOrInstalled();
     void machineTable_data();
     void machineTable();
     void functionKeysAskedOnlyWhenNeeded();
@@ -106,6 +108,22 @@ void tst_startup::appFolderWritableOrFallback() {
     QCOMPARE(QDir(ShippedDataFolder(bin)), QDir(dir.filePath(QStringLiteral("prefix/share/zeko"))));
     QCOMPARE(ResolveAppFolder(bin, fallback, ShippedDataFolder(bin), FolderIsWritable),
              fallback + QDir::separator());
+}
+
+// zekotrans finds the firmware of a build beside itself, that of an installed copy in
+// share/zeko; one beside the program comes first.
+void tst_startup::firmwareBesideTheProgramOrInstalled() {
+    QTemporaryDir root;
+    QDir dir(root.path());
+    dir.mkpath(QStringLiteral("prefix/bin"));
+    dir.mkpath(QStringLiteral("prefix/share/zeko"));
+    const QString bin = dir.filePath(QStringLiteral("prefix/bin"));
+    QCOMPARE(FirmwareHex(bin), QString());
+    const QString installed = dir.filePath(QStringLiteral("prefix/share/zeko/zekoboard.hex"));
+    writeFile(installed, ":00000001FF\n");
+    QCOMPARE(FirmwareHex(bin), installed);
+    writeFile(bin + QStringLiteral("/zekoboard.hex"), ":00000001FF\n");
+    QCOMPARE(FirmwareHex(bin), bin + QStringLiteral("/zekoboard.hex"));
 }
 
 void tst_startup::machineTable_data() {

@@ -1,18 +1,11 @@
 #include "tools/zekotrans/Flash.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "platform/core/InstalledFiles.h"
 
 namespace Flash {
 
 QString FirmwareHex(const QString& programFolder) {
-    const QDir dir(programFolder);
-    for (const QString& candidate : {dir.filePath(QStringLiteral("zekoboard.hex")),
-                                     dir.filePath(QStringLiteral("../share/zeko/zekoboard.hex"))}) {
-        if (QFileInfo(candidate).isFile())
-            return QDir::cleanPath(candidate);
-    }
-    return QString();
+    return ::FirmwareHex(programFolder);
 }
 
 QStringList AvrdudeArguments(const QString& port, const QString& hex) {
