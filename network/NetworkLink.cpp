@@ -155,11 +155,14 @@ void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& co
         if (dialog_)
             dialog_->setMeanwhile(meanwhile_ + 1);
         if (running && !answering_)
-            panel_.showReason(
-                QStringLiteral("プログラムが届きました。実行が終わったら、どうするか聞きます。"));
+            panel_.showReason(WaitingText());
         return;
     }
     answerAll(Received{userName, comment, data, fromTeacher});
+}
+
+QString NetworkLink::WaitingText() {
+    return QStringLiteral("プログラムが届きました。実行が終わったら、どうするか聞きます。");
 }
 
 bool NetworkLink::runGoingOn() const {
@@ -174,6 +177,9 @@ void NetworkLink::RunEnded() {
         [this] {
             if (answering_ || runGoingOn() || !waiting_)
                 return;
+            // The announcement has done its work once the question comes.
+            if (panel_.reason() == WaitingText())
+                panel_.clearReason();
             answerAll(std::exchange(waiting_, std::nullopt));
         },
         Qt::QueuedConnection);

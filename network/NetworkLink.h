@@ -60,6 +60,8 @@ private:
     PanelModel::NetworkState currentNetworkState() const;
     // A run is on: the question would stop it, so the program waits.
     bool runGoingOn() const;
+    // What the strip says while a program waits for the run's end.
+    static QString WaitingText();
     void answerAll(std::optional<Received> next);
     static PanelModel::NetworkState RefusedState(LoginRefusal refusal);
     void answer(const Received& program);

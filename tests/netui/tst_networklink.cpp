@@ -471,6 +471,8 @@ void tst_networklink::receivedDuringRunWaitsForItsEnd() {
     QCOMPARE(pupil.runningAtSight, QList<bool>{false});
     QCOMPARE(pupil.prompts[0],
              QStringLiteral("じろう さんより、ファイルを受信しました。\nコメント: "));
+    // Asked about, the program no longer waits, and the strip no longer says it does.
+    QVERIFY(main.panel().reason() != announced);
     QTRY_COMPARE(main.store().entries().value(0), QStringLiteral("; round 1"));
     QCOMPARE(main.store().entries().size(), 20);
     other.closeWriteChannel();
