@@ -8,6 +8,8 @@
 // (written into the class folder by the test), when the push button is pressed (each press
 // lasts TimingPressMs) and how long the run is watched. A wait of L ms lasts
 // 10 * (L / 10 + 2) ms, so the pause after every line is 120 ms.
+#include "model/ProgramFile.h"
+#include <QDir>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +31,15 @@ struct TimingProgram {
 };
 
 inline constexpr int TimingPressMs = 500;
+
+// Writes the program's my-command files into the class folder, as the editor saves them; false
+// when one cannot be written.
+inline bool WriteTimingFiles(const TimingProgram& program, const QString& folder) {
+    for (const TimingFile& f : program.myCommands)
+        if (!WriteNewProgramText(QDir(folder).filePath(f.name), ProgramText(f.lines)))
+            return false;
+    return true;
+}
 
 namespace TimingLine {
 inline QString two(int n) {

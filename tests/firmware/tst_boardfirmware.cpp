@@ -158,8 +158,7 @@ void TestBoardFirmware::timingTable() {
     const TimingProgram program = TimingPrograms().at(row);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    for (const TimingFile& f : program.myCommands)
-        QVERIFY(WriteNewProgramText(folder.filePath(f.name), ProgramText(f.lines)));
+    QVERIFY(WriteTimingFiles(program, folder.path()));
     const QList<InputToggle> inputs = Toggles(program);
     const QList<Change> desktop =
         DesktopTimeline(program.lines, inputs, program.runMs, folder.path());

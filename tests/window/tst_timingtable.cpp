@@ -137,8 +137,7 @@ private slots:
         const TimingProgram program = TimingPrograms().at(row);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        for (const TimingFile& f : program.myCommands)
-            QVERIFY(WriteNewProgramText(folder.filePath(f.name), ProgramText(f.lines)));
+        QVERIFY(WriteTimingFiles(program, folder.path()));
         w_->session().DataFolder = folder.path();
 
         const Timeline model = Model(program, folder.path());

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/TimingPrograms.h"
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -16,28 +17,17 @@ inline void WriteProgram(const QString& path, const QStringList& lines) {
     f.write(bytes);
 }
 
-// The lines of the vocabulary, spelt as the editor stores them.
+// The lines of the vocabulary, spelt as the editor stores them: those of the table of programs,
+// with a listed time in whole seconds and a my-command of any name.
 namespace Line {
-inline QString two(int n) {
-    return n < 10 ? QString::number(n) + QLatin1Char(' ') : QString::number(n);
-}
-inline QString on(int n) {
-    return QStringLiteral("出力  %1  ON").arg(n);
-}
-inline QString off(int n) {
-    return QStringLiteral("出力  %1  OFF").arg(n);
-}
+using TimingLine::count;
+using TimingLine::inputOff;
+using TimingLine::jump;
+using TimingLine::off;
+using TimingLine::on;
+using TimingLine::two;
 inline QString time(int seconds) {
-    return QStringLiteral("時間  ") + two(seconds) + QStringLiteral(" 秒");
-}
-inline QString jump(int n) {
-    return QStringLiteral("飛べ  ") + two(n) + QStringLiteral("行へ");
-}
-inline QString count(int times, int target) {
-    return QStringLiteral("ｶｳﾝﾀ ") + two(times) + QStringLiteral("回 ") + jump(target);
-}
-inline QString inputOff(int target) {
-    return QStringLiteral("入力 OFF ") + jump(target);
+    return TimingLine::listedTime(seconds);
 }
 inline QString my(const QString& name) {
     return QStringLiteral("マイ命令  ") + name;
