@@ -1,12 +1,6 @@
 #include "tools/zekotrans/Flash.h"
 
-#include "platform/core/InstalledFiles.h"
-
 namespace Flash {
-
-QString FirmwareHex(const QString& programFolder) {
-    return ::FirmwareHex(programFolder);
-}
 
 QStringList AvrdudeArguments(const QString& port, const QString& hex) {
     // The Uno's bootloader speaks the STK500 protocol at 115200 baud; -D leaves the

@@ -5,9 +5,6 @@
 // Writing the board's firmware with avrdude, through the Uno's bootloader.
 namespace Flash {
 
-// The firmware beside the program, or in the shared data folder of an installed copy; "" when
-// there is none.
-QString FirmwareHex(const QString& programFolder);
 // avrdude's arguments, one list entry each: nothing passes through a shell.
 QStringList AvrdudeArguments(const QString& port, const QString& hex);
 

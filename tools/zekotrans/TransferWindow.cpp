@@ -2,6 +2,7 @@
 
 #include "model/BoardProgram.h"
 #include "model/ClassFolder.h"
+#include "platform/core/InstalledFiles.h"
 #include "tools/zekotrans/Flash.h"
 #include "tools/zekotrans/TransferJob.h"
 #include <QCoreApplication>
@@ -99,7 +100,7 @@ void TransferWindow::transfer(const QString& path, const QString& port) {
 
 void TransferWindow::flash(const QString& port) {
     const QString avrdude = QStandardPaths::findExecutable(QStringLiteral("avrdude"));
-    const QString hex = Flash::FirmwareHex(QCoreApplication::applicationDirPath());
+    const QString hex = FirmwareHex(QCoreApplication::applicationDirPath());
     const QStringList ports = TransferJob::CandidatePorts(port, deviceFolder);
     if (avrdude.isEmpty()) {
         showResult(false, QStringLiteral("avrdude が見つかりません。\n"

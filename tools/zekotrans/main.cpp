@@ -3,6 +3,7 @@
 //   zekotrans --flash [PORT]       write the board's firmware with avrdude
 //   zekotrans --simulate [FILE]    the firmware on a board simulated on the screen
 //   zekotrans --help               the option list, on the terminal
+#include "platform/core/InstalledFiles.h"
 #include "tools/zekotrans/CommandLine.h"
 #include "tools/zekotrans/Flash.h"
 #include "tools/zekotrans/SimulatedArduino.h"
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
     TransferWindow window;
     if (command.mode == TransCommand::Mode::Simulate) {
         SimulatedArduino board;
-        const QString hex = Flash::FirmwareHex(QCoreApplication::applicationDirPath());
+        const QString hex = FirmwareHex(QCoreApplication::applicationDirPath());
         if (hex.isEmpty() || !board.start(hex)) {
             std::fputs((hex.isEmpty()
                             ? QStringLiteral("ファームウェア zekoboard.hex が見つかりません。")
