@@ -1,12 +1,12 @@
 #include "tools/ClassroomWindow.h"
 #include "layout/Fonts.h"
 #include "model/ChangListBox.h"
+#include "model/ClassNames.h"
 #include "model/ProgramStore.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ProgramArchive.h"
 #include "network/net/SenderName.h"
 #include "platform/ListBoxEx.h"
-#include "shell/ClassFolders.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>

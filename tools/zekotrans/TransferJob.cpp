@@ -5,34 +5,21 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "platform/core/BoardSlot.h"
+#include "platform/core/FileError.h"
 #include "platform/core/FirmataBoard.h"
-#include "platform/core/Messages.h"
 #include <QFileInfo>
 #include <QSerialPort>
 
-namespace {
-
-// The file reader's message, kept for the window.
-class KeptMessages : public Messages {
-public:
-    void show(Icon, const QString&, const QString& text) override { last = text; }
-    Answer ask(Icon, const QString&, const QString&, Buttons, Answer answer) override {
-        return answer;
-    }
-    void beep() override {}
-    QString last;
-};
-
-} // namespace
-
 BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder) {
+    BoardProgram refused;
+    if (path.isEmpty()) {
+        refused.message = QStringLiteral("転送するプログラムのファイルがありません。");
+        return refused;
+    }
     ProgramStore store;
-    KeptMessages messages;
-    if (path.isEmpty() || LoadProgramFile(path, store, messages) != 0) {
-        BoardProgram refused;
-        refused.message = messages.last.isEmpty()
-                              ? QStringLiteral("転送するプログラムのファイルがありません。")
-                              : messages.last;
+    const QString reason = LoadProgramFile(path, store);
+    if (!reason.isEmpty()) {
+        refused.message = FileErrorText(path, reason);
         return refused;
     }
     // Only a file of the class folder is read, as for a run.
@@ -44,9 +31,9 @@ BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder) 
             return std::nullopt;
         }
         ProgramStore body;
-        KeptMessages bodyMessages;
-        if (LoadProgramFile(*file, body, bodyMessages) != 0) {
-            *reason = bodyMessages.last;
+        const QString refusal = LoadProgramFile(*file, body);
+        if (!refusal.isEmpty()) {
+            *reason = FileErrorText(*file, refusal);
             return std::nullopt;
         }
         return body.entries();
