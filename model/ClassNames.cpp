@@ -18,3 +18,7 @@ QString ClassSuffix(int index) {
         return QString();
     return QDir::separator() + QStringLiteral("data%1").arg(index, 2, 10, QLatin1Char('0'));
 }
+
+QString ReceivedFolderName(int classNumber) {
+    return QStringLiteral("received%1").arg(classNumber, 2, 10, QLatin1Char('0'));
+}

@@ -10,3 +10,6 @@ QStringList ClassNames();
 // The folder suffix of a class entry: "" for "クラスなし" (and for no selection, index < 0),
 // "/data01" to "/data15" (with the platform's separator) for the classes.
 QString ClassSuffix(int index);
+// The folder the class server keeps a class's received programs in: "received00" for
+// "クラスなし", "received01" to "received15" for the classes.
+QString ReceivedFolderName(int classNumber);

@@ -245,9 +245,7 @@ ClassroomWindow::~ClassroomWindow() {
 }
 
 QString ClassroomWindow::receivedFolder() const {
-    return QDir(options_.dataFolder)
-        .filePath(
-            QStringLiteral("received%1").arg(cboClass->currentIndex(), 2, 10, QLatin1Char('0')));
+    return QDir(options_.dataFolder).filePath(ReceivedFolderName(cboClass->currentIndex()));
 }
 
 void ClassroomWindow::log(const QString& line) {
