@@ -5,6 +5,8 @@
 // table are read back from the ELF.
 #include "firmware/board_format.h"
 #include "model/BoardProgram.h"
+#include "platform/core/BoardSlot.h"
+#include "platform/core/Messages.h"
 #include "qemuboard_helper.h"
 #include "timeline.h"
 #include "tools/zekotrans/TransferJob.h"
@@ -68,6 +70,9 @@ private slots:
     void refusedTransferKeepsProgram_data();
     void refusedTransferKeepsProgram();
     void liveSessionStopsStoredProgram();
+    void desktopDrivesTheBoard_data();
+    void desktopDrivesTheBoard();
+    void transferToolFindsTheBoard();
 
 private:
     std::unique_ptr<QemuBoard> startBoard();
@@ -295,6 +300,70 @@ void TestMicrobitFirmware::liveSessionStopsStoredProgram() {
     QVERIFY(board->runUntil(board->ms() + 500));
     const QString difference = Compare(board->changes, expected, 5.0, 0.01);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+namespace {
+class NoMessages : public Messages {
+public:
+    void show(Icon, const QString&, const QString& text) override { shown.append(text); }
+    Answer ask(Icon, const QString&, const QString&, Buttons, Answer answer) override {
+        return answer;
+    }
+    void beep() override {}
+    QStringList shown;
+};
+} // namespace
+
+void TestMicrobitFirmware::desktopDrivesTheBoard_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("listed"); // the board's port is among the micro:bits plugged in
+    QTest::newRow("microbit:port") << QStringLiteral("microbit:%1") << false;
+    QTest::newRow("microbit") << QStringLiteral("microbit") << true;
+    QTest::newRow("auto") << QStringLiteral("auto") << true;
+}
+
+// The desktop's live board on the micro:bit: the output word reaches the pins, button A reads
+// as the input, and the window names the board.
+void TestMicrobitFirmware::desktopDrivesTheBoard() {
+    QFETCH(QString, choice);
+    QFETCH(bool, listed);
+    auto board = startBoard();
+    QVERIFY(board);
+    const QString port = board->portName();
+    BoardOptions options;
+    options.deviceFolder = QStringLiteral("/nonexistent");
+    options.microbitPorts = [port, listed] { return listed ? QStringList{port} : QStringList(); };
+    NoMessages messages;
+    BoardSlot slot(choice.contains(QLatin1Char('%')) ? choice.arg(port) : choice, messages,
+                   options);
+    QVERIFY2(slot.hardware(), qPrintable(messages.shown.join(QLatin1Char('\n'))));
+    QCOMPARE(BoardDescription(slot), QStringLiteral("micro:bit ") + port);
+    QCOMPARE(slot.InputWord(889) & 4, 0);
+
+    slot.OutputWord(888, 0b10100101);
+    QVERIFY(board->runUntil(board->ms() + 100));
+    QVERIFY(!board->changes.isEmpty());
+    QCOMPARE(board->changes.last().word, 0b10100101);
+    QVERIFY(board->setInput(true) >= 0);
+    QVERIFY(QTest::qWaitFor([&slot] { return (slot.InputWord(889) & 4) != 0; }, 5000));
+}
+
+// zekotrans finds the board on the port and transfers as to the Uno; the program runs after a
+// reset.
+void TestMicrobitFirmware::transferToolFindsTheBoard() {
+    auto board = startBoard();
+    QVERIFY(board);
+    const BoardProgram program = CompileBoardProgram({Line::on(2), Line::on(7)});
+    TransferJob job(program.image, TransferJob::CandidatePorts(board->portName()));
+    QSignalSpy finished(&job, &TransferJob::finished);
+    job.start();
+    QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, 30000));
+    QVERIFY2(finished.first().at(0).toBool(), qPrintable(finished.first().at(1).toString()));
+    QVERIFY(board->reset());
+    QVERIFY(board->runUntilRunStarts());
+    QVERIFY(board->runUntil(300));
+    QCOMPARE(board->changes.size(), 2);
+    QCOMPARE(board->changes.last().word, 0b01000010);
 }
 
 QTEST_GUILESS_MAIN(TestMicrobitFirmware)
