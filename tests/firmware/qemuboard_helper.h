@@ -37,6 +37,11 @@ public:
     bool runUntilRunStarts(double timeoutMs = 500);
     // The reset button; the flash keeps the program.
     bool reset();
+    // Takes what QEMU has traced and sent so far, without waiting.
+    void update() {
+        readTrace();
+        readSerial();
+    }
     // Button A: true presses it. The time it took effect, in ms() of the moment.
     double setInput(bool on);
 
