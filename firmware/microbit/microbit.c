@@ -212,7 +212,7 @@ void hw_pin_mode(uint8_t pin, uint8_t mode) {
     if (p == NO_PIN)
         return;
     GPIO_OUTCLR(p) = GPIO_BIT(p);
-    GPIO_PIN_CNF(p) = mode == MODE_OUTPUT   ? PIN_CNF_OUTPUT
+    GPIO_PIN_CNF(p) = mode == MODE_OUTPUT   ? PIN_CNF_OUTPUT_HIGH_DRIVE
                       : mode == MODE_PULLUP ? PIN_CNF_INPUT_PULLUP
                                             : PIN_CNF_INPUT;
 }
@@ -237,8 +237,9 @@ void hw_write_outputs(uint8_t word) {
 
 void hw_program_pins(void) {
     hw_write_outputs(0);
+    /* High drive: an LED through a resistor lights on the 3 V pins. */
     for (uint8_t n = 0; n < 8; ++n)
-        GPIO_PIN_CNF(PINS.outputs[n]) = PIN_CNF_OUTPUT;
+        GPIO_PIN_CNF(PINS.outputs[n]) = PIN_CNF_OUTPUT_HIGH_DRIVE;
     GPIO_PIN_CNF(PINS.input) = PIN_CNF_INPUT_PULLUP;
 }
 

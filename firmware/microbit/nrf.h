@@ -80,7 +80,7 @@
 #define PIN_CNF_OUTPUT 0x3u              /* output, input buffer off */
 #define PIN_CNF_INPUT 0x0u               /* input, buffer on, no pull */
 #define PIN_CNF_INPUT_PULLUP 0xCu        /* input, buffer on, pull-up */
-#define PIN_CNF_OUTPUT_HIGH_DRIVE 0x303u /* the LED display's rows: high drive */
+#define PIN_CNF_OUTPUT_HIGH_DRIVE 0x303u /* output, high drive on both levels */
 
 /* NVIC */
 #define NVIC_ISER REG(0xE000E100)
