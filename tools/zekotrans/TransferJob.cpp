@@ -7,6 +7,7 @@
 #include "platform/core/BoardSlot.h"
 #include "platform/core/FileError.h"
 #include "platform/core/FirmataBoard.h"
+#include "platform/core/Microbit.h"
 #include <QFileInfo>
 #include <QSerialPort>
 
@@ -96,7 +97,12 @@ TransferJob::~TransferJob() {
 QStringList TransferJob::CandidatePorts(const QString& named, const QString& devices) {
     if (!named.isEmpty())
         return {named};
-    return BoardSlot::FirmataCandidates(devices);
+    // micro:bits by their USB ids first, then the ports the live board tries.
+    QStringList ports = Microbit::ConnectedPorts();
+    for (const QString& port : BoardSlot::FirmataCandidates(devices))
+        if (!ports.contains(port))
+            ports.append(port);
+    return ports;
 }
 
 void TransferJob::start() {
@@ -121,7 +127,8 @@ void TransferJob::nextPort() {
 
 void TransferJob::tryPort() {
     port_ = new QSerialPort(ports_.at(portIndex_), this);
-    port_->setBaudRate(57600);
+    port_->setBaudRate(Microbit::IsConnectedPort(ports_.at(portIndex_)) ? Microbit::Baud
+                                                                        : FirmataPins().baud);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);
