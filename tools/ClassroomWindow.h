@@ -1,9 +1,8 @@
 #pragma once
 #include "network/net/ClassroomConsole.h"
+#include "tools/BrokerProcess.h"
 #include "tools/BrokerSetup.h"
 #include <QHash>
-#include <QProcess>
-#include <QSet>
 #include <QWidget>
 #include <memory>
 
@@ -14,8 +13,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSettings;
 class QSpinBox;
 class QTreeWidget;
+class QVBoxLayout;
 
 // The teacher's class server window: log in and pick the class, connect to a class server or
 // make this computer one, see who is present and what was handed in, and steer the class.
@@ -51,7 +52,7 @@ public:
     int pupilPort() const;
 
     ClassroomConsole* console() const { return console_.get(); }
-    const QProcess& broker() const { return broker_; }
+    const QProcess& broker() const { return broker_.process(); }
     QString receivedFolder() const;
 
     QComboBox* cboClass = nullptr;
@@ -89,8 +90,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QSettings Settings();
+    // The window's parts, built once.
+    QWidget* makeLoginBox();
+    QWidget* makeServerBox();
+    QWidget* makePupilsBox();
+    QWidget* makeReceivedBox();
+    void addControls(QVBoxLayout* all);
+    void connectControls();
+
     bool busy() const;
-    bool ownServer() const { return !listening_.isEmpty(); }
+    bool portIsFree(const QString& address, int port);
+    QString prepareServer(BrokerSetup& setup, const QString& address, int port);
     void startConsole(const QString& host, int port);
     void dropConsole();
     void log(const QString& line);
@@ -104,19 +115,12 @@ private:
     void sendBack();
     void openFolder();
     void complain(const QString& text);
-    void brokerOutput();
-    void brokerFinished();
     bool confirmEnd();
 
     Options options_;
     std::unique_ptr<ClassroomConsole> console_;
     // A connection without a login: a class server refuses it, any other broker takes it.
     std::unique_ptr<MqttSession> probe_;
-    QProcess broker_;
-    QString listening_; // where the broker this window started listens
-    int listeningPort_ = 0;
-    QString brokerError_;             // what the broker's last lines said went wrong
-    QString lastConnectionFrom_;      // the address of the broker's latest new connection
-    QSet<QString> refusedFrom_;       // addresses whose refused login has been told
+    BrokerProcess broker_;
     QHash<QString, QString> present_; // the pupils last listed: client id, name
 };
