@@ -43,6 +43,7 @@ ClassroomWindow::ClassroomWindow(const Options& options, QWidget* parent)
     resize(1000, 740);
     connectControls();
     listAddresses();
+    applyAssignment();
     loadReceived();
     showState();
 }
@@ -137,8 +138,9 @@ QWidget* ClassroomWindow::makePupilsBox() {
 
 QWidget* ClassroomWindow::makeReceivedBox() {
     lstReceived = new QTreeWidget;
-    lstReceived->setHeaderLabels(
-        {QStringLiteral("時刻"), QStringLiteral("名前"), QStringLiteral("行数")});
+    lstReceived->setHeaderLabels({QStringLiteral("時刻"), QStringLiteral("名前"),
+                                  QStringLiteral("行数"), QStringLiteral("版"),
+                                  QStringLiteral("結果")});
     lstReceived->setRootIsDecorated(false);
     lstPreview = new ListBoxEx;
     QFont programFont(JapaneseFixedFamily());
@@ -152,10 +154,13 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     auto* split = new QSplitter;
     split->addWidget(lstReceived);
     split->addWidget(lstPreview);
+    received->addLayout(makeAssignmentRow());
     received->addWidget(split);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(lblFolder, 1);
     folderRow->addWidget(cmdOpenFolder);
+    folderRow->addWidget(cmdSaveList);
+    folderRow->addWidget(cmdOpenSimulator);
     received->addLayout(folderRow);
 
     return receivedBox;

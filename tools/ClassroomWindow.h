@@ -2,6 +2,7 @@
 #include "network/net/ClassroomConsole.h"
 #include "tools/BrokerProcess.h"
 #include "tools/BrokerSetup.h"
+#include "tools/grading/ClassGrades.h"
 #include <QHash>
 #include <QWidget>
 #include <memory>
@@ -9,6 +10,7 @@
 class ListBoxEx;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -16,6 +18,7 @@ class QPushButton;
 class QSettings;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 
 // The teacher's class server window: log in and pick the class, connect to a class server or
@@ -54,6 +57,14 @@ public:
     ClassroomConsole* console() const { return console_.get(); }
     const QProcess& broker() const { return broker_.process(); }
     QString receivedFolder() const;
+    const ClassGrades& grades() const { return grades_; }
+    // Checks every pupil's newest hand-in again against the assignment set in the window;
+    // false (and said why) when its seconds, presses or model are wrong.
+    bool applyAssignment();
+    // Writes the list for the grade book; false (and said why) when it cannot be written.
+    bool saveList(const QString& path);
+    // Opens the selected hand-in in the crossing simulator, with the presses of the check.
+    void openInSimulator();
 
     QComboBox* cboClass = nullptr;
     QLineEdit* txtTeacher = nullptr;
@@ -72,6 +83,13 @@ public:
     QTreeWidget* lstPupils = nullptr;
     QTreeWidget* lstReceived = nullptr;
     ListBoxEx* lstPreview = nullptr;
+    QComboBox* cboAssignment = nullptr; // "課題なし", "交差点信号機", "時間で比べる"
+    QLineEdit* txtModel = nullptr;      // the model program's path
+    QPushButton* cmdModel = nullptr;
+    QSpinBox* spnSeconds = nullptr;
+    QLineEdit* txtPresses = nullptr; // the button's presses, seconds with commas
+    QPushButton* cmdSaveList = nullptr;
+    QPushButton* cmdOpenSimulator = nullptr;
     QLabel* lblFolder = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
     QPushButton* cmdNetwork = nullptr;
@@ -111,6 +129,9 @@ private:
     void loadReceived();
     void addReceived(const QDateTime& when, const QString& name, const QStringList& lines,
                      const QString& path, const QString& clientId);
+    QHBoxLayout* makeAssignmentRow();
+    void listHandIn(const QString& name, const QString& clientId);
+    void showHandIn(const QString& name);
     void showPreview();
     void sendBack();
     void openFolder();
@@ -123,4 +144,6 @@ private:
     std::unique_ptr<MqttSession> probe_;
     BrokerProcess broker_;
     QHash<QString, QString> present_; // the pupils last listed: client id, name
+    ClassGrades grades_;
+    QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil
 };

@@ -1,14 +1,13 @@
 #include "model/ChangListBox.h"
 #include "model/ProgramStore.h"
-#include "network/net/ProgramArchive.h"
 #include "platform/ListBoxEx.h"
 #include "tools/ClassroomWindow.h"
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTreeWidget>
 
 void ClassroomWindow::refreshPupils() {
@@ -41,42 +40,56 @@ void ClassroomWindow::refreshPupils() {
     showState();
 }
 
-// The hand-ins already in the class's folder, newest first, as the console named them:
-// "yyyyMMdd-HHmmss_name.zkw".
+// The hand-ins already in the class's folder, each pupil's newest first.
 void ClassroomWindow::loadReceived() {
     lstReceived->clear();
-    QDir folder(receivedFolder());
-    QStringList names = folder.entryList({QStringLiteral("*.zkw")}, QDir::Files, QDir::Name);
-    constexpr int Shown = 1000;
-    if (names.size() > Shown)
-        names = names.mid(names.size() - Shown);
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{8}-[0-9]{6})_(.*?)(-[0-9]+)?\\.zkw$"));
-    for (const QString& name : std::as_const(names)) {
-        const auto m = pattern.match(name);
-        QStringList lines;
-        QString error;
-        if (!m.hasMatch() || !ReadProgramLines(folder.filePath(name), &lines, &error))
-            continue;
-        const QDateTime when =
-            QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
-        addReceived(when, m.captured(2), lines, folder.filePath(name), QString());
-    }
+    items_.clear();
+    grades_.loadFolder(receivedFolder());
+    const QStringList names = grades_.names();
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        listHandIn(*name, QString());
 }
 
 void ClassroomWindow::addReceived(const QDateTime& when, const QString& name,
                                   const QStringList& lines, const QString& path,
                                   const QString& clientId) {
-    const bool today = when.date() == QDate::currentDate();
-    auto* item = new QTreeWidgetItem(
-        {when.toString(today ? QStringLiteral("HH:mm:ss") : QStringLiteral("MM/dd HH:mm")), name,
-         QString::number(lines.size())});
-    item->setData(0, Qt::UserRole, lines);
+    grades_.add(when, name, lines, path);
+    listHandIn(name, clientId);
+}
+
+// A pupil's newest version goes to the top of the list and is selected: the newest hand-in
+// is the one the teacher wants to see.
+void ClassroomWindow::listHandIn(const QString& name, const QString& clientId) {
+    QTreeWidgetItem* item = items_.value(name);
+    if (item)
+        lstReceived->takeTopLevelItem(lstReceived->indexOfTopLevelItem(item));
+    else
+        item = items_[name] = new QTreeWidgetItem;
     item->setData(0, Qt::UserRole + 1, clientId);
-    item->setToolTip(0, path);
+    showHandIn(name);
     lstReceived->insertTopLevelItem(0, item);
-    // The newest hand-in is the one the teacher wants to see.
     lstReceived->setCurrentItem(item);
+}
+
+// The row of one pupil: the newest version, how many there are and what its check found.
+void ClassroomWindow::showHandIn(const QString& name) {
+    QTreeWidgetItem* item = items_.value(name);
+    const ClassGrades::Pupil* pupil = grades_.pupil(name);
+    if (!item || !pupil)
+        return;
+    const ClassGrades::Version& newest = pupil->newest();
+    const bool today = newest.when.date() == QDate::currentDate();
+    item->setText(0, newest.when.toString(today ? QStringLiteral("HH:mm:ss")
+                                                : QStringLiteral("MM/dd HH:mm")));
+    item->setText(1, name);
+    item->setText(2, QString::number(newest.lines.size()));
+    item->setText(3, QString::number(pupil->versions.size()));
+    item->setText(4, pupil->result.text());
+    item->setForeground(4, pupil->result.bad() ? QColor(0xcc, 0, 0) : QColor(0, 0x80, 0));
+    item->setData(0, Qt::UserRole, newest.lines);
+    item->setData(0, Qt::UserRole + 2, newest.path);
+    item->setToolTip(0, newest.path);
+    item->setToolTip(4, pupil->result.text());
 }
 
 // The same view the pupils have, connectors and all, from its first line.
