@@ -10,12 +10,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 
 using namespace ClassroomFixture;
 
@@ -38,6 +40,7 @@ private slots:
     void secondHandInIsTheNewestVersion();
     void listForTheGradeBook();
     void handInOpensInTheSimulator();
+    void terminalFormChecksAndLists();
     void cleanupTestCase();
 
 private:
@@ -168,6 +171,56 @@ void tst_grading::handInOpensInTheSimulator() {
     QTRY_VERIFY2_WITH_TIMEOUT(traced().contains(QStringLiteral("結果 問題なし")),
                               qPrintable(traced() + window_->txtLog->toPlainText()), 20000);
     QVERIFY(traced().contains(QStringLiteral("信号 10010000")));
+}
+
+// zeko-classroom --console on the same class: "check" prints the rows with their results,
+// "list" writes the grade book's list.
+void tst_grading::terminalFormChecksAndLists() {
+    const QString password = dir_.filePath(QStringLiteral("teacher.pw"));
+    QFile pw(password);
+    QVERIFY(pw.open(QIODevice::WriteOnly));
+    pw.write(TeacherPassword.toUtf8() + '\n');
+    pw.close();
+    QProcess console;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("console")));
+    console.setProcessEnvironment(env);
+    console.setProcessChannelMode(QProcess::MergedChannels);
+    console.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+                  {"--console", "--class", "4", "--port", QString::number(port_), "--user",
+                   "sensei", "--password-file", password, "--folder",
+                   dir_.filePath(QStringLiteral("console/received")), "--assignment", "crossing",
+                   "--seconds", "60"});
+    QByteArray output;
+    const auto said = [&](const QString& text) {
+        output += console.readAll();
+        return QString::fromUtf8(output).contains(text);
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(said(QStringLiteral("に接続しました")), output.constData(), 10000);
+    const QList<GradingProgram> table = GradingPrograms();
+    for (int i = 0; i < table.size(); ++i)
+        pupils_[size_t(i)].client->SendProgram(table.at(i).lines);
+    QTRY_VERIFY_WITH_TIMEOUT(said(QStringLiteral("%1 さんからプログラム").arg(PupilName(4))),
+                             10000);
+    console.write("help\ncheck\n");
+    QTRY_VERIFY2(said(QStringLiteral("危ない！ 2 回")), output.constData());
+    QVERIFY(said(QStringLiteral("list ファイル.csv")));
+    const QStringList rows = QString::fromUtf8(output).split(u'\n');
+    for (int i = 0; i < table.size(); ++i) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const QString& r) {
+            return r.contains(QStringLiteral("  %1  ").arg(PupilName(i)));
+        });
+        QVERIFY2(row != rows.end() && row->contains(table.at(i).crossing), output.constData());
+    }
+    const QString list = dir_.filePath(QStringLiteral("console.csv"));
+    console.write(QStringLiteral("list %1\nquit\n").arg(list).toUtf8());
+    QVERIFY(console.waitForFinished(10000));
+    QFile csv(list);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains(QStringLiteral("４組,%1,").arg(PupilName(3)).toUtf8()));
+    QVERIFY(bytes.contains(QStringLiteral(",危ない！ 2 回,").toUtf8()));
 }
 
 void tst_grading::cleanupTestCase() {
