@@ -54,7 +54,7 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
 }
 
 int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
-             const std::function<void(qint64 ms, quint8 word)>& onLights) {
+             const std::function<void(qint64 ms, quint8 word)>& onLights, CheckSummary* summary) {
     VirtualClock clock;
     ScriptedPump pump(clock);
     MemoryView view;
@@ -108,6 +108,8 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
     if (!timeUp)
         out << TimeColumn(ended) << QStringLiteral(" 終了") << '\n';
     out << SummaryLine(run.monitor.conflictCount(), ended) << '\n';
+    if (summary)
+        *summary = {run.monitor.conflictCount(), ended};
     out.flush();
     return run.monitor.conflictCount() > 0 ? ExitConflict : ExitNoConflict;
 }

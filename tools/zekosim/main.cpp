@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1 || (parser.isSet(press) && !parser.isSet(check))) {
+    if (files.size() != 1) {
         err << QStringLiteral("プログラムファイルを一つ指定してください。") << '\n'
             << JapaneseHelpText(parser);
         return ExitBadInput;
@@ -82,9 +82,18 @@ int main(int argc, char** argv) {
         return RunCheck(*request, out, err);
     }
 
+    // The window presses the button at the same times as the check does.
+    QString error;
+    const std::optional<CheckRequest> presses =
+        ParseCheck(QStringLiteral("1"), files.first(), parser.value(press), &error);
+    if (!presses) {
+        err << error << '\n';
+        return ExitBadInput;
+    }
     SimWindow window;
     if (!window.load(files.first(), DataFolderFor(files.first())))
         return ExitBadInput;
+    window.setPresses(presses->pressesMs);
     // A record of the run for whoever watches from outside (a script, a test).
     const QString tracePath = qEnvironmentVariable("ZEKOSIM_TRACE");
     if (!tracePath.isEmpty())
