@@ -86,6 +86,7 @@ bool Interpreter::CallMyCommand(const QString& line) {
     // always agree.
     session_.OutputBits = SavedOutputs;
     board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
+    noteOutputs();
     paintLampsFromOutputBits();
 
     SavedStore.clear();

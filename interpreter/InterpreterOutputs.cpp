@@ -2,6 +2,7 @@
 #include "interpreter/Interpreter.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
+#include "interpreter/TimingRecord.h"
 #include "model/LineGrammar.h"
 #include "platform/core/IoBoard.h"
 #include <optional>
@@ -19,11 +20,18 @@ void Interpreter::SetOutputBit(bool on, const QString& line) {
         session_.OutputBits &= ~(1 << b);
     panel_.paintOutputLamp(b, on);
     board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
+    noteOutputs();
 }
 
 void Interpreter::ClearOutputs() {
     session_.OutputBits = 0;
     board().OutputWord(session_.OutputPort, 0);
+    noteOutputs();
+}
+
+void Interpreter::noteOutputs() {
+    if (record_)
+        record_->noteOutputs(quint8(session_.OutputBits & 0xFF));
 }
 
 void Interpreter::paintLampsFromOutputBits() {

@@ -12,6 +12,9 @@ CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messa
     board.onOutput = [this](quint16, quint16 value) {
         monitor.observe(elapsed(), quint8(value & 0xFF));
     };
+    // The button row shows the button itself, not only where the program looked at it.
+    record.watchInputDirectly(true);
+    interp.setTimingRecord(&record);
 }
 
 bool CrossingRun::load(const QString& path, const QString& dataFolder) {
@@ -47,10 +50,13 @@ qint64 CrossingRun::elapsed() const {
 void CrossingRun::press() {
     ++presses_;
     board.setInput(true);
+    record.noteInput(true);
 }
 
 void CrossingRun::release() {
     presses_ = qMax(0, presses_ - 1);
-    if (presses_ == 0)
+    if (presses_ == 0) {
         board.setInput(false);
+        record.noteInput(false);
+    }
 }
