@@ -10,6 +10,7 @@
 #include "qemuboard_helper.h"
 #include "timeline.h"
 #include "tools/zekotrans/TransferJob.h"
+#include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -65,6 +66,7 @@ private slots:
     void init();
     void imageTables_data();
     void imageTables();
+    void universalHex();
     void timingTable_data();
     void timingTable();
     void refusedTransferKeepsProgram_data();
@@ -155,6 +157,72 @@ void TestMicrobitFirmware::imageTables() {
     QCOMPARE(int(quint8(pins[8])), button);
     for (int pin : outputs)
         QVERIFY2(!display.contains(pin) && pin != button, qPrintable(QString::number(pin)));
+}
+
+namespace {
+// The bytes an Intel hex file puts at each address, from records of the given data type; every
+// record's checksum is checked. sections: where each Block Start record stands, by character.
+QMap<quint32, quint8> HexBytes(const QByteArray& text, int dataType, QList<qsizetype>* sections,
+                               QList<int>* boards) {
+    QMap<quint32, quint8> bytes;
+    quint32 high = 0;
+    qsizetype at = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        const qsizetype lineAt = at;
+        at += line.size() + 1;
+        if (line.isEmpty())
+            continue;
+        const QByteArray raw = QByteArray::fromHex(line.mid(1));
+        quint8 sum = 0;
+        for (char c : raw)
+            sum = quint8(sum + quint8(c));
+        if (!line.startsWith(':') || sum != 0 || raw.size() != quint8(raw[0]) + 5)
+            return {};
+        const int type = quint8(raw[3]);
+        const QByteArray data = raw.mid(4, quint8(raw[0]));
+        if (type == 0x04)
+            high = quint32(qFromBigEndian<quint16>(data.constData())) << 16;
+        else if (type == 0x0A && sections && boards) {
+            sections->append(lineAt);
+            boards->append(qFromBigEndian<quint16>(data.constData()));
+        } else if (type == dataType) {
+            const quint32 base = high + qFromBigEndian<quint16>(raw.constData() + 1);
+            for (int i = 0; i < data.size(); ++i)
+                bytes[base + quint32(i)] = quint8(data[i]);
+        }
+    }
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+// The universal hex holds each version's image whole, in a section of its own that starts on
+// a 512-byte boundary of the file with its board id: V1 in plain data records, V2 in custom
+// data records.
+void TestMicrobitFirmware::universalHex() {
+#ifdef ZEKO_MICROBIT_HEX
+    const QByteArray universal = ReadAll(QStringLiteral(ZEKO_MICROBIT_HEX));
+    QVERIFY(universal.endsWith(":00000001FF\n"));
+    QList<qsizetype> sections;
+    QList<int> boards;
+    QVERIFY(!HexBytes(universal, 0x00, &sections, &boards).isEmpty());
+    QCOMPARE(boards, (QList<int>{0x9900, 0x9903}));
+    for (qsizetype at : sections)
+        QCOMPARE((at - sections.first()) % 512, 0);
+    QCOMPARE(universal.left(sections.first()), QByteArray(":020000040000FA\n"));
+    const QString v1 = QStringLiteral(ZEKO_MICROBIT_ELF).replace(QStringLiteral(".elf"), ".hex");
+    const QString v2 = QStringLiteral(ZEKO_MICROBIT_V2_ELF).replace(QStringLiteral(".elf"), ".hex");
+    const QByteArray first = universal.left(sections[1]), second = universal.mid(sections[1]);
+    QCOMPARE(HexBytes(first, 0x00, nullptr, nullptr),
+             HexBytes(ReadAll(v1), 0x00, nullptr, nullptr));
+    QCOMPARE(HexBytes(second, 0x0D, nullptr, nullptr),
+             HexBytes(ReadAll(v2), 0x00, nullptr, nullptr));
+    QVERIFY(HexBytes(second, 0x00, nullptr, nullptr).isEmpty());
+#endif
 }
 
 void TestMicrobitFirmware::timingTable_data() {
