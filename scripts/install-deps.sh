@@ -8,7 +8,7 @@ packages=(
   libmosquitto-dev mosquitto
   fonts-ipafont-gothic
   xvfb xauth libxcb1-dev
-  clang-format
+  clang-format python3
   gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
   dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils xdotool poppler-utils
   gcc-arm-none-eabi libnewlib-arm-none-eabi qemu-system-arm

@@ -48,7 +48,7 @@ QByteArray allByteValues() {
 }
 } // namespace
 
-class TestFirmataProtocol : public QObject {
+class tst_firmataprotocol : public QObject {
     Q_OBJECT
 private slots:
     void encoders_data();
@@ -62,7 +62,7 @@ private slots:
     void parserReadsWhatTheEncodersWrite();
 };
 
-void TestFirmataProtocol::encoders_data() {
+void tst_firmataprotocol::encoders_data() {
     QTest::addColumn<QByteArray>("encoded");
     QTest::addColumn<QByteArray>("expected");
 
@@ -98,18 +98,18 @@ void TestFirmataProtocol::encoders_data() {
                                   << bytes({0x7F, 0x01, 0x04, 0x04});
 }
 
-void TestFirmataProtocol::encoders() {
+void tst_firmataprotocol::encoders() {
     QFETCH(QByteArray, encoded);
     QFETCH(QByteArray, expected);
     QCOMPARE(encoded.toHex(' '), expected.toHex(' '));
 }
 
-void TestFirmataProtocol::sysexRefusesWhatCannotBeFramed() {
+void tst_firmataprotocol::sysexRefusesWhatCannotBeFramed() {
     QVERIFY(sysexMessage(0x80, {}).isEmpty());
     QVERIFY(sysexMessage(0x71, bytes({0x01, 0x80})).isEmpty());
 }
 
-void TestFirmataProtocol::packingRoundTrips_data() {
+void tst_firmataprotocol::packingRoundTrips_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::newRow("nothing") << QByteArray();
     QTest::newRow("one byte") << bytes({0xA5});
@@ -118,7 +118,7 @@ void TestFirmataProtocol::packingRoundTrips_data() {
     QTest::newRow("every byte value") << allByteValues();
 }
 
-void TestFirmataProtocol::packingRoundTrips() {
+void tst_firmataprotocol::packingRoundTrips() {
     QFETCH(QByteArray, data);
     const QByteArray twoByte = encodeTwoByte(data);
     QCOMPARE(twoByte.size(), data.size() * 2);
@@ -132,13 +132,13 @@ void TestFirmataProtocol::packingRoundTrips() {
     QVERIFY(!sysexMessage(0x01, packed).isEmpty());
 }
 
-void TestFirmataProtocol::packingRefusesBadData() {
+void tst_firmataprotocol::packingRefusesBadData() {
     QCOMPARE(decodeTwoByte(bytes({0x41})), std::nullopt);
     QCOMPARE(decodeTwoByte(bytes({0x41, 0x80})), std::nullopt);
     QCOMPARE(decode7Bit(bytes({0x7F, 0x81})), std::nullopt);
 }
 
-void TestFirmataProtocol::parser_data() {
+void tst_firmataprotocol::parser_data() {
     QTest::addColumn<Sender>("sender");
     QTest::addColumn<QByteArray>("stream");
     QTest::addColumn<QList<Message>>("expected");
@@ -182,7 +182,7 @@ void TestFirmataProtocol::parser_data() {
         << QList<Message>{msg(Type::Digital, 0, 1)} << 1;
 }
 
-void TestFirmataProtocol::parser() {
+void tst_firmataprotocol::parser() {
     QFETCH(Sender, sender);
     QFETCH(QByteArray, stream);
     QFETCH(QList<Message>, expected);
@@ -200,7 +200,7 @@ void TestFirmataProtocol::parser() {
     }
 }
 
-void TestFirmataProtocol::parserReadsWhatTheEncodersWrite() {
+void tst_firmataprotocol::parserReadsWhatTheEncodersWrite() {
     Parser fromHost(Sender::Host);
     const QList<Message> got =
         fromHost.feed(setPinModeMessage(9, PinMode::Output) + digitalPortMessage(1, 0x83) +
@@ -219,5 +219,5 @@ void TestFirmataProtocol::parserReadsWhatTheEncodersWrite() {
     QCOMPARE(fromBoard.feed(bytes({0xF9, 0x02, 0x03})), QList<Message>{version(2, 3)});
 }
 
-QTEST_GUILESS_MAIN(TestFirmataProtocol)
+QTEST_GUILESS_MAIN(tst_firmataprotocol)
 #include "tst_firmataprotocol.moc"

@@ -1,10 +1,10 @@
 #pragma once
 // A program's timeline on the desktop, as a board's timeline is compared with it: the output
 // word, change by change, in milliseconds from the start of the run.
-#include "../TimingPrograms.h"
-#include "../interpreter/interp_helper.h"
 #include "model/ProgramFile.h"
 #include "simboard_helper.h"
+#include "tests/TimingPrograms.h"
+#include "tests/interpreter/interp_helper.h"
 #include "tools/zekosim/Check.h"
 #include <QTextStream>
 

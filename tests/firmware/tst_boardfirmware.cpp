@@ -3,8 +3,6 @@
 // a transfer over the simulated serial line, through the board's firmware under simavr. Both
 // must give the same output words in the same order as the interpreter, each within a
 // millisecond of its time.
-#include "../TimingPrograms.h"
-#include "../interpreter/interp_helper.h"
 #include "firmware/board_format.h"
 #include "model/BoardProgram.h"
 #include "model/ProgramFile.h"
@@ -44,7 +42,7 @@ namespace L = Line;
 
 Q_DECLARE_METATYPE(QList<InputToggle>)
 
-class TestBoardFirmware : public QObject {
+class tst_boardfirmware : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -56,21 +54,21 @@ private slots:
     void powerCutDuringStore();
 };
 
-void TestBoardFirmware::init() {
+void tst_boardfirmware::init() {
 #ifndef ZEKO_FIRMWARE_ELF
     if (QByteArray(QTest::currentTestFunction()) != "timingTable")
         QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
 #endif
 }
 
-void TestBoardFirmware::timingTable_data() {
+void tst_boardfirmware::timingTable_data() {
     QTest::addColumn<int>("row");
     const QList<TimingProgram> table = TimingPrograms();
     for (int i = 0; i < table.size(); ++i)
         QTest::newRow(table[i].name) << i;
 }
 
-void TestBoardFirmware::timingTable() {
+void tst_boardfirmware::timingTable() {
     QFETCH(int, row);
     const TimingProgram program = TimingPrograms().at(row);
     QTemporaryDir folder;
@@ -109,7 +107,7 @@ void TestBoardFirmware::timingTable() {
 #endif
 }
 
-void TestBoardFirmware::refusedTransferKeepsProgram_data() {
+void tst_boardfirmware::refusedTransferKeepsProgram_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("status");
     QTest::newRow("a byte changed on the way") << QStringLiteral("byte") << int(ZB_STATUS_CHECKSUM);
@@ -117,7 +115,7 @@ void TestBoardFirmware::refusedTransferKeepsProgram_data() {
 }
 
 // A second transfer that arrives damaged is refused and the first program runs on after reset.
-void TestBoardFirmware::refusedTransferKeepsProgram() {
+void tst_boardfirmware::refusedTransferKeepsProgram() {
 #ifdef ZEKO_FIRMWARE_ELF
     QFETCH(QString, damage);
     QFETCH(int, status);
@@ -156,7 +154,7 @@ void TestBoardFirmware::refusedTransferKeepsProgram() {
 
 // A live session after a transfer: the stored program stops at the first live command, the
 // pins follow the session's port writes, and the button is reported as pin 10 of port 1.
-void TestBoardFirmware::liveSessionStopsStoredProgram() {
+void tst_boardfirmware::liveSessionStopsStoredProgram() {
 #ifdef ZEKO_FIRMWARE_ELF
     const QStringList lines{L::on(1),
                             L::on(2),
@@ -226,7 +224,7 @@ void TestBoardFirmware::liveSessionStopsStoredProgram() {
 // byte written or not in the order the firmware writes them, and the byte under way torn,
 // boots either the complete old program or the complete new one. Two stores are watched: one
 // into a slot never used, and one over the program before the old one.
-void TestBoardFirmware::powerCutDuringStore() {
+void tst_boardfirmware::powerCutDuringStore() {
 #ifdef ZEKO_FIRMWARE_ELF
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -327,5 +325,5 @@ void TestBoardFirmware::powerCutDuringStore() {
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestBoardFirmware)
+QTEST_GUILESS_MAIN(tst_boardfirmware)
 #include "tst_boardfirmware.moc"

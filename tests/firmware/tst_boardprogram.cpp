@@ -11,7 +11,7 @@ QByteArray Record(int kind, int a = 0, int b = 0, int c = 0) {
 }
 } // namespace
 
-class TestBoardProgram : public QObject {
+class tst_boardprogram : public QObject {
     Q_OBJECT
 private slots:
     void records_data();
@@ -23,7 +23,7 @@ private slots:
     void myCommandsRefused();
 };
 
-void TestBoardProgram::records_data() {
+void tst_boardprogram::records_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QByteArray>("record");
     QTest::newRow("output on") << QStringLiteral("出力  3  ON") << Record(ZB_OUT_ON, 2);
@@ -44,7 +44,7 @@ void TestBoardProgram::records_data() {
     QTest::newRow("empty line") << QString() << Record(ZB_END);
 }
 
-void TestBoardProgram::records() {
+void tst_boardprogram::records() {
     QFETCH(QString, line);
     QFETCH(QByteArray, record);
     const BoardProgram program = CompileBoardProgram({QStringLiteral("出力  1  ON"), line});
@@ -52,7 +52,7 @@ void TestBoardProgram::records() {
     QCOMPARE(program.image.mid(ZB_RECORDS_AT(1) + ZB_RECORD_SIZE, ZB_RECORD_SIZE), record);
 }
 
-void TestBoardProgram::refused_data() {
+void tst_boardprogram::refused_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("badLine");
     const QString ok = QStringLiteral("出力  1  ON");
@@ -68,7 +68,7 @@ void TestBoardProgram::refused_data() {
 }
 
 // The message names the line by number and text; nothing is built.
-void TestBoardProgram::refused() {
+void tst_boardprogram::refused() {
     QFETCH(QStringList, lines);
     QFETCH(int, badLine);
     const BoardProgram program = CompileBoardProgram(lines);
@@ -79,7 +79,7 @@ void TestBoardProgram::refused() {
              qPrintable(program.message));
 }
 
-void TestBoardProgram::imageFrame() {
+void tst_boardprogram::imageFrame() {
     const QStringList lines{QStringLiteral("出力  1  ON"), QStringLiteral("飛べ  1 行へ")};
     const QByteArray image = CompileBoardProgram(lines).image;
     QCOMPARE(image.size(), ZB_IMAGE_SIZE(1, 2));
@@ -112,7 +112,7 @@ MyCommandReader Files(const QMap<QString, QStringList>& files) {
 } // namespace
 
 // The program, then each my-command file it calls, once, however often it is called.
-void TestBoardProgram::myCommandsStoredOnce() {
+void tst_boardprogram::myCommandsStoredOnce() {
     const QStringList lines{QStringLiteral("マイ命令  a.zkw"), QStringLiteral("出力  1  ON"),
                             QStringLiteral("マイ命令  b.zkw"), QStringLiteral("マイ命令  a.zkw")};
     const BoardProgram program = CompileBoardProgram(
@@ -130,7 +130,7 @@ void TestBoardProgram::myCommandsStoredOnce() {
 
 // A file that cannot be read, a my-command inside a my-command, and a program too large for
 // the board: refused, naming the file.
-void TestBoardProgram::myCommandsRefused() {
+void tst_boardprogram::myCommandsRefused() {
     const QStringList calls{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  a.zkw")};
     BoardProgram program = CompileBoardProgram(calls, QString(), Files({}));
     QVERIFY(!program.ok());
@@ -161,5 +161,5 @@ void TestBoardProgram::myCommandsRefused() {
     QVERIFY2(program.message.contains(QStringLiteral("126 行")), qPrintable(program.message));
 }
 
-QTEST_GUILESS_MAIN(TestBoardProgram)
+QTEST_GUILESS_MAIN(tst_boardprogram)
 #include "tst_boardprogram.moc"

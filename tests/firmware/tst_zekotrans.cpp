@@ -93,7 +93,7 @@ const QStringList Program{QStringLiteral("出力  1  ON"), QStringLiteral("出�
 
 } // namespace
 
-class TestZekotrans : public QObject {
+class tst_zekotrans : public QObject {
     Q_OBJECT
 private slots:
     void transfersAndTheBoardRunsIt();
@@ -106,7 +106,7 @@ private slots:
 };
 
 // The whole road: found, transferred, read back; after its reset the board runs the program.
-void TestZekotrans::transfersAndTheBoardRunsIt() {
+void tst_zekotrans::transfersAndTheBoardRunsIt() {
 #ifndef ZEKO_FIRMWARE_ELF
     QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
 #else
@@ -136,7 +136,7 @@ void TestZekotrans::transfersAndTheBoardRunsIt() {
 }
 
 // A byte of the first chunk changed on the way: the board refuses the program.
-void TestZekotrans::damagedTransferIsRefused() {
+void tst_zekotrans::damagedTransferIsRefused() {
 #ifndef ZEKO_FIRMWARE_ELF
     QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
 #else
@@ -166,7 +166,7 @@ void TestZekotrans::damagedTransferIsRefused() {
 
 // A board that speaks Firmata under another firmware, or under this firmware's earlier form that
 // stores programs differently: nothing is sent, the hint says --flash.
-void TestZekotrans::boardWithOtherFirmware_data() {
+void tst_zekotrans::boardWithOtherFirmware_data() {
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<int>("major");
     QTest::addColumn<QString>("message");
@@ -176,7 +176,7 @@ void TestZekotrans::boardWithOtherFirmware_data() {
         << QByteArray(ZB_FIRMWARE_NAME) << ZB_FIRMWARE_MAJOR - 1 << TransferText::OldFirmware();
 }
 
-void TestZekotrans::boardWithOtherFirmware() {
+void tst_zekotrans::boardWithOtherFirmware() {
     QFETCH(QByteArray, name);
     QFETCH(int, major);
     QFETCH(QString, message);
@@ -206,7 +206,7 @@ void TestZekotrans::boardWithOtherFirmware() {
 }
 
 // The program file and its my-commands, read from the class folder as a run reads them.
-void TestZekotrans::programFileWithMyCommands() {
+void tst_zekotrans::programFileWithMyCommands() {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("class")));
@@ -240,7 +240,7 @@ void TestZekotrans::programFileWithMyCommands() {
 }
 
 // A port where nothing answers, and a port that cannot be opened, which is named.
-void TestZekotrans::noBoard() {
+void tst_zekotrans::noBoard() {
     Pty silent;
     TransferJob quiet(CompileBoardProgram(Program).image, {silent.slave()});
     quiet.versionWaitMs = 300;
@@ -257,7 +257,7 @@ void TestZekotrans::noBoard() {
 
 // After a transfer the program's own board is also the live board: the desktop's Firmata
 // backend opens it, the stored program stops, and outputs and input go through the session.
-void TestZekotrans::liveBoardStopsTheStoredProgram() {
+void tst_zekotrans::liveBoardStopsTheStoredProgram() {
 #ifndef ZEKO_FIRMWARE_ELF
     QSKIP("the firmware or simavr is missing: run scripts/install-deps.sh");
 #else
@@ -310,5 +310,5 @@ void TestZekotrans::liveBoardStopsTheStoredProgram() {
 #endif
 }
 
-QTEST_GUILESS_MAIN(TestZekotrans)
+QTEST_GUILESS_MAIN(tst_zekotrans)
 #include "tst_zekotrans.moc"

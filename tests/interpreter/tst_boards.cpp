@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestBoards : public QObject {
+class tst_boards : public QObject {
     Q_OBJECT
 private slots:
     void simulatedBoardKeepsOutputAndTellsChanges();
@@ -20,7 +20,7 @@ private slots:
     void choiceFromArguments();
 };
 
-void TestBoards::simulatedBoardKeepsOutputAndTellsChanges() {
+void tst_boards::simulatedBoardKeepsOutputAndTellsChanges() {
     SimulatedBoard board;
     QList<QPair<quint16, quint16>> outputs;
     QList<bool> inputs;
@@ -40,13 +40,13 @@ void TestBoards::simulatedBoardKeepsOutputAndTellsChanges() {
     QCOMPARE(inputs, (QList<bool>{true, false})); // only changes
 }
 
-void TestBoards::simulatedInputReadsOnForBothPortPairs_data() {
+void tst_boards::simulatedInputReadsOnForBothPortPairs_data() {
     QTest::addColumn<quint16>("inputPort");
     QTest::newRow("PC/AT 889") << quint16(889);
     QTest::newRow("PC-98 66") << quint16(66);
 }
 
-void TestBoards::simulatedInputReadsOnForBothPortPairs() {
+void tst_boards::simulatedInputReadsOnForBothPortPairs() {
     QFETCH(quint16, inputPort);
     Rig rig;
     rig.session.InputPort = inputPort;
@@ -56,7 +56,7 @@ void TestBoards::simulatedInputReadsOnForBothPortPairs() {
     QVERIFY(!rig.interp.InputIsOn(rig.board.InputWord(inputPort)));
 }
 
-void TestBoards::openBoard_data() {
+void tst_boards::openBoard_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("named"); // what the one message names, or "" for no message
 
@@ -68,7 +68,7 @@ void TestBoards::openBoard_data() {
     QTest::newRow("unknown board") << QStringLiteral("usb-magic") << "usb-magic";
 }
 
-void TestBoards::openBoard() {
+void tst_boards::openBoard() {
     QFETCH(QString, choice);
     QFETCH(QString, named);
     RecordingMessages messages;
@@ -92,7 +92,7 @@ void TestBoards::openBoard() {
     QVERIFY(messages.shown[0].text.contains(QStringLiteral("シミュレーション")));
 }
 
-void TestBoards::parportOnNoDeviceDoesNothing() {
+void tst_boards::parportOnNoDeviceDoesNothing() {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("plain"));
     QFile f(file);
@@ -109,12 +109,12 @@ void TestBoards::parportOnNoDeviceDoesNothing() {
     QCOMPARE(f.readAll(), QByteArray("x"));
 }
 
-void TestBoards::choiceFromArguments() {
+void tst_boards::choiceFromArguments() {
     QCOMPARE(BoardChoiceFromArguments({QStringLiteral("zeko")}), QString());
     QCOMPARE(BoardChoiceFromArguments(
                  {QStringLiteral("zeko"), QStringLiteral("--board=parport:/dev/parport1")}),
              QStringLiteral("parport:/dev/parport1"));
 }
 
-QTEST_GUILESS_MAIN(TestBoards)
+QTEST_GUILESS_MAIN(tst_boards)
 #include "tst_boards.moc"

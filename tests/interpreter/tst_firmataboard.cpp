@@ -27,7 +27,7 @@ QString choiceFor(const FirmataPeer& peer) {
 }
 } // namespace
 
-class TestFirmataBoard : public QObject {
+class tst_firmataboard : public QObject {
     Q_OBJECT
 private slots:
     void handshakeSetsThePinsUp();
@@ -42,7 +42,7 @@ private slots:
     void firstAnsweringPortIsTaken();
 };
 
-void TestFirmataBoard::handshakeSetsThePinsUp() {
+void tst_firmataboard::handshakeSetsThePinsUp() {
     FirmataPeer peer;
     RecordingMessages messages;
     BoardSlot slot(choiceFor(peer), messages, quick());
@@ -67,7 +67,7 @@ void TestFirmataBoard::handshakeSetsThePinsUp() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
+void tst_firmataboard::runWritesOnlyChangedPortsAtOnce() {
     FirmataPeer peer;
     RecordingMessages messages;
     BoardSlot slot(choiceFor(peer), messages, quick());
@@ -99,7 +99,7 @@ void TestFirmataBoard::runWritesOnlyChangedPortsAtOnce() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestFirmataBoard::inputChangeDuringAWaitChangesTheRun() {
+void tst_firmataboard::inputChangeDuringAWaitChangesTheRun() {
     FirmataPeer peer;
     RecordingMessages messages;
     BoardSlot slot(choiceFor(peer), messages, quick());
@@ -131,7 +131,7 @@ void TestFirmataBoard::inputChangeDuringAWaitChangesTheRun() {
     QVERIFY(messages.shown.isEmpty());
 }
 
-void TestFirmataBoard::silentBoardLeavesTheSimulatedBoard() {
+void tst_firmataboard::silentBoardLeavesTheSimulatedBoard() {
     FirmataPeer peer(false);
     RecordingMessages messages;
     BoardSlot slot(choiceFor(peer), messages, quick());
@@ -154,7 +154,7 @@ void TestFirmataBoard::silentBoardLeavesTheSimulatedBoard() {
     QCOMPARE(messages.shown.size(), 1);
 }
 
-void TestFirmataBoard::boardHangingUpMidRunHandsOver() {
+void tst_firmataboard::boardHangingUpMidRunHandsOver() {
     FirmataPeer peer;
     RecordingMessages messages;
     BoardSlot slot(choiceFor(peer), messages, quick());
@@ -191,7 +191,7 @@ void TestFirmataBoard::boardHangingUpMidRunHandsOver() {
     QCOMPARE(messages.shown.size(), 1);
 }
 
-void TestFirmataBoard::reconnectTakesTheBoardAgain() {
+void tst_firmataboard::reconnectTakesTheBoardAgain() {
     FirmataPeer peer(false);
     RecordingMessages messages;
     BoardSlot slot(choiceFor(peer), messages, quick());
@@ -232,7 +232,7 @@ void TestFirmataBoard::reconnectTakesTheBoardAgain() {
     QCOMPARE(SimulatedBoardIn(plain), &plain);
 }
 
-void TestFirmataBoard::mappingFromTheSettings() {
+void tst_firmataboard::mappingFromTheSettings() {
     QTemporaryDir dir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     {
@@ -269,7 +269,7 @@ void TestFirmataBoard::mappingFromTheSettings() {
     QTRY_COMPARE(board->InputWord(889), quint16(128 | 4));
 }
 
-void TestFirmataBoard::settingsThatMakeNoSense_data() {
+void tst_firmataboard::settingsThatMakeNoSense_data() {
     QTest::addColumn<QString>("file"); // the settings file's [board] section
     QTest::addColumn<QList<int>>("outputs");
     QTest::addColumn<int>("input");
@@ -300,7 +300,7 @@ void TestFirmataBoard::settingsThatMakeNoSense_data() {
                                        << QStringLiteral("board/firmata_handshake_ms");
 }
 
-void TestFirmataBoard::settingsThatMakeNoSense() {
+void tst_firmataboard::settingsThatMakeNoSense() {
     QFETCH(QString, file);
     QFETCH(QList<int>, outputs);
     QFETCH(int, input);
@@ -319,7 +319,7 @@ void TestFirmataBoard::settingsThatMakeNoSense() {
     QCOMPARE(found, problem);
 }
 
-void TestFirmataBoard::firstAnsweringPortIsTaken() {
+void tst_firmataboard::firstAnsweringPortIsTaken() {
     FirmataPeer peer;
     QTemporaryDir dir;
     // ttyS0 is no USB board; ttyACM0 is no serial port at all; ttyACM2 answers; ttyACM10 and
@@ -356,5 +356,5 @@ void TestFirmataBoard::firstAnsweringPortIsTaken() {
                 .contains(QStringLiteral("dialout")));
 }
 
-QTEST_GUILESS_MAIN(TestFirmataBoard)
+QTEST_GUILESS_MAIN(tst_firmataboard)
 #include "tst_firmataboard.moc"

@@ -2,7 +2,7 @@
 #include "interp_helper.h"
 #include <QtTest>
 
-class TestLines : public QObject {
+class tst_lines : public QObject {
     Q_OBJECT
 private slots:
     void outputs_data();
@@ -21,7 +21,7 @@ private slots:
     void hugeTimeIsBounded();
 };
 
-void TestLines::outputs_data() {
+void tst_lines::outputs_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QList<quint16>>("writes");
     QTest::addColumn<QList<int>>("litLamps"); // lamps lit just before the end
@@ -35,7 +35,7 @@ void TestLines::outputs_data() {
         << QList<int>{1, 4};
 }
 
-void TestLines::outputs() {
+void tst_lines::outputs() {
     QFETCH(QStringList, lines);
     QFETCH(QList<quint16>, writes);
     QFETCH(QList<int>, litLamps);
@@ -58,7 +58,7 @@ void TestLines::outputs() {
     QCOMPARE(rig.board.board.outputWord(), quint16(0));
 }
 
-void TestLines::countLoops_data() {
+void tst_lines::countLoops_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("bodyRow");
     QTest::addColumn<int>("bodyRuns");
@@ -77,7 +77,7 @@ void TestLines::countLoops_data() {
                                   << 1 << 12 << 3 << 3 * 3;
 }
 
-void TestLines::countLoops() {
+void tst_lines::countLoops() {
     QFETCH(QStringList, lines);
     QFETCH(int, bodyRow);
     QFETCH(int, bodyRuns);
@@ -104,7 +104,7 @@ void TestLines::countLoops() {
     QVERIFY(!rig.view.rows().join(QString()).contains(QStringLiteral("：")));
 }
 
-void TestLines::inputPortsAndMasks_data() {
+void tst_lines::inputPortsAndMasks_data() {
     QTest::addColumn<quint16>("inputPort");
     QTest::addColumn<quint16>("outputPort");
     QTest::addColumn<quint16>("status");
@@ -118,7 +118,7 @@ void TestLines::inputPortsAndMasks_data() {
     QTest::newRow("66: 251 is off") << quint16(66) << quint16(64) << quint16(251) << false;
 }
 
-void TestLines::inputPortsAndMasks() {
+void tst_lines::inputPortsAndMasks() {
     QFETCH(quint16, inputPort);
     QFETCH(quint16, outputPort);
     QFETCH(quint16, status);
@@ -147,7 +147,7 @@ void TestLines::inputPortsAndMasks() {
     }
 }
 
-void TestLines::inputLineWaitsForInput() {
+void tst_lines::inputLineWaitsForInput() {
     Rig rig;
     // "入力 OFF" naming itself: the run waits on line 2 until the input comes on.
     rig.load({Line::on(1), Line::inputOff(2), Line::on(2)});
@@ -167,7 +167,7 @@ void TestLines::inputLineWaitsForInput() {
     QVERIFY(rig.panel.inputLamp);
 }
 
-void TestLines::stopDuringInputWaitStillReadsInput() {
+void tst_lines::stopDuringInputWaitStillReadsInput() {
     Rig rig;
     rig.board.board.setInput(true);
     rig.load({Line::inputOn(1), Line::on(1)});
@@ -192,14 +192,14 @@ void TestLines::stopDuringInputWaitStillReadsInput() {
     QCOMPARE(rig.board.writtenValues(), QList<quint16>{0});
 }
 
-void TestLines::inputLampOnlyForInputPrograms_data() {
+void tst_lines::inputLampOnlyForInputPrograms_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<bool>("shown");
     QTest::newRow("input line") << QStringList{Line::on(1), Line::inputOn(3), Line::on(2)} << true;
     QTest::newRow("no input line") << QStringList{Line::on(1), Line::jump(3), Line::on(2)} << false;
 }
 
-void TestLines::inputLampOnlyForInputPrograms() {
+void tst_lines::inputLampOnlyForInputPrograms() {
     QFETCH(QStringList, lines);
     QFETCH(bool, shown);
     Rig rig;
@@ -221,7 +221,7 @@ void TestLines::inputLampOnlyForInputPrograms() {
     QVERIFY(!rig.panel.inputShown);
 }
 
-void TestLines::handWrittenLines_data() {
+void tst_lines::handWrittenLines_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QList<quint16>>("writes");
     QTest::addColumn<bool>("nextLineRuns");
@@ -254,7 +254,7 @@ void TestLines::handWrittenLines_data() {
         << QStringLiteral("ｶｳﾝﾀ xx回 飛べ  1 行へ") << QList<quint16>{2, 0} << true;
 }
 
-void TestLines::handWrittenLines() {
+void tst_lines::handWrittenLines() {
     QFETCH(QString, line);
     QFETCH(QList<quint16>, writes);
     QFETCH(bool, nextLineRuns);
@@ -270,7 +270,7 @@ void TestLines::handWrittenLines() {
     QVERIFY(rig.messages.shown.isEmpty());
 }
 
-void TestLines::handWrittenInputLineGoesToLineOne() {
+void tst_lines::handWrittenInputLineGoesToLineOne() {
     // It ends in "行へ" but starts neither with "飛べ", "ｶｳﾝﾀ" nor an input test.
     Rig rig;
     rig.load({Line::on(1), QStringLiteral("ABCDE 飛べ  9 行へ")});
@@ -284,7 +284,7 @@ void TestLines::handWrittenInputLineGoesToLineOne() {
     QCOMPARE(rig.board.reads.size(), 1 + tests);
 }
 
-void TestLines::hugeTimeIsBounded() {
+void tst_lines::hugeTimeIsBounded() {
     Rig rig;
     rig.load({QStringLiteral("時間  99999999999  秒"), Line::on(1)});
     int seen = -1;
@@ -300,5 +300,5 @@ void TestLines::hugeTimeIsBounded() {
     QCOMPARE(rig.board.writtenValues(), QList<quint16>{0});
 }
 
-QTEST_GUILESS_MAIN(TestLines)
+QTEST_GUILESS_MAIN(tst_lines)
 #include "tst_lines.moc"

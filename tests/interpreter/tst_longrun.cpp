@@ -24,13 +24,13 @@ struct Minute {
 };
 } // namespace
 
-class TestLongRun : public QObject {
+class tst_longrun : public QObject {
     Q_OBJECT
 private slots:
     void jumpToItselfForAnHour();
 };
 
-void TestLongRun::jumpToItselfForAnHour() {
+void tst_longrun::jumpToItselfForAnHour() {
     Rig rig;
     rig.load({Line::jump(1)});
     constexpr int Steps = 36000;
@@ -81,5 +81,5 @@ void TestLongRun::jumpToItselfForAnHour() {
     QCOMPARE(rig.board.board.outputWord(), quint16(0));
 }
 
-QTEST_GUILESS_MAIN(TestLongRun)
+QTEST_GUILESS_MAIN(tst_longrun)
 #include "tst_longrun.moc"

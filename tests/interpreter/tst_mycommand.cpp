@@ -23,7 +23,7 @@ struct ClassRig : Rig {
 
 } // namespace
 
-class TestMyCommand : public QObject {
+class tst_mycommand : public QObject {
     Q_OBJECT
 private slots:
     void callSetsCallerAsideAndBringsItBack();
@@ -39,7 +39,7 @@ private slots:
     void quitDuringMyCommand();
 };
 
-void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
+void tst_mycommand::callSetsCallerAsideAndBringsItBack() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(1)});
     rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3), Line::jump(5)});
@@ -82,7 +82,7 @@ void TestMyCommand::callSetsCallerAsideAndBringsItBack() {
     QVERIFY(rig.messages.shown.isEmpty());
 }
 
-void TestMyCommand::countLoopAroundCallCountsOn() {
+void tst_mycommand::countLoopAroundCallCountsOn() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::count(2, 1), Line::off(2)});
     rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::count(2, 1)});
@@ -108,7 +108,7 @@ void TestMyCommand::countLoopAroundCallCountsOn() {
     QCOMPARE(rig.board.writes.last().value, quint16(0));
 }
 
-void TestMyCommand::myCommandInsideMyCommand() {
+void tst_mycommand::myCommandInsideMyCommand() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::my(QStringLiteral("OTHER.zkw"))});
     rig.write(QStringLiteral("OTHER.zkw"), {Line::on(7)});
@@ -129,7 +129,7 @@ void TestMyCommand::myCommandInsideMyCommand() {
                                            Line::on(3), QString()}));
 }
 
-void TestMyCommand::missingFile() {
+void tst_mycommand::missingFile() {
     ClassRig rig;
     rig.load({Line::on(1), Line::my(QStringLiteral("NOPE.zkw")), Line::on(3)});
     rig.run();
@@ -146,7 +146,7 @@ void TestMyCommand::missingFile() {
     QVERIFY(!rig.session.RunActive);
 }
 
-void TestMyCommand::emptyFile() {
+void tst_mycommand::emptyFile() {
     ClassRig rig;
     rig.write(QStringLiteral("EMPTY.zkw"), {});
     rig.load({Line::on(1), Line::my(QStringLiteral("EMPTY.zkw")), Line::on(3)});
@@ -158,7 +158,7 @@ void TestMyCommand::emptyFile() {
     QCOMPARE(rig.view.timesAdded(EndRow), 1);
 }
 
-void TestMyCommand::refusedNames_data() {
+void tst_mycommand::refusedNames_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("parent folder") << QStringLiteral("../SECRET.zkw");
     QTest::newRow("two points alone") << QStringLiteral("..");
@@ -169,7 +169,7 @@ void TestMyCommand::refusedNames_data() {
     QTest::newRow("no name") << QString();
 }
 
-void TestMyCommand::refusedNames() {
+void tst_mycommand::refusedNames() {
     QFETCH(QString, name);
     ClassRig rig;
     // Each name would find a readable program if it were followed.
@@ -188,7 +188,7 @@ void TestMyCommand::refusedNames() {
     QVERIFY(!rig.panel.myCommandMode());
 }
 
-void TestMyCommand::linkOutOfClassFolderIsRefused() {
+void tst_mycommand::linkOutOfClassFolderIsRefused() {
     ClassRig rig;
     QTemporaryDir elsewhere;
     ProgramStore outside;
@@ -203,7 +203,7 @@ void TestMyCommand::linkOutOfClassFolderIsRefused() {
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0}));
 }
 
-void TestMyCommand::stopDuringMyCommand() {
+void tst_mycommand::stopDuringMyCommand() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(40)});
     rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
@@ -224,7 +224,7 @@ void TestMyCommand::stopDuringMyCommand() {
                                            Line::on(3), QString()}));
 }
 
-void TestMyCommand::finishMarkInMyCommand() {
+void tst_mycommand::finishMarkInMyCommand() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), QString(), Line::on(4)});
     rig.load({Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
@@ -238,7 +238,7 @@ void TestMyCommand::finishMarkInMyCommand() {
     QCOMPARE(rig.view.timesAdded(EndRow), 1);
 }
 
-void TestMyCommand::quitDuringMyCommand() {
+void tst_mycommand::quitDuringMyCommand() {
     ClassRig rig;
     rig.write(QStringLiteral("SUB.zkw"), {Line::on(2), Line::listedTime(5)});
     rig.load({Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3)});
@@ -250,5 +250,5 @@ void TestMyCommand::quitDuringMyCommand() {
     QVERIFY(rig.elapsed() < 2000);
 }
 
-QTEST_GUILESS_MAIN(TestMyCommand)
+QTEST_GUILESS_MAIN(tst_mycommand)
 #include "tst_mycommand.moc"

@@ -18,7 +18,7 @@ int addedAt(const LoggingView& view, const QString& text) {
 }
 } // namespace
 
-class TestRunControl : public QObject {
+class tst_runcontrol : public QObject {
     Q_OBJECT
 private slots:
     void endings_data();
@@ -34,7 +34,7 @@ private slots:
     void secondStopDuringEndRowAddsNoSecondRow();
 };
 
-void TestRunControl::endings_data() {
+void tst_runcontrol::endings_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QList<quint16>>("writes"); // every output word written during the run
     QTest::addColumn<int>("finishRow");         // row that shows the finish mark, or -1
@@ -57,7 +57,7 @@ void TestRunControl::endings_data() {
         << QStringList{Line::jump(5), Line::on(1)} << QList<quint16>{0} << -1 << true << QString();
 }
 
-void TestRunControl::endings() {
+void tst_runcontrol::endings() {
     QFETCH(QStringList, lines);
     QFETCH(QList<quint16>, writes);
     QFETCH(int, finishRow);
@@ -104,7 +104,7 @@ void TestRunControl::endings() {
     QCOMPARE(rig.panel.reason, reason);
 }
 
-void TestRunControl::endStateIsIdle() {
+void tst_runcontrol::endStateIsIdle() {
     Rig rig;
     rig.load({Line::on(3), Line::listedTime(1)});
     bool runningPanel = false;
@@ -127,7 +127,7 @@ void TestRunControl::endStateIsIdle() {
     QCOMPARE(rig.view.currentIndex(), 2);
 }
 
-void TestRunControl::waitMs_data() {
+void tst_runcontrol::waitMs_data() {
     QTest::addColumn<quint32>("clockStart");
     QTest::addColumn<float>("ms");
     QTest::addColumn<bool>("stopAlready");
@@ -145,7 +145,7 @@ void TestRunControl::waitMs_data() {
     QTest::newRow("long event in the first pass") << 1000u << 100.0f << false << 500 << 520;
 }
 
-void TestRunControl::waitMs() {
+void tst_runcontrol::waitMs() {
     QFETCH(quint32, clockStart);
     QFETCH(float, ms);
     QFETCH(bool, stopAlready);
@@ -165,7 +165,7 @@ void TestRunControl::waitMs() {
     QCOMPARE(Clock::diff(rig.clock.now(), start), lasts);
 }
 
-void TestRunControl::stopDuringLongTimeLine() {
+void tst_runcontrol::stopDuringLongTimeLine() {
     Rig rig;
     const QString line = Line::listedTime(40);
     rig.load({line, Line::on(1)});
@@ -186,7 +186,7 @@ void TestRunControl::stopDuringLongTimeLine() {
     QVERIFY(!rig.interp.countdownEnabled());
 }
 
-void TestRunControl::countdowns_data() {
+void tst_runcontrol::countdowns_data() {
     QTest::addColumn<QString>("seconds");
     QTest::addColumn<int>("waitSeconds");
     QTest::addColumn<QList<int>>("shown");
@@ -198,7 +198,7 @@ void TestRunControl::countdowns_data() {
     QTest::newRow("3.0") << "3.0" << 3 << QList<int>{3, 2, 1, 0};
 }
 
-void TestRunControl::countdowns() {
+void tst_runcontrol::countdowns() {
     QFETCH(QString, seconds);
     QFETCH(int, waitSeconds);
     QFETCH(QList<int>, shown);
@@ -238,7 +238,7 @@ void TestRunControl::countdowns() {
     QVERIFY2(cut - start >= ms + 10 && cut - start <= ms + 20, qPrintable(QString::number(cut)));
 }
 
-void TestRunControl::countdownAfterLongEventStopsAtZero() {
+void tst_runcontrol::countdownAfterLongEventStopsAtZero() {
     // A message box held the wait up for three seconds in the middle of a 2-second line.
     Rig rig;
     const QString line = Line::listedTime(2);
@@ -250,7 +250,7 @@ void TestRunControl::countdownAfterLongEventStopsAtZero() {
              (QStringList{countdown(line, 2), countdown(line, 1), countdown(line, 0), line}));
 }
 
-void TestRunControl::quitDuringRunEndsApplicationOnce() {
+void tst_runcontrol::quitDuringRunEndsApplicationOnce() {
     Rig rig;
     rig.load({Line::on(1), Line::jump(1)});
     rig.quitAt(500);
@@ -261,7 +261,7 @@ void TestRunControl::quitDuringRunEndsApplicationOnce() {
     QVERIFY(!rig.session.RunActive);
 }
 
-void TestRunControl::secondStopDuringEndRowAddsNoSecondRow() {
+void tst_runcontrol::secondStopDuringEndRowAddsNoSecondRow() {
     Rig rig;
     rig.load({Line::on(1)});
     bool quit = false;
@@ -282,5 +282,5 @@ void TestRunControl::secondStopDuringEndRowAddsNoSecondRow() {
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0, 0}));
 }
 
-QTEST_GUILESS_MAIN(TestRunControl)
+QTEST_GUILESS_MAIN(tst_runcontrol)
 #include "tst_runcontrol.moc"

@@ -43,7 +43,7 @@ struct RealRig {
 };
 } // namespace
 
-class TestSleepingWait : public QObject {
+class tst_sleepingwait : public QObject {
     Q_OBJECT
 private slots:
     void endsOnTheDeadlineOfExactPasses_data();
@@ -57,7 +57,7 @@ private slots:
 // On the real clock a wait of L ms ends where passes of exactly 10 ms end it, as on the virtual
 // clock, the board and the check: at 10 x (floor(L / 10) + 2) ms, never earlier, and before
 // one more pass.
-void TestSleepingWait::endsOnTheDeadlineOfExactPasses_data() {
+void tst_sleepingwait::endsOnTheDeadlineOfExactPasses_data() {
     QTest::addColumn<float>("ms");
     QTest::addColumn<int>("lasts");
     QTest::newRow("0 ms") << 0.0f << 20;
@@ -68,7 +68,7 @@ void TestSleepingWait::endsOnTheDeadlineOfExactPasses_data() {
     QTest::newRow("half a second") << 500.0f << 520;
 }
 
-void TestSleepingWait::endsOnTheDeadlineOfExactPasses() {
+void tst_sleepingwait::endsOnTheDeadlineOfExactPasses() {
     QFETCH(float, ms);
     QFETCH(int, lasts);
     RealRig rig;
@@ -81,7 +81,7 @@ void TestSleepingWait::endsOnTheDeadlineOfExactPasses() {
 
 // Twenty pauses between lines in a row take twenty times 120 ms: a wait that overshoots its
 // deadline a little each time would add up.
-void TestSleepingWait::linesKeepThePace() {
+void tst_sleepingwait::linesKeepThePace() {
     RealRig rig;
     constexpr int Lines = 20;
     const quint32 start = rig.clock.now();
@@ -93,7 +93,7 @@ void TestSleepingWait::linesKeepThePace() {
              qPrintable(QString::number(lasted)));
 }
 
-void TestSleepingWait::sleepsUntilDueAndRunsEvents() {
+void tst_sleepingwait::sleepsUntilDueAndRunsEvents() {
     RealRig rig;
     bool eventRan = false;
     QTimer::singleShot(40, [&] { eventRan = true; });
@@ -109,7 +109,7 @@ void TestSleepingWait::sleepsUntilDueAndRunsEvents() {
     QVERIFY2(rig.pump.passes <= 5, qPrintable(QString::number(rig.pump.passes)));
 }
 
-void TestSleepingWait::stopEndsTheWaitAtOnce() {
+void tst_sleepingwait::stopEndsTheWaitAtOnce() {
     RealRig rig;
     constexpr float Minute = 60000.0f;
     QTimer::singleShot(30, [&] { rig.panel.resetPanel(true); });
@@ -123,7 +123,7 @@ void TestSleepingWait::stopEndsTheWaitAtOnce() {
     QVERIFY2(rig.pump.passes <= 2, qPrintable(QString::number(rig.pump.passes)));
 }
 
-void TestSleepingWait::countdownWakesOnlyToChangeIt() {
+void tst_sleepingwait::countdownWakesOnlyToChangeIt() {
     RealRig rig;
     const QString line = QStringLiteral("時間  1.5  秒");
     rig.view.addRow(line);
@@ -138,5 +138,5 @@ void TestSleepingWait::countdownWakesOnlyToChangeIt() {
     QVERIFY2(rig.pump.passes <= 5, qPrintable(QString::number(rig.pump.passes)));
 }
 
-QTEST_GUILESS_MAIN(TestSleepingWait)
+QTEST_GUILESS_MAIN(tst_sleepingwait)
 #include "tst_sleepingwait.moc"

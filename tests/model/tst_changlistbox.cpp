@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-class TestChangListBox : public QObject {
+class tst_changlistbox : public QObject {
     Q_OBJECT
 private slots:
     void rows_data();
@@ -47,7 +47,7 @@ public:
 
 } // namespace
 
-void TestChangListBox::rows_data() {
+void tst_changlistbox::rows_data() {
     QTest::addColumn<QStringList>("store");
     QTest::addColumn<QStringList>("rows"); // the rows of the entries, without the blank row
 
@@ -80,7 +80,7 @@ void TestChangListBox::rows_data() {
         << QStringList{"┌" + Out1On, QStringLiteral("│飛べ  xx行へ"), "└" + Jump1};
 }
 
-void TestChangListBox::rows() {
+void tst_changlistbox::rows() {
     QFETCH(QStringList, store);
     QFETCH(QStringList, rows);
     MemoryView view;
@@ -92,7 +92,7 @@ void TestChangListBox::rows() {
     QCOMPARE(s.entries(), store); // the store is not changed
 }
 
-void TestChangListBox::blankRowAndSelection_data() {
+void tst_changlistbox::blankRowAndSelection_data() {
     QTest::addColumn<int>("entries");
     QTest::addColumn<bool>("myCommandMode");
     QTest::addColumn<int>("rowCount");
@@ -105,7 +105,7 @@ void TestChangListBox::blankRowAndSelection_data() {
     QTest::newRow("empty my-command") << 0 << true << 0 << -1;
 }
 
-void TestChangListBox::blankRowAndSelection() {
+void tst_changlistbox::blankRowAndSelection() {
     QFETCH(int, entries);
     QFETCH(bool, myCommandMode);
     QFETCH(int, rowCount);
@@ -121,7 +121,7 @@ void TestChangListBox::blankRowAndSelection() {
 }
 
 // Marks left in the view by a run vanish; the rows come from the store alone.
-void TestChangListBox::rebuildStartsFromTheStore() {
+void tst_changlistbox::rebuildStartsFromTheStore() {
     MemoryView view;
     const ProgramStore store = Store({Jump3, Out1On, Out1Off});
     ChangListBox(store, view, false);
@@ -134,7 +134,7 @@ void TestChangListBox::rebuildStartsFromTheStore() {
 
 // A hand-written file of thousands of jump lines: every row is written once, each with one
 // column per jump line.
-void TestChangListBox::manyJumpLinesWriteEachRowOnce() {
+void tst_changlistbox::manyJumpLinesWriteEachRowOnce() {
     const int n = 1000;
     QStringList entries;
     for (int i = 0; i < n; ++i)
@@ -152,5 +152,5 @@ void TestChangListBox::manyJumpLinesWriteEachRowOnce() {
     QCOMPARE(view.rowText(0), row0);
 }
 
-QTEST_APPLESS_MAIN(TestChangListBox)
+QTEST_APPLESS_MAIN(tst_changlistbox)
 #include "tst_changlistbox.moc"

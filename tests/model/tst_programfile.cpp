@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 
-class TestProgramFile : public QObject {
+class tst_programfile : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -78,13 +78,13 @@ const QString Jump1 = QStringLiteral("飛べ  1 行へ");
 const QString NotFound = QStringLiteral("ファイルが見つかりません。停止します。");
 } // namespace
 
-void TestProgramFile::init() {
+void tst_programfile::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
 
 // The file bytes of a store, written both ways, and read back.
-void TestProgramFile::bytes_data() {
+void tst_programfile::bytes_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QByteArray>("hex");
     QTest::newRow("output line") << QStringList{Out1On}
@@ -98,7 +98,7 @@ void TestProgramFile::bytes_data() {
         << QStringList{QStringLiteral("\x1a\x1c\x7f\\~")} << QByteArray("1a1c7f5c7e0d0a");
 }
 
-void TestProgramFile::bytes() {
+void tst_programfile::bytes() {
     QFETCH(QStringList, entries);
     QFETCH(QByteArray, hex);
     const QByteArray expected = QByteArray::fromHex(hex);
@@ -115,7 +115,7 @@ void TestProgramFile::bytes() {
 }
 
 // Files as a hand or another editor may have made them.
-void TestProgramFile::load_data() {
+void tst_programfile::load_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("entries");
     const QByteArray out = "\x8f\x6f\x97\xcd  1  ON";
@@ -150,7 +150,7 @@ void TestProgramFile::load_data() {
         << QByteArray("a\x1a\x1c\x7f\\~") << QStringList{QStringLiteral("a\x1a\x1c\x7f\\~")};
 }
 
-void TestProgramFile::load() {
+void tst_programfile::load() {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, entries);
     writeRaw("in.zkw", bytes);
@@ -162,7 +162,7 @@ void TestProgramFile::load() {
 }
 
 // The load counts the lines it leaves out, for the pupil to be told.
-void TestProgramFile::skippedLines_data() {
+void tst_programfile::skippedLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("skipped");
     QTest::addColumn<int>("kept");
@@ -171,7 +171,7 @@ void TestProgramFile::skippedLines_data() {
     QTest::newRow("all") << QByteArray(";\r\n;;") << 2 << 0;
 }
 
-void TestProgramFile::skippedLines() {
+void tst_programfile::skippedLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(int, skipped);
     QFETCH(int, kept);
@@ -184,7 +184,7 @@ void TestProgramFile::skippedLines() {
     QCOMPARE(store.count(), kept);
 }
 
-void TestProgramFile::roundTrip_data() {
+void tst_programfile::roundTrip_data() {
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("empty store") << QStringList();
     QTest::newRow("empty entry between") << QStringList{Out1On, QString(), Jump1};
@@ -199,7 +199,7 @@ void TestProgramFile::roundTrip_data() {
     QTest::newRow("more than twenty entries") << many;
 }
 
-void TestProgramFile::roundTrip() {
+void tst_programfile::roundTrip() {
     QFETCH(QStringList, entries);
     QVERIFY(SaveProgramFile(path("r.zkw"), Store(entries)));
     QString whole;
@@ -213,7 +213,7 @@ void TestProgramFile::roundTrip() {
     QCOMPARE(back.entries(), entries);
 }
 
-void TestProgramFile::missingFile_data() {
+void tst_programfile::missingFile_data() {
     QTest::addColumn<QString>("name");
     QTest::newRow("no such file") << QStringLiteral("nothing.zkw");
     QTest::newRow("a folder") << QStringLiteral("folder");
@@ -221,7 +221,7 @@ void TestProgramFile::missingFile_data() {
 }
 
 // Whatever the cause, the one message with the full path first; the store is emptied.
-void TestProgramFile::missingFile() {
+void tst_programfile::missingFile() {
     QFETCH(QString, name);
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("folder")));
     ProgramStore store = Store({Out1On, Jump1});
@@ -235,7 +235,7 @@ void TestProgramFile::missingFile() {
     QVERIFY(!messages.shown[0].question);
 }
 
-void TestProgramFile::refusedFileLeavesStore_data() {
+void tst_programfile::refusedFileLeavesStore_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
     const QString tooLarge =
@@ -248,7 +248,7 @@ void TestProgramFile::refusedFileLeavesStore_data() {
                             << QStringLiteral("プログラムファイルではありません。停止します。");
 }
 
-void TestProgramFile::refusedFileLeavesStore() {
+void tst_programfile::refusedFileLeavesStore() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     writeRaw("big.zkw", bytes);
@@ -263,7 +263,7 @@ void TestProgramFile::refusedFileLeavesStore() {
 }
 
 // The largest file the loader takes: every line a jump, read and drawn in full.
-void TestProgramFile::largestAcceptedFile() {
+void tst_programfile::largestAcceptedFile() {
     QStringList entries;
     for (int i = 0; i < MaxProgramFileLines; ++i)
         entries << QStringLiteral("ｶｳﾝﾀ 99回 飛べ  %1行へ").arg(i % 20 + 1, -2);
@@ -279,7 +279,7 @@ void TestProgramFile::largestAcceptedFile() {
 }
 
 // A character that code page 932 has no form for: the save fails and the old file stays.
-void TestProgramFile::saveThatCannotBeWrittenKeepsOldFile() {
+void tst_programfile::saveThatCannotBeWrittenKeepsOldFile() {
     QVERIFY(SaveProgramFile(path("p.zkw"), Store({Out1On})));
     const QByteArray before = readRaw("p.zkw");
     QVERIFY(!SaveProgramFile(path("p.zkw"), Store({QStringLiteral("マイ命令  über.zkw")})));
@@ -296,7 +296,7 @@ void TestProgramFile::saveThatCannotBeWrittenKeepsOldFile() {
     QCOMPARE(readRaw("d.zkw"), QByteArray("A?\r\n"));
 }
 
-void TestProgramFile::writeNewFile() {
+void tst_programfile::writeNewFile() {
     QVERIFY(WriteNewProgramText(path("w.tmp"), QStringLiteral("出力  1  ON\r\nx")));
     QCOMPARE(readRaw("w.tmp"), QByteArray("\x8f\x6f\x97\xcd  1  ON\r\nx"));
     QVERIFY(!WriteNewProgramText(path("w.tmp"), QStringLiteral("ü")));
@@ -309,11 +309,11 @@ void TestProgramFile::writeNewFile() {
 
 // A link planted at the name, to a file elsewhere or to nothing: the save refuses it, the new
 // file of a hand-off replaces the link; neither ever writes where the link points.
-void TestProgramFile::plantedLinks_data() {
+void tst_programfile::plantedLinks_data() {
     PlantedLink::addRows();
 }
 
-void TestProgramFile::plantedLinks() {
+void tst_programfile::plantedLinks() {
     QFETCH(bool, dangling);
     const PlantedLink link(dangling);
     const ProgramStore store = Store({QStringLiteral("出力  1  ON")});
@@ -336,7 +336,7 @@ void TestProgramFile::plantedLinks() {
 
 // Someone with a hand in the class folder swaps a link and a plain file onto the name, by
 // rename, again and again while the program saves: no save ever writes where the link leads.
-void TestProgramFile::linkSwappedInDuringSaves() {
+void tst_programfile::linkSwappedInDuringSaves() {
     const PlantedLink outside(false);
     const QString name = path("race.zkw");
     const QString spareLink = path("spare-link");
@@ -385,7 +385,7 @@ void TestProgramFile::linkSwappedInDuringSaves() {
 }
 
 // A save over a file keeps what others may do with it; a new file gets the usual rights.
-void TestProgramFile::savedFileKeepsItsPermissions() {
+void tst_programfile::savedFileKeepsItsPermissions() {
     const QString text = ProgramText(QStringList{Out1On});
     writeRaw("shared.zkw", "old");
     QVERIFY(QFile::setPermissions(path("shared.zkw"),
@@ -403,7 +403,7 @@ void TestProgramFile::savedFileKeepsItsPermissions() {
     QVERIFY(!QFileInfo(path("new.zkw")).permissions().testFlag(QFileDevice::WriteOther));
 }
 
-void TestProgramFile::readWholeFile() {
+void tst_programfile::readWholeFile() {
     QCOMPARE(ReadWholeFile(path("missing.zkw")), QString());
     writeRaw("e.zkw", QByteArray());
     QCOMPARE(ReadWholeFile(path("e.zkw")), QString());
@@ -414,7 +414,7 @@ void TestProgramFile::readWholeFile() {
     QCOMPARE(ReadWholeFile(path("big.zkw")), QString());
 }
 
-void TestProgramFile::replaceText_data() {
+void tst_programfile::replaceText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("find");
     QTest::addColumn<QString>("replacement");
@@ -457,7 +457,7 @@ void TestProgramFile::replaceText_data() {
                                     << "Ab";
 }
 
-void TestProgramFile::replaceText() {
+void tst_programfile::replaceText() {
     QFETCH(QString, text);
     QFETCH(QString, find);
     QFETCH(QString, replacement);
@@ -465,5 +465,5 @@ void TestProgramFile::replaceText() {
     QCOMPARE(ReplaceText(text, find, replacement), result);
 }
 
-QTEST_APPLESS_MAIN(TestProgramFile)
+QTEST_APPLESS_MAIN(tst_programfile)
 #include "tst_programfile.moc"

@@ -87,5 +87,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_programhistory)
+QTEST_GUILESS_MAIN(tst_programhistory)
 #include "tst_programhistory.moc"

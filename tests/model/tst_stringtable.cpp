@@ -3,7 +3,7 @@
 
 #include <QTest>
 
-class TestStringTable : public QObject {
+class tst_stringtable : public QObject {
     Q_OBJECT
 private slots:
     void idsAreExactlyTheFamilies();
@@ -14,7 +14,7 @@ private slots:
     void vocabularyClassifies();
 };
 
-void TestStringTable::idsAreExactlyTheFamilies() {
+void tst_stringtable::idsAreExactlyTheFamilies() {
     QList<int> expected;
     auto range = [&](int first, int last) {
         for (int id = first; id <= last; ++id)
@@ -34,7 +34,7 @@ void TestStringTable::idsAreExactlyTheFamilies() {
     QCOMPARE(StringTableIds(), expected);
 }
 
-void TestStringTable::texts_data() {
+void tst_stringtable::texts_data() {
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("text");
     auto row = [](int id, const char* text) {
@@ -84,14 +84,14 @@ void TestStringTable::texts_data() {
     row(1021, "");
 }
 
-void TestStringTable::texts() {
+void tst_stringtable::texts() {
     QFETCH(int, id);
     QFETCH(QString, text);
     QCOMPARE(LoadResString(id), text);
 }
 
 // The stored files depend on these being the one-byte forms, not full-width look-alikes.
-void TestStringTable::halfWidthStaysHalfWidth() {
+void tst_stringtable::halfWidthStaysHalfWidth() {
     const QString count = LoadResString(103);
     QCOMPARE(count.size(), 4);
     QCOMPARE(count.at(0).unicode(), 0xFF76);
@@ -102,7 +102,7 @@ void TestStringTable::halfWidthStaysHalfWidth() {
                      qPrintable(QStringLiteral("full-width space or digit in %1").arg(id)));
 }
 
-void TestStringTable::ranges() {
+void tst_stringtable::ranges() {
     const QStringList out = LoadResStrings(301, 7);
     QCOMPARE(out.size(), 8);
     QCOMPARE(out.first(), QStringLiteral("出力  1  ON"));
@@ -113,7 +113,7 @@ void TestStringTable::ranges() {
 }
 
 // Every line the editor can make from the table is recognised as its kind, with its numbers.
-void TestStringTable::vocabularyClassifies() {
+void tst_stringtable::vocabularyClassifies() {
     for (int n = 1; n <= 8; ++n) {
         QCOMPARE(Classify(LoadResString(300 + n)), LineKind::OutputOn);
         QCOMPARE(Classify(LoadResString(308 + n)), LineKind::OutputOff);
@@ -148,5 +148,5 @@ void TestStringTable::vocabularyClassifies() {
     }
 }
 
-QTEST_APPLESS_MAIN(TestStringTable)
+QTEST_APPLESS_MAIN(tst_stringtable)
 #include "tst_stringtable.moc"

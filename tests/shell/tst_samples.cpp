@@ -103,5 +103,5 @@ void tst_samples::runsAsShipped() {
     QCOMPARE(board.outputWord(), quint16(0));
 }
 
-QTEST_MAIN(tst_samples)
+QTEST_GUILESS_MAIN(tst_samples)
 #include "tst_samples.moc"

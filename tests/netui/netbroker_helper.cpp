@@ -1,2 +1,0 @@
-// The network tests' broker fixture, linked into these tests as well.
-#include "../network/broker_helper.cpp"

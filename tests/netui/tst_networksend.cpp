@@ -1,0 +1,150 @@
+// What the pupil is told on sending, and what the class server says to the window.
+#include "tests/WindowControls.h"
+#include "tests/netui/networklink_helper.h"
+
+class tst_networksend : public NetworkLinkTest {
+    Q_OBJECT
+private slots:
+    void initTestCase() { startBroker(); }
+    void sendRefusals_data();
+    void sendRefusals();
+    void serverMessages();
+
+private:
+    std::unique_ptr<Room> sendRoom_;
+};
+
+void tst_networksend::sendRefusals_data() {
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QString>("message"); // "" when the program goes out
+
+    const QString out = QStringLiteral("出力  1  ON");
+    const QString my = QStringLiteral("マイ命令  A.zkw");
+    QTest::newRow("empty, no network") << QStringList() << false << NoProgram;
+    QTest::newRow("empty, network") << QStringList() << true << NoProgram;
+    QTest::newRow("no network") << QStringList{out} << false << NoNetwork;
+    QTest::newRow("my-command, no network") << QStringList{out, my} << false << NoNetwork;
+    QTest::newRow("my-command, network") << QStringList{out, my} << true << NoMyCommand;
+    // Said after the send has been tried, with its reason; the program stays.
+    QTest::newRow("not for program files")
+        << QStringList{QStringLiteral("出力  1  ON 😀")} << true
+        << QStringLiteral("送信できませんでした。プログラムファイルに書けない文字があります。");
+    // Last: the relay keeps the order, so a refused program sent by mistake would come first.
+    QTest::newRow("sent with its empty entry")
+        << QStringList{out, QString(), QStringLiteral("飛べ  1 行へ")} << true << QString();
+}
+
+void tst_networksend::sendRefusals() {
+    QFETCH(QStringList, program);
+    QFETCH(bool, network);
+    QFETCH(QString, message);
+    if (!sendRoom_)
+        sendRoom_ = room(5, true);
+    Room& r = *sendRoom_;
+    QVERIFY(r.main->session().NetworkAvailable);
+
+    r.messages.shown.clear();
+    r.main->panel().clearReason(); // as the send key does
+    r.main->store().setEntries(program);
+    r.main->session().NetworkAvailable = network;
+    r.main->panel().setBusy(2);
+    const int beeps = r.messages.beeps;
+    r.main->network().SendOverNetwork();
+    r.main->session().NetworkAvailable = true;
+
+    QCOMPARE(r.main->panel().buttonColour(2), Colour::ButtonIdleCyan);
+    if (message.isEmpty()) {
+        // Said only once the broker has taken it.
+        QCOMPARE(r.main->panel().reason(), QString());
+        QTRY_COMPARE(r.main->panel().reason(), QStringLiteral("送信しました。"));
+        QCOMPARE(r.messages.shown.size(), 0);
+        QTRY_COMPARE(r.taroPrograms->size(), 1);
+        QCOMPARE(r.taroPrograms->at(0).at(0).toString(), QStringLiteral("はなこ"));
+        QCOMPARE(r.taroPrograms->at(0).at(2).toStringList(), program);
+        QTest::qWait(200);
+        QCOMPARE(r.taroPrograms->size(), 1);
+    } else if (message == NoNetwork) {
+        // A closed network: the box says so, with the cause on a second line; the strip keeps
+        // the cause.
+        QCOMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
+        QCOMPARE(r.messages.shown[0].text, NoNetworkBox + NoNetwork);
+        QCOMPARE(r.main->panel().reason(), NoNetwork);
+        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.taroPrograms->size(), 0);
+    } else if (message.startsWith(QStringLiteral("送信できませんでした。"))) {
+        // A send that was tried and failed is said in the message strip with a beep.
+        QTRY_COMPARE(r.main->panel().reason(), message);
+        QCOMPARE(r.messages.beeps, beeps + 1);
+        QCOMPARE(r.messages.shown.size(), 0);
+        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.taroPrograms->size(), 0);
+    } else {
+        QTRY_COMPARE(r.messages.shown.size(), 1);
+        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
+        QCOMPARE(r.messages.shown[0].text, message);
+        QCOMPARE(r.messages.shown[0].title, QString()); // the application's title
+        QCOMPARE(r.taroPrograms->size(), 0);
+    }
+}
+
+// 220 and 999 set the caption; 620 and 621 alone open and close sending; the end of the
+// server leaves sending as it was.
+void tst_networksend::serverMessages() {
+    auto r = room(6, false, QStringLiteral("理科室"));
+    frmMain& main = *r->main;
+    QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 理科室"));
+    QVERIFY(main.windowTitle().contains(QStringLiteral("4.41  - 理科室")));
+    QCOMPARE(main.session().NetworkAvailable, false);
+    main.store().setEntries({QStringLiteral("出力  1  ON")});
+    main.network().SendOverNetwork();
+    QCOMPARE(r->messages.shown.size(), 1);
+    QCOMPARE(main.panel().reason(), NoNetwork);
+
+    r->console->execute(QStringLiteral("open"));
+    QTRY_VERIFY(main.session().NetworkAvailable);
+
+    // The end of the server is news in the window's notice box, which asks nothing.
+    QVERIFY(!r->console->execute(QStringLiteral("quit")));
+    QTRY_COMPARE(main.windowTitle(), BaseCaption);
+    QTRY_VERIFY(main.noticeBox() && main.noticeBox()->isVisible());
+    QCOMPARE(main.noticeBox()->text(), ServerEnded);
+    QCOMPARE(main.noticeBox()->windowModality(), Qt::NonModal);
+    QCOMPARE(r->messages.shown.size(), 1);
+    QVERIFY(main.session().NetworkAvailable);
+
+    // Still sendable: the program leaves the window and the broker takes it, but with no
+    // console to keep it the strip and the label say that it has not reached the teacher.
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    r->client->setReceiptTimeout(300);
+    QSignalSpy published(&r->client->session(), &MqttSession::published);
+    main.network().SendOverNetwork();
+    QCOMPARE(r->messages.shown.size(), 1);
+    QTRY_COMPARE(published.size(), 1);
+    QTRY_COMPARE(main.panel().reason(), QStringLiteral("先生にまだ届いていません"));
+    QCOMPARE(OneLine(label), QStringLiteral("ネット: 送信できます（先生にまだ届いていません）"));
+    QCOMPARE(r->messages.shown.size(), 1);
+    main.noticeBox()->close();
+
+    // A new server announces itself with the network closed: the waiting program reaches it,
+    // and now sending is refused.
+    auto next = console(6, QStringLiteral("音楽室"));
+    QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
+    QCOMPARE(next->savedCount(), 1);
+    QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
+    QTRY_VERIFY(!main.session().NetworkAvailable);
+    main.network().SendOverNetwork();
+    QCOMPARE(r->messages.shown.size(), 2);
+    QCOMPARE(main.panel().reason(), NoNetwork);
+
+    // Codes the window does not know change nothing.
+    main.network().zekonet_Message(500, QStringLiteral("何か"));
+    QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
+    QCOMPARE(r->messages.shown.size(), 2);
+    QVERIFY(!main.session().NetworkAvailable);
+}
+
+QTEST_MAIN(tst_networksend)
+#include "tst_networksend.moc"
