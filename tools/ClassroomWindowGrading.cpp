@@ -112,6 +112,7 @@ bool ClassroomWindow::applyAssignment() {
         complain(QStringLiteral("お手本のプログラムを使えません: ") + grades_.modelProblem());
         return false;
     }
+    showState();
     return true;
 }
 
