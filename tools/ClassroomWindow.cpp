@@ -1,8 +1,8 @@
 #include "tools/ClassroomWindow.h"
 #include "layout/Fonts.h"
+#include "model/ClassNames.h"
 #include "network/net/SenderName.h"
 #include "platform/ListBoxEx.h"
-#include "shell/ClassFolders.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -269,9 +269,7 @@ void ClassroomWindow::connectControls() {
 }
 
 QString ClassroomWindow::receivedFolder() const {
-    return QDir(options_.dataFolder)
-        .filePath(
-            QStringLiteral("received%1").arg(cboClass->currentIndex(), 2, 10, QLatin1Char('0')));
+    return QDir(options_.dataFolder).filePath(ReceivedFolderName(cboClass->currentIndex()));
 }
 
 void ClassroomWindow::log(const QString& line) {

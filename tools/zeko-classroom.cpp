@@ -2,6 +2,7 @@
 // --console (or no display) it is the terminal form, whose commands are typed on standard
 // input ("help" lists them). End of input, Ctrl+C and "quit" all tell the class that the
 // server has ended before the console goes.
+#include "model/ClassNames.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/SenderName.h"
@@ -236,11 +237,9 @@ int RunConsole(int argc, char* argv[]) {
     const int perMinute =
         settings.value(QStringLiteral("classroom/programs_per_minute"), 6).toInt(&ok);
     options.programsPerMinute = ok && perMinute > 0 ? perMinute : 6;
-    options.folder =
-        parser.isSet(folderOption)
-            ? parser.value(folderOption)
-            : QDir(DataFolder())
-                  .filePath(QStringLiteral("received%1").arg(classNumber, 2, 10, QChar('0')));
+    options.folder = parser.isSet(folderOption)
+                         ? parser.value(folderOption)
+                         : QDir(DataFolder()).filePath(ReceivedFolderName(classNumber));
     if (parser.isSet(passwordOption)) {
         if (!ReadPasswordFile(parser.value(passwordOption), &options.password)) {
             Print(QStringLiteral("パスワードのファイルを読めません。"), stderr);

@@ -2,8 +2,11 @@
 #include "interpreter/VirtualClock.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
+#include "pictures/draw/PictureFiles.h"
 #include "platform/core/Messages.h"
+#include "tools/zekosim/CrossingChart.h"
 #include "tools/zekosim/CrossingRun.h"
+#include <QFileInfo>
 #include <QTextStream>
 #include <cmath>
 
@@ -111,5 +114,13 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
     if (summary)
         *summary = {run.monitor.conflictCount(), ended};
     out.flush();
+    QString error;
+    if (!request.chartPath.isEmpty() &&
+        !SaveTimingChart(CrossingChart(run.record, ended), QFileInfo(request.file).fileName(),
+                         request.chartPath, &error)) {
+        err << QStringLiteral("エラー: ") << error << '\n';
+        err.flush();
+        return ExitBadInput;
+    }
     return run.monitor.conflictCount() > 0 ? ExitConflict : ExitNoConflict;
 }
