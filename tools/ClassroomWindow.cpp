@@ -167,6 +167,7 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     folderRow->addWidget(cmdOpenFolder);
     folderRow->addWidget(cmdSaveList);
     folderRow->addWidget(cmdOpenSimulator);
+    folderRow->addWidget(cmdSavePictures);
     received->addLayout(folderRow);
 
     return receivedBox;
