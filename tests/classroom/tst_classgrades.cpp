@@ -115,6 +115,11 @@ void tst_classgrades::newestVersionIsChecked() {
     QCOMPARE(p->newest().when, first.addSecs(60));
     QCOMPARE(p->result.text(), QStringLiteral("問題なし"));
     QCOMPARE(grades.names(), QStringList{QStringLiteral("たろう")});
+    // No assignment: the old result goes, and the row is told so.
+    QSignalSpy changed(&grades, &ClassGrades::pupilChanged);
+    grades.setAssignment(Assignment{});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(p->result.text(), QString());
     // A model that cannot be read is said; no hand-in passes for the same as it, nor is called
     // unreadable itself.
     a.kind = Assignment::Kind::Compare;

@@ -100,11 +100,12 @@ void ClassGrades::loadFolder(const QString& folder) {
 // The newest version goes to the pool; its result is taken only if it is still the newest
 // under the same assignment when it comes back.
 void ClassGrades::check(Pupil& pupil) {
+    pupil.result = {};
+    // With no assignment the row only loses its old result.
     if (assignment_.kind == Assignment::Kind::None) {
-        pupil.result = {};
+        emit pupilChanged(pupil.name);
         return;
     }
-    pupil.result = {};
     pupil.result.kind = HandInResult::Kind::Checking;
     ++checking_;
     const QString name = pupil.name;
