@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -154,6 +155,11 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     auto* split = new QSplitter;
     split->addWidget(lstReceived);
     split->addWidget(lstPreview);
+    // The list with its results takes the larger part; the columns fit their texts.
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    lstReceived->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lstReceived->header()->setStretchLastSection(true);
     received->addLayout(makeAssignmentRow());
     received->addWidget(split);
     auto* folderRow = new QHBoxLayout;
@@ -161,6 +167,7 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     folderRow->addWidget(cmdOpenFolder);
     folderRow->addWidget(cmdSaveList);
     folderRow->addWidget(cmdOpenSimulator);
+    folderRow->addWidget(cmdSavePictures);
     received->addLayout(folderRow);
 
     return receivedBox;

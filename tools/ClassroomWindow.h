@@ -65,6 +65,8 @@ public:
     bool saveList(const QString& path);
     // Opens the selected hand-in in the crossing simulator, with the presses of the check.
     void openInSimulator();
+    // Writes every pupil's flowchart and timing chart as PNG into folder; how many pupils'.
+    int savePictures(const QString& folder);
 
     QComboBox* cboClass = nullptr;
     QLineEdit* txtTeacher = nullptr;
@@ -90,6 +92,7 @@ public:
     QLineEdit* txtPresses = nullptr; // the button's presses, seconds with commas
     QPushButton* cmdSaveList = nullptr;
     QPushButton* cmdOpenSimulator = nullptr;
+    QPushButton* cmdSavePictures = nullptr;
     QLabel* lblFolder = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
     QPushButton* cmdNetwork = nullptr;

@@ -1,6 +1,9 @@
 // The class server window's check of the hand-ins: the assignment, the list for the grade book
 // and the hand-in opened in the crossing simulator.
 #include "network/net/ClassroomConsole.h"
+#include "network/net/ProgramArchive.h"
+#include "pictures/Flowchart.h"
+#include "pictures/draw/PictureFiles.h"
 #include "platform/core/InstalledFiles.h"
 #include "tools/ClassroomWindow.h"
 #include "tools/zekosim/Check.h"
@@ -16,6 +19,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
+#include <QTextStream>
 #include <QTreeWidget>
 
 namespace {
@@ -48,6 +52,7 @@ QHBoxLayout* ClassroomWindow::makeAssignmentRow() {
     txtPresses->setToolTip(QStringLiteral("押しボタンを押す時刻（秒、コンマ区切り）"));
     cmdSaveList = new QPushButton(QStringLiteral("一覧を保存..."));
     cmdOpenSimulator = new QPushButton(QStringLiteral("シミュレータで開く"));
+    cmdSavePictures = new QPushButton(QStringLiteral("図を保存..."));
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("課題")));
@@ -84,6 +89,12 @@ QHBoxLayout* ClassroomWindow::makeAssignmentRow() {
             saveList(path);
     });
     connect(cmdOpenSimulator, &QPushButton::clicked, this, &ClassroomWindow::openInSimulator);
+    connect(cmdSavePictures, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("図を保存するフォルダ"));
+        if (!folder.isEmpty())
+            savePictures(folder);
+    });
     return row;
 }
 
@@ -112,6 +123,7 @@ bool ClassroomWindow::applyAssignment() {
         complain(QStringLiteral("お手本のプログラムを使えません: ") + grades_.modelProblem());
         return false;
     }
+    showState();
     return true;
 }
 
@@ -149,4 +161,41 @@ void ClassroomWindow::openInSimulator() {
         arguments << QStringLiteral("--press") << PressesText(presses);
     if (program.isEmpty() || !QProcess::startDetached(program, arguments))
         complain(QStringLiteral("交差点信号機のシミュレータ (zekosim) が見つかりません。"));
+}
+
+// Every pupil's newest hand-in as two pictures for a worksheet, named by the pupil (as the
+// received files are, so that no name reaches outside the folder): the flowchart, and the
+// timing chart of the run the check makes (120 seconds with no assignment).
+int ClassroomWindow::savePictures(const QString& folder) {
+    const QString className = ClassroomConsole::ClassName(cboClass->currentIndex());
+    Assignment a = grades_.assignment();
+    int saved = 0;
+    QStringList failed;
+    for (const QString& name : grades_.names()) {
+        const ClassGrades::Version& newest = grades_.pupil(name)->newest();
+        const QString base = QDir(folder).filePath(ProgramArchive::SafeName(name));
+        QString error;
+        const PageHead head{name + QStringLiteral(" さん"), className};
+        if (!SaveFlowchart(layoutFlowchart(newest.lines), head,
+                           base + QStringLiteral("_フローチャート.png"), &error)) {
+            failed.append(name + QStringLiteral("（") + error + QStringLiteral("）"));
+            continue;
+        }
+        CheckRequest request;
+        request.ms = a.ms;
+        request.file = newest.path;
+        request.pressesMs = a.pressesMs;
+        request.chartPath = base + QStringLiteral("_タイムチャート.png");
+        QString printed;
+        QTextStream out(&printed);
+        QTextStream err(&printed);
+        if (!newest.path.isEmpty() && RunCheck(request, out, err) != ExitBadInput)
+            ++saved;
+        else
+            failed.append(name + QStringLiteral("（タイムチャート）"));
+    }
+    log(QStringLiteral("%1 人分の図を %2 に保存しました。").arg(saved).arg(folder));
+    if (!failed.isEmpty())
+        complain(QStringLiteral("図を保存できなかった生徒: ") + failed.join(QStringLiteral("、")));
+    return saved;
 }

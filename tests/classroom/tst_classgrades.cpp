@@ -115,13 +115,20 @@ void tst_classgrades::newestVersionIsChecked() {
     QCOMPARE(p->newest().when, first.addSecs(60));
     QCOMPARE(p->result.text(), QStringLiteral("問題なし"));
     QCOMPARE(grades.names(), QStringList{QStringLiteral("たろう")});
-    // A model that cannot be read is said, and no hand-in passes for the same as it.
+    // No assignment: the old result goes, and the row is told so.
+    QSignalSpy changed(&grades, &ClassGrades::pupilChanged);
+    grades.setAssignment(Assignment{});
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(p->result.text(), QString());
+    // A model that cannot be read is said; no hand-in passes for the same as it, nor is called
+    // unreadable itself.
     a.kind = Assignment::Kind::Compare;
     a.model = dir_.filePath(QStringLiteral("no such model.zkw"));
     grades.setAssignment(a);
     QVERIFY(!grades.modelProblem().isEmpty());
     QVERIFY(grades.waitForChecks(30000));
-    QVERIFY(p->result.text().startsWith(QStringLiteral("読めません（お手本: ")));
+    QCOMPARE(p->result.kind, HandInResult::Kind::None);
+    QCOMPARE(p->result.text(), QString());
 }
 
 // The folder as the console writes it: time and name in the file's name, a second file of the

@@ -8,6 +8,8 @@
 #include "tests/classroom/GradingPrograms.h"
 #include "tools/ClassroomWindow.h"
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -41,6 +43,7 @@ private slots:
     void listForTheGradeBook();
     void handInOpensInTheSimulator();
     void terminalFormChecksAndLists();
+    void picturesForTheWorksheet();
     void cleanupTestCase();
 
 private:
@@ -68,6 +71,7 @@ void tst_grading::initTestCase() {
     window_->cmdOwnServer->click();
     QTRY_VERIFY_WITH_TIMEOUT(window_->console() && window_->console()->session().isConnected(),
                              10000);
+    QTRY_VERIFY(window_->cmdNetwork->isEnabled());
     window_->cmdNetwork->click();
 }
 
@@ -221,6 +225,23 @@ void tst_grading::terminalFormChecksAndLists() {
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.contains(QStringLiteral("４組,%1,").arg(PupilName(3)).toUtf8()));
     QVERIFY(bytes.contains(QStringLiteral(",危ない！ 2 回,").toUtf8()));
+}
+
+// Two pictures per pupil, named by the pupil as the received files are; a program that cannot
+// run has its flowchart only, and the teacher is told whose chart is missing.
+void tst_grading::picturesForTheWorksheet() {
+    const QDir folder(dir_.filePath(QStringLiteral("pictures")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    const int unreadable = ClassSize / int(GradingPrograms().size());
+    QCOMPARE(window_->savePictures(folder.path()), ClassSize - unreadable);
+    for (const char* kind : {"_フローチャート.png", "_タイムチャート.png"}) {
+        QImage picture(folder.filePath(PupilName(0) + QString::fromUtf8(kind)));
+        QVERIFY2(!picture.isNull() && picture.width() > 50 && picture.height() > 50, kind);
+    }
+    QCOMPARE(folder.entryList(QDir::Files).size(), 2 * ClassSize - unreadable);
+    QVERIFY(!QFile::exists(folder.filePath(PupilName(4) + QStringLiteral("_タイムチャート.png"))));
+    QVERIFY(
+        window_->lblServer->text().contains(PupilName(4) + QStringLiteral("（タイムチャート）")));
 }
 
 void tst_grading::cleanupTestCase() {

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,7 +33,20 @@ QByteArray CsvRow(const QStringList& fields) {
 
 } // namespace
 
-ClassGrades::ClassGrades(QObject* parent) : QObject(parent), model_(std::make_shared<ModelRun>()) {}
+// A check gives way to the window: it runs at a lower priority, and one core is left over
+// where there are several.
+static void LowerThisThread() {
+#ifdef Q_OS_LINUX
+    thread_local bool lowered = false;
+    if (!lowered)
+        ::setpriority(PRIO_PROCESS, ::gettid(), 10);
+    lowered = true;
+#endif
+}
+
+ClassGrades::ClassGrades(QObject* parent) : QObject(parent), model_(std::make_shared<ModelRun>()) {
+    pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+}
 
 ClassGrades::~ClassGrades() {
     pool_.clear();
@@ -84,11 +100,12 @@ void ClassGrades::loadFolder(const QString& folder) {
 // The newest version goes to the pool; its result is taken only if it is still the newest
 // under the same assignment when it comes back.
 void ClassGrades::check(Pupil& pupil) {
+    pupil.result = {};
+    // With no assignment the row only loses its old result.
     if (assignment_.kind == Assignment::Kind::None) {
-        pupil.result = {};
+        emit pupilChanged(pupil.name);
         return;
     }
-    pupil.result = {};
     pupil.result.kind = HandInResult::Kind::Checking;
     ++checking_;
     const QString name = pupil.name;
@@ -96,6 +113,7 @@ void ClassGrades::check(Pupil& pupil) {
     const int generation = generation_;
     const qsizetype version = pupil.versions.size();
     pool_.start([this, name, path, generation, version, assignment = assignment_, model = model_] {
+        LowerThisThread();
         const HandInResult result = CheckHandIn(assignment, model.get(), path);
         QMetaObject::invokeMethod(
             this,

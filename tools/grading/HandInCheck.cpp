@@ -98,11 +98,10 @@ HandInResult CheckHandIn(const Assignment& assignment, const ModelRun* model, co
         result.reason = QStringLiteral("ファイルに保存できませんでした");
         return result;
     }
-    if (assignment.kind == Assignment::Kind::Compare && (!model || !model->problem.isEmpty())) {
-        result.kind = HandInResult::Kind::Unreadable;
-        result.reason = model ? model->problem : QStringLiteral("お手本がありません");
+    // Without a model that runs there is nothing to compare with: the hand-in stays unchecked
+    // (the teacher is told about the model), rather than seeming unreadable itself.
+    if (assignment.kind == Assignment::Kind::Compare && (!model || !model->problem.isEmpty()))
         return result;
-    }
     const Run run = RunFile(assignment, path);
     if (run.status == ExitBadInput) {
         result.kind = HandInResult::Kind::Unreadable;
