@@ -7,6 +7,7 @@
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
 #include "platform/FileWindow.h"
+#include "platform/core/FileError.h"
 #include "platform/core/Messages.h"
 #include <QFile>
 
@@ -81,8 +82,11 @@ void FileOperations::LoadFromFile() {
         // both its program and its file name, so the next save cannot go over the refused file.
         ProgramStore loaded;
         int skipped = 0;
-        if (!name.isEmpty() &&
-            LoadProgramFile(window->Folder() + name, loaded, host_.messages(), &skipped) == 0) {
+        const QString reason =
+            name.isEmpty() ? QString() : LoadProgramFile(window->Folder() + name, loaded, &skipped);
+        if (!reason.isEmpty())
+            ShowFileError(host_.messages(), window->Folder() + name, reason);
+        else if (!name.isEmpty()) {
             host_.panel().session().CurrentFileName = name;
             host_.panel().setFileNameLabel(name);
             host_.store().setEntries(loaded.entries());

@@ -65,10 +65,6 @@ public:
     // True while a timed wait refreshes its countdown (the window's tmrCount).
     bool countdownEnabled() const { return countdownEnabled_; }
 
-    // Longest time a time line waits; a longer one (only a hand-written or typed-in huge
-    // number) is cut to it, so the wrap-safe clock difference stays valid.
-    static constexpr float LongestWaitSeconds = 86400.0f;
-
     // ---- the steps, public so that the window and the tests can reach them ----
     void ExecuteLine(int index);
     void WaitTime(const QString& line);

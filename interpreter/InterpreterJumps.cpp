@@ -42,10 +42,8 @@ int Interpreter::TestInput(const QString& line, int i) {
         seenAt = clock_.now();
     });
     // Even a stop during the wait lets the test read the input and paint the lamp.
-    const QString head = line.left(5);
-    const bool jumpsWhenOn = head == QStringLiteral("入力 ON");
-    const bool jumpsWhenOff = head == QStringLiteral("入力 OF");
-    if (!jumpsWhenOn && !jumpsWhenOff) {
+    const std::optional<bool> jumpsWhenOn = InputJumpsWhenOn(line);
+    if (!jumpsWhenOn) {
         // A hand-written line that is no input test: one read, the lamp untouched, and the
         // run goes on at line 1.
         if (!seen)
@@ -57,7 +55,7 @@ int Interpreter::TestInput(const QString& line, int i) {
     if (record_)
         record_->noteInputRead(seen ? seenAt : clock_.now(), on);
     int next = i + 1;
-    if (on == jumpsWhenOn)
+    if (on == *jumpsWhenOn)
         next = jumpIndex(NumberInText(line));
     panel_.paintInputLamp(on);
     board().InputWord(session_.InputPort); // read once more; the value is not used

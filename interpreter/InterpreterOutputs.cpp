@@ -5,15 +5,15 @@
 #include "interpreter/TimingRecord.h"
 #include "model/LineGrammar.h"
 #include "platform/core/IoBoard.h"
-#include <cmath>
+#include <optional>
 
 void Interpreter::SetOutputBit(bool on, const QString& line) {
-    const float number = NumberInText(line);
-    // Only outputs 1 to 8 exist. A hand-written line naming another output (0, 9, 1.5, none)
-    // does nothing at all, so no bit beyond the eight outputs ever reaches the port.
-    if (!std::isfinite(number) || number < 1.0f || number > 8.0f || number != std::floor(number))
+    // Only outputs 1 to 8 exist. A hand-written line naming another output does nothing at
+    // all, so no bit beyond the eight outputs ever reaches the port.
+    const std::optional<int> output = OutputNumber(line);
+    if (!output)
         return;
-    const int b = int(number) - 1;
+    const int b = *output - 1;
     if (on)
         session_.OutputBits |= 1 << b;
     else

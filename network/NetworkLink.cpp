@@ -1,4 +1,5 @@
 #include "network/NetworkLink.h"
+#include "ZekoVersion.h"
 #include "files/FileOperations.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/Session.h"
@@ -12,7 +13,6 @@
 #include "panel/PanelModel.h"
 #include "platform/FileWindow.h"
 #include "platform/core/Messages.h"
-#include "shell/Version.h"
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");

@@ -11,6 +11,7 @@ packages=(
   clang-format
   gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
   dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils xdotool poppler-utils
+  gcc-arm-none-eabi libnewlib-arm-none-eabi qemu-system-arm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,4 +1,5 @@
 #include "shell/frmMain.h"
+#include "ZekoVersion.h"
 #include "editor/Dispatcher.h"
 #include "editor/EditorHost.h"
 #include "editor/KeyMap.h"
@@ -30,7 +31,6 @@
 #include "shell/MachineType.h"
 #include "shell/PictureWindows.h"
 #include "shell/Sound.h"
-#include "shell/Version.h"
 #include "shell/frmNetworkSettings.h"
 #include <QApplication>
 #include <QClipboard>
@@ -556,7 +556,9 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     makeInterpreter();
     editor_ = std::make_unique<Dispatcher>(*panel_, store_, *lstMain, *hosts_);
     keys_ = std::make_unique<KeyMap>(
-        PanelControls{this, lstDummy, lstMain, ctlWindow, lstOder, cmdFunction}, *panel_, *editor_);
+        PanelControls{this, lstDummy, lstMain, ctlWindow, lstOder, cmdFunction,
+                      [] { PlayResourceSound(102, QStringLiteral("KEY")); }},
+        *panel_, *editor_);
     files_ = std::make_unique<FileOperations>(*hosts_);
     network_ = std::make_unique<NetworkLink>(*panel_, store_, *files_, *hosts_);
     createMenus();

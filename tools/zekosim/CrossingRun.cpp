@@ -2,6 +2,7 @@
 #include "interpreter/Clock.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramView.h"
+#include "platform/core/FileError.h"
 #include <QFileInfo>
 
 CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messages& messages)
@@ -20,8 +21,11 @@ bool CrossingRun::load(const QString& path, const QString& dataFolder) {
     session.DataFolder = dataFolder;
     session.CurrentFileName = QFileInfo(path).fileName();
     // A folder or a file that cannot be opened reads as missing.
-    if (LoadProgramFile(path, store, messages_) != 0)
+    const QString reason = LoadProgramFile(path, store);
+    if (!reason.isEmpty()) {
+        ShowFileError(messages_, path, reason);
         return false;
+    }
     interp.ChangListBox();
     return true;
 }

@@ -4,19 +4,18 @@
 #include "model/ProgramStore.h"
 #include "pictures/Flowchart.h"
 #include "pictures/draw/PictureFiles.h"
-#include "platform/core/Messages.h"
+#include "platform/core/FileError.h"
 #include "tools/zekosim/Check.h"
 #include <QFileInfo>
 #include <QTextStream>
 
 int DrawFlowchartFile(const QString& file, const QString& out, QTextStream& err) {
     ProgramStore store;
-    RecordingMessages messages;
-    if (LoadProgramFile(file, store, messages) != 0) {
-        for (const RecordingMessages::Shown& shown : messages.shown)
-            err << QStringLiteral("エラー: ")
-                << QString(shown.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                << '\n';
+    const QString reason = LoadProgramFile(file, store);
+    if (!reason.isEmpty()) {
+        err << QStringLiteral("エラー: ")
+            << FileErrorText(file, reason).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            << '\n';
         err.flush();
         return ExitBadInput;
     }

@@ -4,6 +4,7 @@
 // "--chart OUT" also its timing chart; "zekosim --flowchart FILE OUT" draws the program.
 #include "platform/core/JapaneseQt.h"
 #include "tools/zekosim/Check.h"
+#include "tools/zekosim/CrossingChart.h"
 #include "tools/zekosim/CrossingRun.h"
 #include "tools/zekosim/FlowchartCommand.h"
 #include "tools/zekosim/SimWindow.h"
@@ -104,8 +105,7 @@ int main(int argc, char** argv) {
         }
         return DrawFlowchartFile(files.at(0), files.at(1), err);
     }
-    if (files.size() != 1 ||
-        ((parser.isSet(press) || parser.isSet(chart)) && !parser.isSet(check))) {
+    if (files.size() != 1 || (parser.isSet(chart) && !parser.isSet(check))) {
         err << QStringLiteral("プログラムファイルを一つ指定してください。") << '\n'
             << JapaneseHelpText(parser);
         return ExitBadInput;
@@ -119,14 +119,23 @@ int main(int argc, char** argv) {
             err << error << '\n';
             return ExitBadInput;
         }
-        CheckRequest withChart = *request;
-        withChart.chartPath = parser.value(chart);
-        return RunCheck(withChart, out, err);
+        if (parser.isSet(chart))
+            return RunCheckWithChart(*request, parser.value(chart), out, err);
+        return RunCheck(*request, out, err);
     }
 
+    // The window presses the button at the same times as the check does.
+    QString error;
+    const std::optional<CheckRequest> presses =
+        ParseCheck(QStringLiteral("1"), files.first(), parser.value(press), &error);
+    if (!presses) {
+        err << error << '\n';
+        return ExitBadInput;
+    }
     SimWindow window;
     if (!window.load(files.first(), DataFolderFor(files.first())))
         return ExitBadInput;
+    window.setPresses(presses->pressesMs);
     // A record of the run for whoever watches from outside (a script, a test).
     const QString tracePath = qEnvironmentVariable("ZEKOSIM_TRACE");
     if (!tracePath.isEmpty())
