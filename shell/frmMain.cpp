@@ -391,7 +391,7 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::reasonChanged, this, [this] { lblReason->setText(panel_->reason()); });
     // Every change of the program (a pick, an erase, an undo, a load, a received program, a
     // my-command's lines during a run) rebuilds the list and sets its line count: the flowchart
-    // follows from here.
+    // follows from here. This one connection moves to the program's own change signal.
     connect(p, &PanelModel::labelsChanged, pictures_, &PictureWindows::programChanged);
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
