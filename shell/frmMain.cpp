@@ -29,6 +29,7 @@
 #include "platform/core/OpenBoard.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/MachineType.h"
+#include "shell/PictureWindows.h"
 #include "shell/Sound.h"
 #include "shell/frmNetworkSettings.h"
 #include <QApplication>
@@ -44,6 +45,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <tuple>
 
 namespace {
 const QString WindowSizeKey = QStringLiteral("window/size");
@@ -297,6 +299,17 @@ void frmMain::createMenus() {
     tool(QStringLiteral("転送"), Qt::Key_F2, 11);
     code(mnuRun, QStringLiteral("ネットワーク"), shift(Qt::Key_F3), 12);
     tool(QStringLiteral("ゼコマシーン君"), Qt::Key_F4, 13);
+    mnuRun->addSeparator();
+    // The pictures open during a run too, when the menu is hidden, and from the pictures'
+    // own windows: their keys belong to the whole application (a modal dialog still blocks).
+    for (const auto& [text, key, show] :
+         {std::tuple{QStringLiteral("フローチャート"), Qt::Key_F11, &PictureWindows::showFlowchart},
+          std::tuple{QStringLiteral("タイミングチャート"), Qt::Key_F12,
+                     &PictureWindows::showTimingChart}}) {
+        QAction* a = mnuRun->addAction(text, QKeySequence(key), pictures_, show);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+        addAction(a);
+    }
     connect(mnuRun, &QMenu::aboutToShow, this,
             [this] { ToolHandOff::CheckTools(*panel_, session_.AppFolder); });
 
@@ -376,6 +389,10 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::toolsChanged, this, &frmMain::renderTools);
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
     connect(p, &PanelModel::reasonChanged, this, [this] { lblReason->setText(panel_->reason()); });
+    // Every change of the program (a pick, an erase, an undo, a load, a received program, a
+    // my-command's lines during a run) rebuilds the list and sets its line count: the flowchart
+    // follows from here. This one connection moves to the program's own change signal.
+    connect(p, &PanelModel::labelsChanged, pictures_, &PictureWindows::programChanged);
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
         QListWidget* list = lstOder[i];
@@ -535,6 +552,7 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     createControls();
     panel_ = std::make_unique<PanelModel>(session_, *lstMain);
     hosts_ = std::make_unique<Hosts>(*this);
+    pictures_ = new PictureWindows(store_, *lstMain, session_, this);
     makeInterpreter();
     editor_ = std::make_unique<Dispatcher>(*panel_, store_, *lstMain, *hosts_);
     keys_ = std::make_unique<KeyMap>(
@@ -593,6 +611,7 @@ QString frmMain::BoardChoice() {
 void frmMain::makeInterpreter() {
     interpreter_ = std::make_unique<Interpreter>(session_, store_, *lstMain, *panel_, *board_,
                                                  *clock_, *pump_, *messages_);
+    interpreter_->setTimingRecord(&pictures_->record());
 }
 
 void frmMain::setTimeSeams(Clock* clock, EventPump* pump) {

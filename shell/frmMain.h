@@ -30,6 +30,7 @@ class KeyMap;
 class NetworkLink;
 class NetworkClient;
 class PanelModel;
+class PictureWindows;
 
 // The main window. It owns the controls and renders the panel model; keys, clicks and menu
 // items go to the editor. Controls keep their system names as object names.
@@ -58,6 +59,8 @@ public:
     Dispatcher& editor() { return *editor_; }
     FileOperations& files() { return *files_; }
     NetworkLink& network() { return *network_; }
+    // The flowchart and the timing chart, with the record of every run.
+    PictureWindows& pictures() { return *pictures_; }
     // The open file window, while FileWindowOpen.
     FileWindow* fileWindow() const { return fileWindow_; }
     NetworkClient* networkClient() { return zekonet_.get(); }
@@ -200,4 +203,5 @@ private:
     FileWindow* fileWindow_ = nullptr;
     std::unique_ptr<NetworkClient> zekonet_;
     std::unique_ptr<NetworkLink> network_;
+    PictureWindows* pictures_ = nullptr; // a child of the window
 };

@@ -45,10 +45,11 @@ void PaintBox(QPainter& painter, const FlowBox& box, const QColor& fill) {
     QRectF room = r.adjusted(0.6 * FlowEm, 0, -0.6 * FlowEm, 0);
     if (box.kind == BoxKind::Predefined)
         room = r.adjusted(1.2 * FlowEm, 0, -1.2 * FlowEm, 0);
-    else if (box.kind == BoxKind::Decision)
-        room = QRectF(0, 0, r.width() * (1.0 - 1.2 * FlowEm / r.height()), r.height())
-                   .translated(r.center().x() - r.width() * (1.0 - 1.2 * FlowEm / r.height()) / 2,
-                               r.top());
+    else if (box.kind == BoxKind::Decision) {
+        // A line of text fits a diamond W x H where it is no wider than W (1 - h / H).
+        const double w = r.width() * (1.0 - 1.2 * FlowEm / r.height());
+        room = QRectF(r.center().x() - w / 2, r.top(), w, r.height());
+    }
     painter.setPen(QPen(fill.lightness() < 128 ? Qt::white : Qt::black));
     DrawFittedText(painter, room, Qt::AlignCenter, box.text);
     painter.setPen(QPen(Qt::black, Pen));

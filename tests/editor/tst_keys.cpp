@@ -264,7 +264,8 @@ private slots:
             Items(Menu(*w, QStringLiteral("mnuRun"))),
             // A tool's key is the window's, so that it still answers while the item is disabled.
             QStringList({"入・出力ボード\tF7|", "-", "自動ドア|", "交差点信号機\tShift+F9|", "-",
-                         "転送\tShift+F2|", "ネットワーク|Shift+F3", "ゼコマシーン君\tShift+F4|"}));
+                         "転送\tShift+F2|", "ネットワーク|Shift+F3", "ゼコマシーン君\tShift+F4|",
+                         "-", "フローチャート|F11", "タイミングチャート|F12"}));
         QVERIFY(!Menu(*w, QStringLiteral("mnuRun"))->actions()[2]->isEnabled());
         QVERIFY(MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible());
         QVERIFY(!MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible());

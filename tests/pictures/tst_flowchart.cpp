@@ -1,7 +1,6 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "pictures/Flowchart.h"
-#include "platform/core/Messages.h"
 #include "tests/TimingPrograms.h"
 #include <QDir>
 #include <QLineF>
@@ -40,9 +39,8 @@ QString Edges(const FlowchartLayout& layout) {
 
 QStringList Sample(const QString& name) {
     ProgramStore store;
-    RecordingMessages messages;
     const QString path = QStringLiteral(ZEKO_SOURCE_DIR "/data/") + name;
-    if (LoadProgramFile(path, store, messages) != 0)
+    if (!LoadProgramFile(path, store).isEmpty())
         qWarning("cannot read %s", qPrintable(path));
     return store.entries();
 }

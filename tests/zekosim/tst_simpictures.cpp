@@ -3,7 +3,7 @@
 // display.
 #include "pictures/draw/TimingChartPainter.h"
 #include "sim_helper.h"
-#include "tools/zekosim/Check.h"
+#include "tools/zekosim/CrossingChart.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -143,18 +143,18 @@ private slots:
         std::optional<CheckRequest> request =
             ParseCheck(QStringLiteral("4"), file, presses, &error);
         QVERIFY2(request, qPrintable(error));
-        request->chartPath = dir.filePath(QStringLiteral("chart.svg"));
+        const QString chartPath = dir.filePath(QStringLiteral("chart.svg"));
         QString out, err;
         QTextStream o(&out), e(&err);
         QList<quint8> words{0};
         QList<qint64> times{0};
-        RunCheck(*request, o, e, [&](qint64 ms, quint8 word) {
+        RunCheckWithChart(*request, chartPath, o, e, [&](qint64 ms, quint8 word) {
             times << ms;
             words << word;
         });
         QVERIFY2(err.isEmpty(), qPrintable(err));
 
-        const ReadChart chart = ReadSvg(request->chartPath, request->ms);
+        const ReadChart chart = ReadSvg(chartPath, request->ms);
         QCOMPARE(chart.names, (QStringList{"A 赤", "A 黄", "A 青", "B 赤", "B 黄", "B 青",
                                            "歩行者 赤", "歩行者 青", "ボタン"}));
         for (int r = 0; r < 8; ++r) {

@@ -2,11 +2,8 @@
 #include "interpreter/VirtualClock.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
-#include "pictures/draw/PictureFiles.h"
 #include "platform/core/Messages.h"
-#include "tools/zekosim/CrossingChart.h"
 #include "tools/zekosim/CrossingRun.h"
-#include <QFileInfo>
 #include <QTextStream>
 #include <cmath>
 
@@ -112,15 +109,7 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
         out << TimeColumn(ended) << QStringLiteral(" 終了") << '\n';
     out << SummaryLine(run.monitor.conflictCount(), ended) << '\n';
     if (summary)
-        *summary = {run.monitor.conflictCount(), ended};
+        *summary = {run.monitor.conflictCount(), ended, run.record};
     out.flush();
-    QString error;
-    if (!request.chartPath.isEmpty() &&
-        !SaveTimingChart(CrossingChart(run.record, ended), QFileInfo(request.file).fileName(),
-                         request.chartPath, &error)) {
-        err << QStringLiteral("エラー: ") << error << '\n';
-        err.flush();
-        return ExitBadInput;
-    }
     return run.monitor.conflictCount() > 0 ? ExitConflict : ExitNoConflict;
 }

@@ -1,6 +1,9 @@
 #include "tools/zekosim/CrossingChart.h"
 #include "interpreter/TimingRecord.h"
+#include "pictures/draw/PictureFiles.h"
 #include "tools/zekosim/Crossing.h"
+#include <QFileInfo>
+#include <QTextStream>
 
 TimingChart CrossingChart(const TimingRecord& record, qint64 lengthMs) {
     QStringList names;
@@ -37,4 +40,21 @@ TimingChart CrossingChart(const TimingRecord& record, qint64 lengthMs) {
     if (since >= 0)
         chart.marks.append({since, lengthMs});
     return chart;
+}
+
+int RunCheckWithChart(const CheckRequest& request, const QString& chartPath, QTextStream& out,
+                      QTextStream& err,
+                      const std::function<void(qint64 ms, quint8 word)>& onLights) {
+    CheckSummary summary;
+    const int status = RunCheck(request, out, err, onLights, &summary);
+    if (status == ExitBadInput)
+        return status;
+    QString error;
+    if (!SaveTimingChart(CrossingChart(summary.record, summary.endedMs),
+                         QFileInfo(request.file).fileName(), chartPath, &error)) {
+        err << QStringLiteral("エラー: ") << error << '\n';
+        err.flush();
+        return ExitBadInput;
+    }
+    return status;
 }

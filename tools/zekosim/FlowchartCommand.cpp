@@ -4,6 +4,7 @@
 #include "model/ProgramStore.h"
 #include "pictures/Flowchart.h"
 #include "pictures/draw/PictureFiles.h"
+#include "platform/core/FileError.h"
 #include "tools/zekosim/Check.h"
 #include <QFileInfo>
 #include <QTextStream>
@@ -13,7 +14,8 @@ int DrawFlowchartFile(const QString& file, const QString& out, QTextStream& err)
     const QString reason = LoadProgramFile(file, store);
     if (!reason.isEmpty()) {
         err << QStringLiteral("エラー: ")
-            << QString(reason).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << '\n';
+            << FileErrorText(file, reason).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            << '\n';
         err.flush();
         return ExitBadInput;
     }

@@ -4,6 +4,7 @@
 // "--chart OUT" also its timing chart; "zekosim --flowchart FILE OUT" draws the program.
 #include "platform/core/JapaneseQt.h"
 #include "tools/zekosim/Check.h"
+#include "tools/zekosim/CrossingChart.h"
 #include "tools/zekosim/CrossingRun.h"
 #include "tools/zekosim/FlowchartCommand.h"
 #include "tools/zekosim/SimWindow.h"
@@ -118,9 +119,9 @@ int main(int argc, char** argv) {
             err << error << '\n';
             return ExitBadInput;
         }
-        CheckRequest withChart = *request;
-        withChart.chartPath = parser.value(chart);
-        return RunCheck(withChart, out, err);
+        if (parser.isSet(chart))
+            return RunCheckWithChart(*request, parser.value(chart), out, err);
+        return RunCheck(*request, out, err);
     }
 
     // The window presses the button at the same times as the check does.

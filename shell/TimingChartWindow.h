@@ -1,0 +1,34 @@
+#pragma once
+#include <QWidget>
+
+class PictureCanvas;
+class QScrollArea;
+class QTimer;
+class TimingRecord;
+
+// "タイミングチャート": the eight outputs and the input of the run, over a seconds axis. It
+// scrolls along while the run goes on and keeps the last run after it ends.
+class TimingChartWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimingChartWindow(const TimingRecord& record, QWidget* parent = nullptr);
+
+    // Looks at the record: a change, or the time a run goes on, is drawn.
+    void follow();
+
+    static constexpr double PxPerSecond = 50;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void save();
+
+    const TimingRecord& record_;
+    int shownRevision_ = -1;
+    qint64 shownLength_ = -1;
+    QScrollArea* scroll_ = nullptr;
+    PictureCanvas* canvas_ = nullptr;
+    QTimer* timer_ = nullptr;
+};
