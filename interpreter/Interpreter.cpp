@@ -12,8 +12,13 @@
 
 Interpreter::Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
                          IoBoard& board, Clock& clock, EventPump& pump, Messages& messages)
-    : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(clock),
-      pump_(pump), messages_(messages) {}
+    : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(&clock),
+      pump_(&pump), messages_(messages) {}
+
+void Interpreter::setTimeSeams(Clock& clock, EventPump& pump) {
+    clock_ = &clock;
+    pump_ = &pump;
+}
 
 QString Interpreter::finishMark() {
     return QStringLiteral("-- 終了 -- (^o^)/~~");
@@ -46,8 +51,8 @@ void Interpreter::StartRun() {
     session_.StopRequested = false;
     // The run's times count from its own start, also where the first line is slow to show.
     endedOnDeadline_.reset();
-    if (pump_.sleepsUntilDue())
-        endedOnDeadline_ = clock_.now();
+    if (pump_->sleepsUntilDue())
+        endedOnDeadline_ = clock_->now();
     view_.setHighlight(Colour::HighlightRun);
     RunProgram(0);
 }
@@ -124,7 +129,7 @@ void Interpreter::ExecuteLine(int index) {
             i = next;
             continue;
         case LineKind::End:
-            pump_.processPending();
+            pump_->processPending();
             view_.setRowText(i, finishMark());
             pause(300); // the mark stays in sight; no events meanwhile
             view_.setRowText(i, QString());
@@ -153,7 +158,7 @@ void Interpreter::StopProgram() {
             panel_.setKeyPreview(false);
             view_.addRow(endRow());
             view_.selectRow(view_.rowCount() - 1);
-            pump_.processPending();
+            pump_->processPending();
             pause(200); // the end row stays in sight; no events meanwhile
             // A second StopProgram during the event pass (a quit) has rebuilt the view already;
             // then there is no end row left to take away, and the blank row must stay.

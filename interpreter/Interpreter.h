@@ -45,6 +45,8 @@ public:
     bool InputIsOn(quint16 value) const;
 
     IoBoard& board() { return board_; }
+    // Lets a window run in virtual time: the clock and the event pass of every later wait.
+    void setTimeSeams(Clock& clock, EventPump& pump);
 
     // ---- run state, as the main window keeps it ----
     QVector<LineJump> LineJumps;
@@ -52,11 +54,14 @@ public:
     qint32 WaitStart = 0;   // clock reading at the start of the current timed wait
     qint32 WaitSeconds = 0; // its seconds, nearest whole number, halves to even
     // The calling program, set aside while a my-command runs.
-    QStringList SavedStore;
-    QStringList SavedView;
-    QVector<LineJump> SavedJumps;
-    QVector<qint32> SavedCounts;
-    int SavedOutputs = 0;
+    struct CallerFrame {
+        QStringList store;
+        QStringList view;
+        QVector<LineJump> jumps;
+        QVector<qint32> counts;
+        int outputs = 0;
+    };
+    const CallerFrame& callerFrame() const { return caller_; }
 
     // True while a timed wait refreshes its countdown (the window's tmrCount).
     bool countdownEnabled() const { return countdownEnabled_; }
@@ -95,10 +100,11 @@ private:
     ProgramView& view_;
     RunPanel& panel_;
     IoBoard& board_;
-    Clock& clock_;
-    EventPump& pump_;
+    Clock* clock_;
+    EventPump* pump_;
     Messages& messages_;
 
+    CallerFrame caller_;
     bool countdownEnabled_ = false;
     quint32 lastTick_ = 0;
     // The deadline the previous wait ended on, or the start of the run: a wait that follows

@@ -3,13 +3,13 @@
 // open meanwhile are answered from inside their event loops, as a pupil would.
 #include "../network/broker_helper.h"
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "files/FileOperations.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
 #include "network/NetworkLink.h"
-#include "network/frmMessage.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
@@ -17,6 +17,7 @@
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "platform/frmMessage.h"
 #include "shell/frmMain.h"
 #include "tests/WindowControls.h"
 #include <QApplication>
@@ -100,7 +101,7 @@ private:
             if (!dialog->property("seen").toBool()) {
                 dialog->setProperty("seen", true);
                 prompts.append(dialog->lblInput->text());
-                runningAtSight.append(main_.session().RunActive);
+                runningAtSight.append(main_.workbench().session().RunActive);
                 enabledAtSight.append(dialog->isEnabled());
             }
             if (dialogKeys.isEmpty() || (holdKeys && holdKeys())) {
@@ -207,7 +208,7 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open, const QS
     const QString data =
         dir_.filePath(QStringLiteral("data%1").arg(classNumber, 2, 10, QChar('0')));
     QDir().mkpath(data);
-    r->main->session().DataFolder = data;
+    r->main->workbench().session().DataFolder = data;
     auto client = std::make_unique<MqttNetworkClient>();
     client->setClassNumber(classNumber);
     client->setServer(broker_.host(), broker_.port());
@@ -215,7 +216,7 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open, const QS
     client->setClassPassword(broker_.classPassword());
     client->session().setRetryDelays(100, 1000);
     r->client = client.get();
-    r->main->setNetworkClient(std::move(client));
+    r->main->workbench().setNetworkClient(std::move(client));
     r->main->show();
     QSignalSpy connected(&r->client->session(), &MqttSession::connected);
     r->client->Connect();
@@ -237,7 +238,7 @@ std::unique_ptr<Room> tst_networklink::room(int classNumber, bool open, const QS
     // The server's state has reached the window once the retained messages are in.
     if (!QTest::qWaitFor(
             [&] {
-                return r->main->session().NetworkAvailable == open &&
+                return r->main->workbench().session().NetworkAvailable == open &&
                        r->main->windowTitle().startsWith(BaseCaption);
             },
             5000))
@@ -273,22 +274,22 @@ void tst_networklink::sendRefusals() {
     if (!sendRoom_)
         sendRoom_ = room(5, true);
     Room& r = *sendRoom_;
-    QVERIFY(r.main->session().NetworkAvailable);
+    QVERIFY(r.main->workbench().session().NetworkAvailable);
 
     r.messages.shown.clear();
-    r.main->panel().clearReason(); // as the send key does
-    r.main->store().setEntries(program);
-    r.main->session().NetworkAvailable = network;
-    r.main->panel().setBusy(2);
+    r.main->workbench().panel().clearReason(); // as the send key does
+    r.main->workbench().store().setEntries(program);
+    r.main->workbench().session().NetworkAvailable = network;
+    r.main->workbench().panel().setBusy(2);
     const int beeps = r.messages.beeps;
-    r.main->network().SendOverNetwork();
-    r.main->session().NetworkAvailable = true;
+    r.main->workbench().network().SendOverNetwork();
+    r.main->workbench().session().NetworkAvailable = true;
 
-    QCOMPARE(r.main->panel().buttonColour(2), Colour::ButtonIdleCyan);
+    QCOMPARE(r.main->workbench().panel().buttonColour(2), Colour::ButtonIdleCyan);
     if (message.isEmpty()) {
         // Said only once the broker has taken it.
-        QCOMPARE(r.main->panel().reason(), QString());
-        QTRY_COMPARE(r.main->panel().reason(), QStringLiteral("送信しました。"));
+        QCOMPARE(r.main->workbench().panel().reason(), QString());
+        QTRY_COMPARE(r.main->workbench().panel().reason(), QStringLiteral("送信しました。"));
         QCOMPARE(r.messages.shown.size(), 0);
         QTRY_COMPARE(r.taroPrograms->size(), 1);
         QCOMPARE(r.taroPrograms->at(0).at(0).toString(), QStringLiteral("はなこ"));
@@ -301,19 +302,19 @@ void tst_networklink::sendRefusals() {
         QCOMPARE(r.messages.shown.size(), 1);
         QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
         QCOMPARE(r.messages.shown[0].text, NoNetworkBox + NoNetwork);
-        QCOMPARE(r.main->panel().reason(), NoNetwork);
-        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.main->workbench().panel().reason(), NoNetwork);
+        QCOMPARE(r.main->workbench().store().entries(), program);
         QCOMPARE(r.taroPrograms->size(), 0);
     } else if (message.startsWith(QStringLiteral("送信できませんでした。"))) {
         // A send that was tried and failed is said in the message strip with a beep.
-        QTRY_COMPARE(r.main->panel().reason(), message);
+        QTRY_COMPARE(r.main->workbench().panel().reason(), message);
         QCOMPARE(r.messages.beeps, beeps + 1);
         QCOMPARE(r.messages.shown.size(), 0);
-        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.main->workbench().store().entries(), program);
         QCOMPARE(r.taroPrograms->size(), 0);
     } else {
         QTRY_COMPARE(r.messages.shown.size(), 1);
-        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.main->workbench().store().entries(), program);
         QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
         QCOMPARE(r.messages.shown[0].text, message);
         QCOMPARE(r.messages.shown[0].title, QString()); // the application's title
@@ -328,14 +329,14 @@ void tst_networklink::serverMessages() {
     frmMain& main = *r->main;
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 理科室"));
     QVERIFY(main.windowTitle().contains(QStringLiteral("4.41  - 理科室")));
-    QCOMPARE(main.session().NetworkAvailable, false);
-    main.store().setEntries({QStringLiteral("出力  1  ON")});
-    main.network().SendOverNetwork();
+    QCOMPARE(main.workbench().session().NetworkAvailable, false);
+    main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
+    main.workbench().network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 1);
-    QCOMPARE(main.panel().reason(), NoNetwork);
+    QCOMPARE(main.workbench().panel().reason(), NoNetwork);
 
     r->console->execute(QStringLiteral("open"));
-    QTRY_VERIFY(main.session().NetworkAvailable);
+    QTRY_VERIFY(main.workbench().session().NetworkAvailable);
 
     // The end of the server is news in the window's notice box, which asks nothing.
     QVERIFY(!r->console->execute(QStringLiteral("quit")));
@@ -344,17 +345,17 @@ void tst_networklink::serverMessages() {
     QCOMPARE(main.noticeBox()->text(), ServerEnded);
     QCOMPARE(main.noticeBox()->windowModality(), Qt::NonModal);
     QCOMPARE(r->messages.shown.size(), 1);
-    QVERIFY(main.session().NetworkAvailable);
+    QVERIFY(main.workbench().session().NetworkAvailable);
 
     // Still sendable: the program leaves the window and the broker takes it, but with no
     // console to keep it the strip and the label say that it has not reached the teacher.
     QLabel* label = Label(main, QStringLiteral("lblNetwork"));
     r->client->setReceiptTimeout(300);
     QSignalSpy published(&r->client->session(), &MqttSession::published);
-    main.network().SendOverNetwork();
+    main.workbench().network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 1);
     QTRY_COMPARE(published.size(), 1);
-    QTRY_COMPARE(main.panel().reason(), QStringLiteral("先生にまだ届いていません"));
+    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("先生にまだ届いていません"));
     QCOMPARE(OneLine(label), QStringLiteral("ネット: 送信できます（先生にまだ届いていません）"));
     QCOMPARE(r->messages.shown.size(), 1);
     main.noticeBox()->close();
@@ -362,19 +363,19 @@ void tst_networklink::serverMessages() {
     // A new server announces itself with the network closed: the waiting program reaches it,
     // and now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
-    QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
+    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("送信しました。"));
     QCOMPARE(next->savedCount(), 1);
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QTRY_VERIFY(!main.session().NetworkAvailable);
-    main.network().SendOverNetwork();
+    QTRY_VERIFY(!main.workbench().session().NetworkAvailable);
+    main.workbench().network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 2);
-    QCOMPARE(main.panel().reason(), NoNetwork);
+    QCOMPARE(main.workbench().panel().reason(), NoNetwork);
 
     // Codes the window does not know change nothing.
-    main.network().zekonet_Message(500, QStringLiteral("何か"));
+    main.workbench().network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QCOMPARE(r->messages.shown.size(), 2);
-    QVERIFY(!main.session().NetworkAvailable);
+    QVERIFY(!main.workbench().session().NetworkAvailable);
 }
 
 // A program of three lines from another pupil replaces the ten lines being edited; the file
@@ -385,10 +386,9 @@ void tst_networklink::receivedAndShown() {
     QStringList ten;
     for (int i = 1; i <= 10; ++i)
         ten.append(QStringLiteral("出力  %1  ON").arg(i % 8 + 1));
-    main.store().setEntries(ten);
-    main.ChangListBox();
-    main.session().CurrentFileName = QStringLiteral("old.zkw");
-    main.panel().setFileNameLabel(QStringLiteral("old.zkw"));
+    main.workbench().program().reset(ten);
+    main.workbench().session().CurrentFileName = QStringLiteral("old.zkw");
+    main.workbench().panel().setFileNameLabel(QStringLiteral("old.zkw"));
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2, Qt::Key_F2};
@@ -397,20 +397,20 @@ void tst_networklink::receivedAndShown() {
                             QStringLiteral("こんにちは")};
     r->taro->SendProgram(three);
 
-    QTRY_COMPARE(main.store().entries(), three);
+    QTRY_COMPARE(main.workbench().store().entries(), three);
     // The first F2 was answered No: the dialog stayed and asked again.
     QCOMPARE(pupil.prompts.size(), 1);
     QCOMPARE(pupil.prompts[0],
              QStringLiteral("たろう さんより、ファイルを受信しました。\nコメント: "));
     QCOMPARE(r->messages.shown.size(), 2);
     QCOMPARE(Label(main, QStringLiteral("lblFileName"))->text(), QString());
-    QCOMPARE(main.session().CurrentFileName, QStringLiteral("old.zkw"));
+    QCOMPARE(main.workbench().session().CurrentFileName, QStringLiteral("old.zkw"));
     QCOMPARE(ProgramList(main)->rowCount(), 4); // the three lines and the blank row
     QVERIFY(main.findChildren<frmMessage*>().isEmpty());
 
     // The program that was being edited is one undo away.
     MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
-    QCOMPARE(main.store().entries(), ten);
+    QCOMPARE(main.workbench().store().entries(), ten);
 }
 
 // Another pupil, a process of its own, hands in while this pupil's loop runs; the relay passes
@@ -433,9 +433,8 @@ void tst_networklink::receivedDuringRunWaitsForItsEnd() {
 
     VirtualClock clock;
     ScriptedPump pump(clock);
-    main.setTimeSeams(&clock, &pump);
-    main.store().setEntries(Blinking);
-    main.ChangListBox();
+    main.workbench().setTimeSeams(&clock, &pump);
+    main.workbench().program().reset(Blinking);
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2};
@@ -448,18 +447,19 @@ void tst_networklink::receivedDuringRunWaitsForItsEnd() {
     int lastLamp = -1;
     pump.onPass = [&] {
         QCoreApplication::processEvents();
-        const int lamp = main.panel().lampColour(0);
+        const int lamp = main.workbench().panel().lampColour(0);
         if (!announced.isEmpty() && lamp != lastLamp)
             ++lampChangesAfter;
         lastLamp = lamp;
-        if (announced.isEmpty() && !main.panel().reason().isEmpty())
-            announced = main.panel().reason();
+        if (announced.isEmpty() && !main.workbench().panel().reason().isEmpty())
+            announced = main.workbench().panel().reason();
         // The pupil stops the run a few blinks after the program came.
-        if ((lampChangesAfter >= 6 || real.elapsed() > 15000) && main.session().RunActive)
-            main.editor().StopRunCommand();
+        if ((lampChangesAfter >= 6 || real.elapsed() > 15000) &&
+            main.workbench().session().RunActive)
+            main.workbench().stopRun();
     };
-    main.session().RunActive = true; // as the release of F7 does
-    main.editor().DoFunction(6);
+    main.workbench().session().RunActive = true; // as the release of F7 does
+    main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(real.elapsed() < 15000);
@@ -472,9 +472,9 @@ void tst_networklink::receivedDuringRunWaitsForItsEnd() {
     QCOMPARE(pupil.prompts[0],
              QStringLiteral("じろう さんより、ファイルを受信しました。\nコメント: "));
     // Asked about, the program no longer waits, and the strip no longer says it does.
-    QVERIFY(main.panel().reason() != announced);
-    QTRY_COMPARE(main.store().entries().value(0), QStringLiteral("; round 1"));
-    QCOMPARE(main.store().entries().size(), 20);
+    QVERIFY(main.workbench().panel().reason() != announced);
+    QTRY_COMPARE(main.workbench().store().entries().value(0), QStringLiteral("; round 1"));
+    QCOMPARE(main.workbench().store().entries().size(), 20);
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(5000));
 }
@@ -486,7 +486,7 @@ void tst_networklink::receivedDuringMyCommandWaits() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session().DataFolder = data.path();
+    main.workbench().session().DataFolder = data.path();
     {
         QFile sub(data.filePath(QStringLiteral("loop.zkw")));
         QVERIFY(sub.open(QIODevice::WriteOnly));
@@ -494,11 +494,10 @@ void tst_networklink::receivedDuringMyCommandWaits() {
     }
     VirtualClock clock;
     ScriptedPump pump(clock);
-    main.setTimeSeams(&clock, &pump);
+    main.workbench().setTimeSeams(&clock, &pump);
     const QStringList caller{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
                              QStringLiteral("終了")};
-    main.store().setEntries(caller);
-    main.ChangListBox();
+    main.workbench().program().reset(caller);
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2};
@@ -506,25 +505,26 @@ void tst_networklink::receivedDuringMyCommandWaits() {
     const QStringList received{QStringLiteral("出力  5  ON"), QStringLiteral("飛べ  1 行へ")};
     bool inMyCommand = false;
     pump.at(1000, [&] {
-        inMyCommand = main.panel().heading() == QStringLiteral("マイ命令");
-        main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(), received);
+        inMyCommand = main.workbench().panel().heading() == QStringLiteral("マイ命令");
+        main.workbench().network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                                       received);
     });
-    pump.at(3000, [&] { main.editor().StopRunCommand(); });
+    pump.at(3000, [&] { main.workbench().stopRun(); });
     pump.onPass = [&] { QCoreApplication::processEvents(); };
-    main.session().RunActive = true;
-    main.editor().DoFunction(6);
+    main.workbench().session().RunActive = true;
+    main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(inMyCommand);
     QCOMPARE(pupil.prompts.size(), 0);
-    QCOMPARE(main.store().entries(), caller);
-    QTRY_COMPARE(main.store().entries(), received);
+    QCOMPARE(main.workbench().store().entries(), caller);
+    QTRY_COMPARE(main.workbench().store().entries(), received);
     QCOMPARE(pupil.runningAtSight, QList<bool>{false});
-    QCOMPARE(main.panel().heading(), QStringLiteral("プログラム"));
+    QCOMPARE(main.workbench().panel().heading(), QStringLiteral("プログラム"));
     QCOMPARE(ProgramList(main)->rowCount(), 3);
     // The caller is one undo away.
     MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
-    QCOMPARE(main.store().entries(), caller);
+    QCOMPARE(main.workbench().store().entries(), caller);
 }
 
 void tst_networklink::receivedAndSaved_data() {
@@ -554,10 +554,10 @@ void tst_networklink::receivedAndSaved() {
     auto r = room(classNumber, true);
     frmMain& main = *r->main;
     const QStringList editing{QStringLiteral("出力  8  ON"), QStringLiteral("終了")};
-    main.store().setEntries(editing);
-    main.session().CurrentFileName = QStringLiteral("mine.zkw");
+    main.workbench().store().setEntries(editing);
+    main.workbench().session().CurrentFileName = QStringLiteral("mine.zkw");
     // A file the load would offer; it must never be read.
-    QFile decoy(main.session().DataFolder + QStringLiteral("/decoy.zkw"));
+    QFile decoy(main.workbench().session().DataFolder + QStringLiteral("/decoy.zkw"));
     QVERIFY(decoy.open(QIODevice::WriteOnly));
     decoy.write(Cp932(QStringLiteral("出力  2  ON\r\n")));
     decoy.close();
@@ -578,7 +578,7 @@ void tst_networklink::receivedAndSaved() {
     if (loadWindowOpen) {
         QPointer<FileWindow> loadWindow;
         QTimer::singleShot(0, r->console.get(), [&] {
-            QVERIFY(main.session().FileWindowOpen);
+            QVERIFY(main.workbench().session().FileWindowOpen);
             loadWindow = main.fileWindow();
             r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
         });
@@ -590,30 +590,31 @@ void tst_networklink::receivedAndSaved() {
                 loadWindow->CloseWindow();
             }
         });
-        main.files().LoadFromFile(); // returns when its window has gone
+        main.workbench().files().LoadFromFile(); // returns when its window has gone
         QVERIFY(!hung);
     } else {
         r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
     }
     QTRY_COMPARE(pupil.saveWindows, 1);
-    QTRY_VERIFY(!main.session().FileWindowOpen);
+    QTRY_VERIFY(!main.workbench().session().FileWindowOpen);
 
     // The teacher's program reads as the teacher's.
     QCOMPARE(pupil.prompts, QStringList{QStringLiteral(
                                 "先生から、プログラムが届きました。\nコメント: よく見てね")});
     QCOMPARE(main.fileWindow(), nullptr);
     // The program being edited, its name and the interrupted load are left alone.
-    QCOMPARE(main.store().entries(), editing);
-    QCOMPARE(main.session().CurrentFileName, QStringLiteral("mine.zkw"));
+    QCOMPARE(main.workbench().store().entries(), editing);
+    QCOMPARE(main.workbench().session().CurrentFileName, QStringLiteral("mine.zkw"));
     QCOMPARE(r->messages.shown.size(), 0);
 
-    const QStringList files = QDir(main.session().DataFolder).entryList({"*.zkw"}, QDir::Files);
+    const QStringList files =
+        QDir(main.workbench().session().DataFolder).entryList({"*.zkw"}, QDir::Files);
     if (file.isEmpty()) {
         QCOMPARE(files, QStringList{QStringLiteral("decoy.zkw")});
         return;
     }
     QCOMPARE(files.size(), 2);
-    QFile saved(main.session().DataFolder + QLatin1Char('/') + file);
+    QFile saved(main.workbench().session().DataFolder + QLatin1Char('/') + file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     // Every line with CR LF, then one more CR LF: the file ends with an empty line.
     QCOMPARE(saved.readAll(),
@@ -629,12 +630,12 @@ void tst_networklink::unsavableProgramIsReported() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session().DataFolder = data.path();
+    main.workbench().session().DataFolder = data.path();
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("emoji");
-    main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                       {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
+    main.workbench().network().zekonet_DataArrival(
+        QStringLiteral("たろう"), QString(), {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
     QCOMPARE(pupil.saveWindows, 1);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
@@ -643,7 +644,7 @@ void tst_networklink::unsavableProgramIsReported() {
         QStringLiteral("\r\n\r\nファイルに保存できませんでした。")));
     QVERIFY(messages.shown[0].text.contains(QStringLiteral("emoji.zkw")));
     QVERIFY(QDir(data.path()).entryList(QDir::Files).isEmpty());
-    QVERIFY(!main.session().FileWindowOpen);
+    QVERIFY(!main.workbench().session().FileWindowOpen);
 }
 
 // A sibling tool keeps the main window disabled; the received program's windows are windows
@@ -653,14 +654,14 @@ void tst_networklink::receivedWhileAToolRunsCanBeAnswered() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session().DataFolder = data.path();
+    main.workbench().session().DataFolder = data.path();
     main.show();
     main.setEnabled(false);
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("during");
-    main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                       {QStringLiteral("出力  1  ON")});
+    main.workbench().network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                                   {QStringLiteral("出力  1  ON")});
     QCOMPARE(pupil.enabledAtSight, QList<bool>{true});
     QCOMPARE(pupil.saveWindows, 1);
     QVERIFY(pupil.saveWindowEnabled);
@@ -750,9 +751,8 @@ void tst_networklink::serverEndsNeverStackBoxes() {
     // During a run: the strip, no box, and the lamp keeps blinking.
     VirtualClock clock;
     ScriptedPump pump(clock);
-    main.setTimeSeams(&clock, &pump);
-    main.store().setEntries(Blinking);
-    main.ChangListBox();
+    main.workbench().setTimeSeams(&clock, &pump);
+    main.workbench().program().reset(Blinking);
     pump.at(300, [&] { teacher->execute(QStringLiteral("quit")); });
     QElapsedTimer real;
     real.start();
@@ -764,16 +764,16 @@ void tst_networklink::serverEndsNeverStackBoxes() {
         QCoreApplication::processEvents();
         boxesDuringRun = std::max(boxesDuringRun, VisibleBoxes());
         if (strip.isEmpty())
-            strip = main.panel().reason();
-        const int lamp = main.panel().lampColour(0);
+            strip = main.workbench().panel().reason();
+        const int lamp = main.workbench().panel().lampColour(0);
         if (!strip.isEmpty() && lamp != lastLamp)
             ++changesAfter;
         lastLamp = lamp;
-        if ((changesAfter >= 4 || real.elapsed() > 15000) && main.session().RunActive)
-            main.editor().StopRunCommand();
+        if ((changesAfter >= 4 || real.elapsed() > 15000) && main.workbench().session().RunActive)
+            main.workbench().stopRun();
     };
-    main.session().RunActive = true;
-    main.editor().DoFunction(6);
+    main.workbench().session().RunActive = true;
+    main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
     QCOMPARE(strip, ServerEnded);
     QCOMPARE(boxesDuringRun, 0);
@@ -788,10 +788,10 @@ void tst_networklink::networkStateLabel() {
     // The cause, in the strip and as the box's second line under its first.
     const auto refusal = [&](frmMain& main, RecordingMessages& messages) {
         messages.shown.clear();
-        main.panel().clearReason();
-        main.store().setEntries({program});
-        main.network().SendOverNetwork();
-        const QString cause = main.panel().reason();
+        main.workbench().panel().clearReason();
+        main.workbench().store().setEntries({program});
+        main.workbench().network().SendOverNetwork();
+        const QString cause = main.workbench().panel().reason();
         if (messages.shown.size() != 1 || messages.shown[0].icon != Messages::Icon::Error ||
             messages.shown[0].text != NoNetworkBox + cause)
             return QStringLiteral("(no box with the cause)");
@@ -811,7 +811,7 @@ void tst_networklink::networkStateLabel() {
         QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
         settings.setValue(QStringLiteral("network/ip_address"), QStringLiteral("127.0.0.1"));
         settings.sync();
-        main.network().updateNetworkState();
+        main.workbench().network().updateNetworkState();
         QVERIFY(label->isVisible());
         QCOMPARE(OneLine(label), QStringLiteral("ネット: つながっていません"));
         QCOMPARE(refusal(main, messages), NotConnected);
@@ -840,13 +840,13 @@ void tst_networklink::networkStateLabel() {
         client->setClassPassword("not the class password");
         client->session().setRetryDelays(100, 1000);
         MqttNetworkClient* raw = client.get();
-        refused.setNetworkClient(std::move(client));
+        refused.workbench().setNetworkClient(std::move(client));
         refused.show();
         raw->Connect();
         QLabel* refusedLabel = Label(refused, QStringLiteral("lblNetwork"));
         QTRY_COMPARE(OneLine(refusedLabel),
                      QStringLiteral("ネット: このクラスのサーバではありません"));
-        refused.session().NetworkAvailable = false;
+        refused.workbench().session().NetworkAvailable = false;
         QCOMPARE(refusal(refused, messages), QStringLiteral("このクラスのサーバではありません。"));
     }
 
@@ -877,12 +877,12 @@ void tst_networklink::networkLabelReadsAndTheStripFollows() {
         QTRY_VERIFY2(readable(main, label), qPrintable(QString::number(size)));
     }
     main.chooseWindowSize(0);
-    main.store().setEntries({QStringLiteral("出力  1  ON")});
-    main.network().SendOverNetwork();
-    QCOMPARE(main.panel().reason(), NoNetwork);
+    main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
+    main.workbench().network().SendOverNetwork();
+    QCOMPARE(main.workbench().panel().reason(), NoNetwork);
     r->console->execute(QStringLiteral("open"));
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
-    QCOMPARE(main.panel().reason(), QString());
+    QCOMPARE(main.workbench().panel().reason(), QString());
     QCOMPARE(Label(main, QStringLiteral("lblReason"))->text(), QString());
 }
 
