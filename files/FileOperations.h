@@ -30,8 +30,8 @@ public:
     void RunMachineTool();
     void RunSimulationTool();
 
-    // The file window on DataFolder while FileWindowOpen says so; also the save of a received
-    // program.
+    // Asks for a file name in DataFolder, FileWindowOpen set while the window is open; also
+    // the save of a received program.
     FileChoice AskFileName(FileQuestion question, const QString& proposed);
     // A file window that another operation has open gives way (a received program is being
     // saved); that operation then finds its window closed without a choice.
