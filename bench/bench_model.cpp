@@ -4,7 +4,6 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
-#include "platform/core/Messages.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -67,16 +66,15 @@ void LargestFile() {
     for (int r = 0; r < repetitions; ++r) {
         ProgramStore store;
         MemoryView view;
-        RecordingMessages messages;
         QElapsedTimer timer;
         timer.start();
-        const int result = LoadProgramFile(path, store, messages);
+        const QString reason = LoadProgramFile(path, store);
         loadNs += timer.nsecsElapsed();
         timer.restart();
         const int n = ChangListBox(store, view, false);
         rebuildNs += timer.nsecsElapsed();
-        if (result != 0 || n != MaxProgramFileLines) {
-            std::printf("the file was not taken (result %d, %d lines)\n", result, n);
+        if (!reason.isEmpty() || n != MaxProgramFileLines) {
+            std::printf("the file was not taken (%s, %d lines)\n", qPrintable(reason), n);
             return;
         }
         characters = 0;

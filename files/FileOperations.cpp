@@ -7,6 +7,7 @@
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
 #include "panel/Program.h"
+#include "platform/core/FileError.h"
 #include "platform/core/Messages.h"
 #include <QFile>
 
@@ -74,8 +75,11 @@ void FileOperations::LoadFromFile() {
         // both its program and its file name, so the next save cannot go over the refused file.
         ProgramStore loaded;
         int skipped = 0;
-        if (!choice.name.isEmpty() &&
-            LoadProgramFile(choice.path(), loaded, messages_, &skipped) == 0) {
+        const QString reason =
+            choice.name.isEmpty() ? QString() : LoadProgramFile(choice.path(), loaded, &skipped);
+        if (!reason.isEmpty()) {
+            ShowFileError(messages_, choice.path(), reason);
+        } else if (!choice.name.isEmpty()) {
             panel_.session().CurrentFileName = choice.name;
             panel_.setFileNameLabel(choice.name);
             program_.edit([&loaded](ProgramStore& store) { store.setEntries(loaded.entries()); });

@@ -1,7 +1,6 @@
 // The program-file loader on any file: refused or read, never more than its bounds.
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
-#include "platform/core/Messages.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -16,12 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         file.write(reinterpret_cast<const char*>(data), qint64(size));
     }
-    RecordingMessages messages;
     ProgramStore store;
     store.setEntries({QStringLiteral("出力  1  ON")});
-    const int result = LoadProgramFile(path, store, messages);
-    // A read leaves no message; a refusal leaves exactly one.
-    if ((result == 0) != messages.shown.isEmpty() || store.count() > MaxProgramFileLines)
+    const QString reason = LoadProgramFile(path, store);
+    // A refusal keeps the program it was given or empties it; a read stays within the bounds.
+    if (store.count() > MaxProgramFileLines || (!reason.isEmpty() && store.count() > 1))
         __builtin_trap();
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "interpreter/Clock.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
+#include "interpreter/TimingRecord.h"
 #include "model/ChangListBox.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramStore.h"
@@ -47,6 +48,8 @@ int Interpreter::jumpIndex(float lineNumber) const {
 }
 
 void Interpreter::StartRun() {
+    if (record_)
+        record_->start(*clock_);
     ClearOutputs();
     session_.StopRequested = false;
     // The run's times count from its own start, also where the first line is slow to show.
@@ -77,7 +80,10 @@ void Interpreter::RunProgram(int start) {
         LineJumps[j].Target = TargetField(line).value_or(0);
         const LineKind kind = Classify(line);
         if (kind == LineKind::Input) {
-            panel_.paintInputLamp(InputIsOn(board().InputWord(session_.InputPort)));
+            const bool on = InputIsOn(board().InputWord(session_.InputPort));
+            if (record_)
+                record_->noteInputRead(clock_->now(), on);
+            panel_.paintInputLamp(on);
             panel_.showInputLamp(true);
         } else if (kind == LineKind::Count) {
             // A count that cannot be read is 0: the line never jumps.
@@ -177,5 +183,7 @@ void Interpreter::StopProgram() {
     for (int b = 0; b < 8; ++b)
         panel_.paintOutputLamp(b, false);
     ClearOutputs();
+    if (record_ && !panel_.myCommandMode())
+        record_->finish();
     ChangListBox();
 }

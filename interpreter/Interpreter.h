@@ -12,6 +12,7 @@ class IoBoard;
 class Clock;
 class EventPump;
 class Messages;
+class TimingRecord;
 struct Session;
 
 // The jump record of one program line: the line it names and, for a count line, its count.
@@ -47,6 +48,9 @@ public:
     IoBoard& board() { return board_; }
     // Lets a window run in virtual time: the clock and the event pass of every later wait.
     void setTimeSeams(Clock& clock, EventPump& pump);
+    // Every run from now on is recorded there (the outputs, the input as read, the times);
+    // nullptr records nothing.
+    void setTimingRecord(TimingRecord* record) { record_ = record; }
 
     // ---- run state, as the main window keeps it ----
     QVector<LineJump> LineJumps;
@@ -65,10 +69,6 @@ public:
 
     // True while a timed wait refreshes its countdown (the window's tmrCount).
     bool countdownEnabled() const { return countdownEnabled_; }
-
-    // Longest time a time line waits; a longer one (only a hand-written or typed-in huge
-    // number) is cut to it, so the wrap-safe clock difference stays valid.
-    static constexpr float LongestWaitSeconds = 86400.0f;
 
     // ---- the steps, public so that the window and the tests can reach them ----
     void ExecuteLine(int index);
@@ -92,6 +92,8 @@ private:
     qint64 msToCountdownChange(quint32 now) const;
     // Every output lamp as OutputBits says.
     void paintLampsFromOutputBits();
+    // The output word just written, into the timing record.
+    void noteOutputs();
     // The index a jump goes to; past the last row when the number is no usable line.
     int jumpIndex(float lineNumber) const;
 
@@ -105,6 +107,7 @@ private:
     Messages& messages_;
 
     CallerFrame caller_;
+    TimingRecord* record_ = nullptr;
     bool countdownEnabled_ = false;
     quint32 lastTick_ = 0;
     // The deadline the previous wait ended on, or the start of the run: a wait that follows

@@ -1,7 +1,9 @@
 // The lines that jump on a condition: count lines and input lines.
+#include "interpreter/Clock.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
+#include "interpreter/TimingRecord.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
 #include "platform/core/IoBoard.h"
@@ -34,12 +36,14 @@ int Interpreter::TestInput(const QString& line, int i) {
     // The input as the last pass of the look finds it: a press that comes later counts at the
     // next look, as on the board.
     std::optional<quint16> seen;
-    WaitMs(50, [this, &seen] { seen = board().InputWord(session_.InputPort); });
+    quint32 seenAt = 0;
+    WaitMs(50, [this, &seen, &seenAt] {
+        seen = board().InputWord(session_.InputPort);
+        seenAt = clock_->now();
+    });
     // Even a stop during the wait lets the test read the input and paint the lamp.
-    const QString head = line.left(5);
-    const bool jumpsWhenOn = head == QStringLiteral("入力 ON");
-    const bool jumpsWhenOff = head == QStringLiteral("入力 OF");
-    if (!jumpsWhenOn && !jumpsWhenOff) {
+    const std::optional<bool> jumpsWhenOn = InputJumpsWhenOn(line);
+    if (!jumpsWhenOn) {
         // A hand-written line that is no input test: one read, the lamp untouched, and the
         // run goes on at line 1.
         if (!seen)
@@ -48,8 +52,10 @@ int Interpreter::TestInput(const QString& line, int i) {
         return 0;
     }
     const bool on = InputIsOn(seen ? *seen : board().InputWord(session_.InputPort));
+    if (record_)
+        record_->noteInputRead(seen ? seenAt : clock_->now(), on);
     int next = i + 1;
-    if (on == jumpsWhenOn)
+    if (on == *jumpsWhenOn)
         next = jumpIndex(NumberInText(line));
     panel_.paintInputLamp(on);
     board().InputWord(session_.InputPort); // read once more; the value is not used

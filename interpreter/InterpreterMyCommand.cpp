@@ -7,6 +7,7 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
+#include "platform/core/FileError.h"
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
 
@@ -38,12 +39,14 @@ bool Interpreter::CallMyCommand(const QString& line) {
     const std::optional<QString> file = ClassFilePath(session_.DataFolder, name);
     bool loaded = false;
     if (file) {
-        loaded = LoadProgramFile(*file, store_, messages_) == 0;
+        const QString reason = LoadProgramFile(*file, store_);
+        loaded = reason.isEmpty();
+        if (!loaded)
+            ShowFileError(messages_, *file, reason);
     } else {
         // A name that is no plain file of the class folder is refused like a missing file.
-        messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
-                       ShownClassPath(session_.DataFolder, name) +
-                           QStringLiteral("\r\n\r\nファイルが見つかりません。停止します。"));
+        ShowFileError(messages_, ShownClassPath(session_.DataFolder, name),
+                      QStringLiteral("ファイルが見つかりません。停止します。"));
     }
 
     auto putCallerBack = [this] {
@@ -80,6 +83,7 @@ bool Interpreter::CallMyCommand(const QString& line) {
     // always agree.
     session_.OutputBits = caller_.outputs;
     board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
+    noteOutputs();
     paintLampsFromOutputBits();
 
     caller_ = CallerFrame{};

@@ -90,12 +90,7 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
 }
 
 void Interpreter::WaitTime(const QString& line) {
-    float x = NumberInText(line);
-    // A time that cannot be read waits no time; a huge one waits the longest time.
-    if (!std::isfinite(x) || x < 0.0f)
-        x = 0.0f;
-    if (x > LongestWaitSeconds)
-        x = LongestWaitSeconds;
+    const float x = TimeLineSeconds(line);
     WaitStart = qint32(clock_->now());
     WaitSeconds = qint32(std::nearbyint(double(x))); // the default rounding: halves to even
     lastTick_ = quint32(WaitStart);

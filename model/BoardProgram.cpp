@@ -32,12 +32,7 @@ std::optional<quint32> TimePasses(const QString& line) {
         digit = digit || (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
     if (!digit)
         return std::nullopt;
-    float x = NumberInText(line);
-    if (!std::isfinite(x) || x < 0.0f)
-        x = 0.0f;
-    if (x > 86400.0f)
-        x = 86400.0f; // the interpreter's longest wait
-    const auto limit = quint32(std::floor(x * 1000.0f));
+    const auto limit = quint32(std::floor(TimeLineSeconds(line) * 1000.0f));
     return limit / 10;
 }
 
@@ -64,7 +59,7 @@ std::optional<Record> LineRecord(const QString& line, QString* reason) {
     case LineKind::OutputOn:
     case LineKind::OutputOff:
         r.kind = Classify(line) == LineKind::OutputOn ? ZB_OUT_ON : ZB_OUT_OFF;
-        r.a = quint8(int(NumberInText(line)) - 1);
+        r.a = quint8(*OutputNumber(line) - 1); // UnrunnableReason refused any other
         return r;
     case LineKind::Time:
         if (const std::optional<quint32> passes = TimePasses(line)) {
@@ -97,15 +92,10 @@ std::optional<Record> LineRecord(const QString& line, QString* reason) {
         return std::nullopt;
     }
     case LineKind::Input: {
-        const QString head = line.left(5);
+        const std::optional<bool> jumpsWhenOn = InputJumpsWhenOn(line);
         const std::optional<quint8> t = Target(line, true);
-        if (head == QStringLiteral("入力 ON") && t) {
-            r.kind = ZB_INPUT_ON;
-            r.a = *t;
-            return r;
-        }
-        if (head == QStringLiteral("入力 OF") && t) {
-            r.kind = ZB_INPUT_OFF;
+        if (jumpsWhenOn && t) {
+            r.kind = *jumpsWhenOn ? ZB_INPUT_ON : ZB_INPUT_OFF;
             r.a = *t;
             return r;
         }

@@ -57,11 +57,8 @@ QString UnrunnableReason(const QString& line) {
     if (IsUnreadableLine(line))
         return QStringLiteral("ゼコ君の命令ではありません。");
     const LineKind kind = Classify(line);
-    if (kind == LineKind::OutputOn || kind == LineKind::OutputOff) {
-        const float n = NumberInText(line);
-        if (!(n >= 1.0f && n <= 8.0f && n == std::floor(n)))
-            return QStringLiteral("出力の番号は 1 から 8 です。");
-    }
+    if ((kind == LineKind::OutputOn || kind == LineKind::OutputOff) && !OutputNumber(line))
+        return QStringLiteral("出力の番号は 1 から 8 です。");
     return {};
 }
 
@@ -136,4 +133,28 @@ float NumberInText(const QString& text) {
     if (error != std::errc())
         return 0.0f;
     return value;
+}
+
+std::optional<int> OutputNumber(const QString& line) {
+    const float n = NumberInText(line);
+    if (!std::isfinite(n) || n < 1.0f || n > 8.0f || n != std::floor(n))
+        return std::nullopt;
+    return int(n);
+}
+
+// Only the first five characters tell: "入力 ON" and "入力 OF".
+std::optional<bool> InputJumpsWhenOn(const QString& line) {
+    const QString head = line.left(5);
+    if (head == QStringLiteral("入力 ON"))
+        return true;
+    if (head == QStringLiteral("入力 OF"))
+        return false;
+    return std::nullopt;
+}
+
+float TimeLineSeconds(const QString& line) {
+    const float x = NumberInText(line);
+    if (!std::isfinite(x) || x < 0.0f)
+        return 0.0f;
+    return x > LongestWaitSeconds ? LongestWaitSeconds : x;
 }

@@ -27,4 +27,18 @@ QString TimeLine(const QString& interval);
 // The digits and points of the text read as one number.
 float NumberInText(const QString& text);
 
+// What an output, input or time line does, read here once for the interpreter and the board.
+
+// The output (1 to 8) an output line switches; none for any other number (0, 9, 1.5, none),
+// which switches nothing.
+std::optional<int> OutputNumber(const QString& line);
+// Whether an input line jumps when the input is on (true) or when it is off (false); none for
+// a hand-written line that is no input test.
+std::optional<bool> InputJumpsWhenOn(const QString& line);
+// Longest time a time line waits; a longer one (only a hand-written or typed-in huge number)
+// is cut to it, so the wrap-safe clock difference stays valid.
+inline constexpr float LongestWaitSeconds = 86400.0f;
+// The seconds a time line waits: a time that cannot be read waits none, a huge one the longest.
+float TimeLineSeconds(const QString& line);
+
 inline const QString MyCommandWord = QStringLiteral("マイ命令");

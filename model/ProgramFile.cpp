@@ -2,7 +2,6 @@
 
 #include "model/Cp932.h"
 #include "model/ProgramStore.h"
-#include "platform/core/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,10 +62,6 @@ QString TooLargeText() {
         .arg(MaxProgramFileBytes / 1024);
 }
 
-void ShowError(Messages& messages, const QString& path, const QString& reason) {
-    messages.show(Messages::Icon::Error, QStringLiteral("エラー"), path + CrLf + CrLf + reason);
-}
-
 // Through a new temporary file in the same folder, renamed onto the name: a save that breaks
 // off leaves the old file. A save writes only a plain file of its own: a link (whose target
 // could be anywhere the user may write), a folder or a device at the name is refused and
@@ -103,32 +98,26 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages, int* skipped) {
+QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped) {
     QByteArray bytes;
     switch (ReadBounded(path, bytes)) {
     case ReadResult::Missing:
         // Missing or unreadable: the store is emptied first, as the load always does.
         store.clear();
-        ShowError(messages, path, QStringLiteral("ファイルが見つかりません。停止します。"));
-        return 1;
+        return QStringLiteral("ファイルが見つかりません。停止します。");
     case ReadResult::TooLarge:
         // Refused before anything is changed: the program on screen stays.
-        ShowError(messages, path, TooLargeText());
-        return 1;
+        return TooLargeText();
     case ReadResult::Read:
         break;
     }
     // A text file never holds a zero byte; a file that does is a binary file picked by
     // mistake, refused like a file that is too large.
-    if (bytes.contains('\0')) {
-        ShowError(messages, path, QStringLiteral("プログラムファイルではありません。停止します。"));
-        return 1;
-    }
+    if (bytes.contains('\0'))
+        return QStringLiteral("プログラムファイルではありません。停止します。");
     const QStringList lines = SplitLines(DecodeCp932(bytes));
-    if (lines.size() > MaxProgramFileLines) {
-        ShowError(messages, path, TooLargeText());
-        return 1;
-    }
+    if (lines.size() > MaxProgramFileLines)
+        return TooLargeText();
     QStringList entries;
     entries.reserve(lines.size());
     for (const QString& line : lines)
@@ -137,7 +126,7 @@ int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages
     if (skipped)
         *skipped = int(lines.size() - entries.size());
     store.setEntries(entries);
-    return 0;
+    return QString();
 }
 
 // A store holding a character that code page 932 cannot write is not saved at all: the caller

@@ -1,7 +1,6 @@
 #pragma once
 #include <QString>
 class ProgramStore;
-class Messages;
 
 // Program files: code page 932, one entry per line, every line ended by CR LF.
 
@@ -10,10 +9,10 @@ class Messages;
 constexpr qint64 MaxProgramFileBytes = 256 * 1024;
 constexpr int MaxProgramFileLines = 1000;
 
-// 0 when read, 1 when reading failed (the message has been shown then). Lines holding ';' are
-// left out; skipped, when given, receives how many.
-int LoadProgramFile(const QString& path, ProgramStore& store, Messages& messages,
-                    int* skipped = nullptr);
+// "" when read, otherwise why not, for the caller to show with the path (ShowFileError). A
+// missing file empties the store; a refused one leaves it. Lines holding ';' are left out;
+// skipped, when given, receives how many.
+QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped = nullptr);
 // Writes the store through a temporary file renamed into place; false when writing failed
 // (the previous file is then untouched) or the name holds a link or anything but a plain file.
 bool SaveProgramFile(const QString& path, const ProgramStore& store);

@@ -1,4 +1,5 @@
 #include "network/NetworkLink.h"
+#include "ZekoVersion.h"
 #include "files/FileOperations.h"
 #include "interpreter/Session.h"
 #include "model/LineGrammar.h"
@@ -10,7 +11,6 @@
 #include "panel/PanelModel.h"
 #include "panel/Program.h"
 #include "platform/core/Messages.h"
-#include "shell/Version.h"
 
 namespace {
 const QString CrLf = QStringLiteral("\r\n");

@@ -1,5 +1,6 @@
 #include "platform/FileWindow.h"
 #include "model/ClassFileName.h"
+#include "platform/core/FileError.h"
 #include "platform/core/Messages.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -205,8 +206,7 @@ void FileWindow::confirm() {
     const QFileInfo info(Folder() + name);
     // A name that leads out of the class folder through a link is no file of the class.
     if (!ClassFilePath(Folder(), name)) {
-        messages_.show(Messages::Icon::Error, kErrorTitle,
-                       name + QStringLiteral("\r\n\nこのファイルは使えません。"));
+        ShowFileError(messages_, name, QStringLiteral("このファイルは使えません。"));
         edit_->setFocus();
         return;
     }
@@ -215,8 +215,7 @@ void FileWindow::confirm() {
     if (mode_ == Mode::Save) {
         // A save writes only a plain file of its own, never through a link.
         if (info.isSymLink() || (info.exists() && !info.isFile())) {
-            messages_.show(Messages::Icon::Error, kErrorTitle,
-                           name + QStringLiteral("\r\n\r\nこの名前では保存できません。"));
+            ShowFileError(messages_, name, QStringLiteral("この名前では保存できません。"));
             return;
         }
         if (info.exists())
@@ -226,8 +225,7 @@ void FileWindow::confirm() {
                                Messages::Answer::No) == Messages::Answer::Yes;
     } else {
         if (!info.isFile()) {
-            messages_.show(Messages::Icon::Error, kErrorTitle,
-                           name + QStringLiteral("\r\n\r\nファイルが見つかりません。"));
+            ShowFileError(messages_, name, QStringLiteral("ファイルが見つかりません。"));
             return;
         }
         if (mode_ == Mode::Delete)

@@ -4,13 +4,14 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libmosquitto-dev mosquitto
   fonts-ipafont-gothic
   xvfb xauth libxcb1-dev
   clang-format
   gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
-  dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils xdotool
+  dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils xdotool poppler-utils
+  gcc-arm-none-eabi libnewlib-arm-none-eabi qemu-system-arm
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,6 @@
 #include "editor/Dispatcher.h"
 #include "panel/PanelModel.h"
 #include "shell/KeyMap.h"
-#include "shell/Sound.h"
 #include <QKeyEvent>
 #include <QListWidget>
 
@@ -21,14 +20,16 @@ bool KeyMap::choiceListKeyDown(int window, const QKeyEvent& event) {
         if (last < 0)
             return false;
         list->setCurrentRow(row <= 0 ? last : row - 1);
-        PlayResourceSound(102, QStringLiteral("KEY"));
+        if (controls_.keyClick)
+            controls_.keyClick();
         return true;
     case Qt::Key_Down:
     case Qt::Key_Right:
         if (last < 0)
             return false;
         list->setCurrentRow(row < 0 || row >= last ? 0 : row + 1);
-        PlayResourceSound(102, QStringLiteral("KEY"));
+        if (controls_.keyClick)
+            controls_.keyClick();
         return true;
     default:
         return false;

@@ -4,12 +4,6 @@
 
 class QSettings;
 
-// The sixteen entries of the class list, "クラスなし" then "１組" to "１５組".
-QStringList ClassNames();
-// The folder suffix of a class entry: "" for "クラスなし" (and for no selection, index < 0),
-// "/data01" to "/data15" (with the platform's separator) for the classes.
-QString ClassSuffix(int index);
-
 // Copies every file of the pattern's folder matching its name pattern ("REI*.zkw", case
 // ignored as the classroom machines do) into destination. Returns the number copied.
 int CopyFiles(const QString& sourcePattern, const QString& destination);

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <array>
+#include <functional>
 
 class QKeyEvent;
 class QListWidget;
@@ -19,6 +20,8 @@ struct PanelControls {
     std::array<ChoiceWindow*, 2> choiceWindows{};
     std::array<QListWidget*, 2> choiceLists{};
     std::array<QPushButton*, 10> buttons{};
+    // Sounds the key click when a choice list's selection moves.
+    std::function<void()> keyClick;
 };
 
 // The main window's keys, function buttons and focus holder. The window sees every key before

@@ -1,4 +1,5 @@
 #include "shell/frmMain.h"
+#include "ZekoVersion.h"
 #include "editor/Workbench.h"
 #include "files/ToolHandOff.h"
 #include "interpreter/Interpreter.h"
@@ -18,7 +19,6 @@
 #include "shell/KeyMap.h"
 #include "shell/MachineType.h"
 #include "shell/Sound.h"
-#include "shell/Version.h"
 #include "shell/frmMainHost.h"
 #include <QCoreApplication>
 #include <QLabel>
@@ -95,7 +95,9 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     host_ = std::make_unique<frmMainHost>(*this);
     bench_ = std::make_unique<Workbench>(*lstMain, *messages_, *board_, *host_);
     keys_ = std::make_unique<KeyMap>(
-        PanelControls{this, lstDummy, lstMain, ctlWindow, lstOder, cmdFunction}, *bench_);
+        PanelControls{this, lstDummy, lstMain, ctlWindow, lstOder, cmdFunction,
+                      [] { PlayResourceSound(102, QStringLiteral("KEY")); }},
+        *bench_);
     createMenus();
     connectPanel();
 

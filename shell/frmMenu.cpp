@@ -1,4 +1,5 @@
 #include "shell/frmMenu.h"
+#include "model/ClassNames.h"
 #include "shell/ClassFolders.h"
 #include "shell/Twips.h"
 #include <QCloseEvent>

@@ -1,4 +1,5 @@
 #include "shell/frmNetworkSettings.h"
+#include "network/net/NetworkSettings.h"
 #include "network/net/SenderName.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -9,26 +10,20 @@
 #include <QSpinBox>
 
 namespace {
-const QString ServerKey = QStringLiteral("network/ip_address");
-const QString PortKey = QStringLiteral("network/port");
-const QString NameKey = QStringLiteral("network/user_name");
-const QString PasswordKey = QStringLiteral("network/class_password");
 constexpr int DefaultPort = 1883;
 } // namespace
 
 frmNetworkSettings::frmNetworkSettings(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("ネットワークの設定"));
-    const QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
+    const NetworkSettings settings = NetworkSettings::read();
 
-    server_ = new QLineEdit(settings.value(ServerKey).toString().trimmed(), this);
+    server_ = new QLineEdit(settings.server, this);
     server_->setObjectName(QStringLiteral("txtServer"));
     port_ = new QSpinBox(this);
     port_->setObjectName(QStringLiteral("txtPort"));
     port_->setRange(1, 65535);
-    bool ok = false;
-    const int port = settings.value(PortKey).toString().trimmed().toInt(&ok);
-    port_->setValue(ok && port >= 1 && port <= 65535 ? port : DefaultPort);
-    userName_ = new QLineEdit(settings.value(NameKey).toString(), this);
+    port_->setValue(settings.port ? settings.port : DefaultPort);
+    userName_ = new QLineEdit(settings.userName, this);
     userName_->setObjectName(QStringLiteral("txtUserName"));
     userName_->setPlaceholderText(LoginName());
     shownServer_ = server_->text();
@@ -37,7 +32,7 @@ frmNetworkSettings::frmNetworkSettings(QWidget* parent) : QDialog(parent) {
     password_ = new QLineEdit(this);
     password_->setObjectName(QStringLiteral("txtPassword"));
     password_->setEchoMode(QLineEdit::Password);
-    if (!settings.value(PasswordKey).toString().isEmpty())
+    if (settings.hasClassPassword)
         password_->setPlaceholderText(QStringLiteral("変えないときは空のまま"));
 
     auto* form = new QFormLayout(this);
@@ -62,20 +57,21 @@ frmNetworkSettings::frmNetworkSettings(QWidget* parent) : QDialog(parent) {
 void frmNetworkSettings::accept() {
     QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
     if (server_->text().trimmed() != shownServer_)
-        settings.setValue(ServerKey, server_->text().trimmed());
+        settings.setValue(NetworkSettings::ServerKey, server_->text().trimmed());
     // The client needs a port beside a server: the shown default is written when none is set.
-    const bool portMissing = !settings.contains(PortKey) && !server_->text().trimmed().isEmpty();
+    const bool portMissing =
+        !settings.contains(NetworkSettings::PortKey) && !server_->text().trimmed().isEmpty();
     if (port_->value() != shownPort_ || portMissing)
-        settings.setValue(PortKey, QString::number(port_->value()));
+        settings.setValue(NetworkSettings::PortKey, QString::number(port_->value()));
     const QString name = userName_->text().trimmed();
     if (name != shownName_) {
         if (name.isEmpty())
-            settings.remove(NameKey); // the login name again
+            settings.remove(NetworkSettings::UserNameKey); // the login name again
         else
-            settings.setValue(NameKey, name);
+            settings.setValue(NetworkSettings::UserNameKey, name);
     }
     if (!password_->text().isEmpty())
-        settings.setValue(PasswordKey, password_->text());
+        settings.setValue(NetworkSettings::PasswordKey, password_->text());
     password_->clear();
     settings.sync();
     QDialog::accept();

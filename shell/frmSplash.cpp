@@ -1,9 +1,9 @@
 #include "shell/frmSplash.h"
+#include "ZekoVersion.h"
 #include "shell/AnimateSplash.h"
 #include "shell/Sound.h"
 #include "shell/SplashPicture.h"
 #include "shell/Twips.h"
-#include "shell/Version.h"
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>

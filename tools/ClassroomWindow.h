@@ -1,21 +1,25 @@
 #pragma once
 #include "network/net/ClassroomConsole.h"
+#include "tools/BrokerProcess.h"
 #include "tools/BrokerSetup.h"
+#include "tools/grading/ClassGrades.h"
 #include <QHash>
-#include <QProcess>
-#include <QSet>
 #include <QWidget>
 #include <memory>
 
 class ListBoxEx;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QSettings;
 class QSpinBox;
 class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
 
 // The teacher's class server window: log in and pick the class, connect to a class server or
 // make this computer one, see who is present and what was handed in, and steer the class.
@@ -51,8 +55,16 @@ public:
     int pupilPort() const;
 
     ClassroomConsole* console() const { return console_.get(); }
-    const QProcess& broker() const { return broker_; }
+    const QProcess& broker() const { return broker_.process(); }
     QString receivedFolder() const;
+    const ClassGrades& grades() const { return grades_; }
+    // Checks every pupil's newest hand-in again against the assignment set in the window;
+    // false (and said why) when its seconds, presses or model are wrong.
+    bool applyAssignment();
+    // Writes the list for the grade book; false (and said why) when it cannot be written.
+    bool saveList(const QString& path);
+    // Opens the selected hand-in in the crossing simulator, with the presses of the check.
+    void openInSimulator();
 
     QComboBox* cboClass = nullptr;
     QLineEdit* txtTeacher = nullptr;
@@ -71,6 +83,13 @@ public:
     QTreeWidget* lstPupils = nullptr;
     QTreeWidget* lstReceived = nullptr;
     ListBoxEx* lstPreview = nullptr;
+    QComboBox* cboAssignment = nullptr; // "課題なし", "交差点信号機", "時間で比べる"
+    QLineEdit* txtModel = nullptr;      // the model program's path
+    QPushButton* cmdModel = nullptr;
+    QSpinBox* spnSeconds = nullptr;
+    QLineEdit* txtPresses = nullptr; // the button's presses, seconds with commas
+    QPushButton* cmdSaveList = nullptr;
+    QPushButton* cmdOpenSimulator = nullptr;
     QLabel* lblFolder = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
     QPushButton* cmdNetwork = nullptr;
@@ -89,8 +108,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static QSettings Settings();
+    // The window's parts, built once.
+    QWidget* makeLoginBox();
+    QWidget* makeServerBox();
+    QWidget* makePupilsBox();
+    QWidget* makeReceivedBox();
+    void addControls(QVBoxLayout* all);
+    void connectControls();
+
     bool busy() const;
-    bool ownServer() const { return !listening_.isEmpty(); }
+    bool portIsFree(const QString& address, int port);
+    QString prepareServer(BrokerSetup& setup, const QString& address, int port);
     void startConsole(const QString& host, int port);
     void dropConsole();
     void log(const QString& line);
@@ -100,23 +129,21 @@ private:
     void loadReceived();
     void addReceived(const QDateTime& when, const QString& name, const QStringList& lines,
                      const QString& path, const QString& clientId);
+    QHBoxLayout* makeAssignmentRow();
+    void listHandIn(const QString& name, const QString& clientId);
+    void showHandIn(const QString& name);
     void showPreview();
     void sendBack();
     void openFolder();
     void complain(const QString& text);
-    void brokerOutput();
-    void brokerFinished();
     bool confirmEnd();
 
     Options options_;
     std::unique_ptr<ClassroomConsole> console_;
     // A connection without a login: a class server refuses it, any other broker takes it.
     std::unique_ptr<MqttSession> probe_;
-    QProcess broker_;
-    QString listening_; // where the broker this window started listens
-    int listeningPort_ = 0;
-    QString brokerError_;             // what the broker's last lines said went wrong
-    QString lastConnectionFrom_;      // the address of the broker's latest new connection
-    QSet<QString> refusedFrom_;       // addresses whose refused login has been told
+    BrokerProcess broker_;
     QHash<QString, QString> present_; // the pupils last listed: client id, name
+    ClassGrades grades_;
+    QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil
 };

@@ -2,11 +2,14 @@
 // --console (or no display) it is the terminal form, whose commands are typed on standard
 // input ("help" lists them). End of input, Ctrl+C and "quit" all tell the class that the
 // server has ended before the console goes.
+#include "model/ClassNames.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/SenderName.h"
 #include "platform/core/JapaneseQt.h"
 #include "tools/ClassroomWindow.h"
+#include "tools/grading/GradingCommands.h"
+#include "tools/zekosim/Check.h"
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -151,9 +154,25 @@ int RunConsole(int argc, char* argv[]) {
             "このパソコンのクラスサーバに教師用の接続口から接続する（--host, --port の代わり）"));
     const QCommandLineOption openOption(QStringLiteral("open"),
                                         QStringLiteral("始めからネットワークを使用可能にする"));
+    const QCommandLineOption assignmentOption(
+        QStringLiteral("assignment"),
+        QStringLiteral(
+            "受信したプログラムを確かめる課題: crossing（交差点信号機）か compare（お手本と"
+            "時間で比べる、--model で）"),
+        QStringLiteral("kind"));
+    const QCommandLineOption modelOption(QStringLiteral("model"),
+                                         QStringLiteral("compare のお手本のプログラム"),
+                                         QStringLiteral("file"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("確かめる秒数（既定: 120）"),
+                                           QStringLiteral("seconds"), QStringLiteral("120"));
+    const QCommandLineOption pressOption(QStringLiteral("press"),
+                                         QStringLiteral("押しボタンを押す時刻（秒、コンマ区切り）"),
+                                         QStringLiteral("T1,T2,..."));
     parser.addOptions({helpOption, consoleOption, classOption, hostOption, portOption, userOption,
                        passwordOption, folderOption, descriptionOption, nameOption, noRelayOption,
-                       localOption, openOption});
+                       localOption, openOption, assignmentOption, modelOption, secondsOption,
+                       pressOption});
     if (!parser.parse(QCoreApplication::arguments())) {
         Print(QStringLiteral("オプションが正しくありません: %1（--help で一覧）")
                   .arg(parser.unknownOptionNames().isEmpty()
@@ -179,6 +198,29 @@ int RunConsole(int argc, char* argv[]) {
         return 2;
     }
 
+    Assignment assignment;
+    {
+        const QString kind = parser.value(assignmentOption);
+        QString error;
+        const std::optional<CheckRequest> run =
+            ParseCheck(parser.value(secondsOption), parser.value(modelOption),
+                       parser.value(pressOption), &error);
+        if (!run || (!kind.isEmpty() && kind != u"crossing" && kind != u"compare") ||
+            (kind == u"compare") != parser.isSet(modelOption)) {
+            Print(run ? QStringLiteral("--assignment は crossing か compare、compare には --model "
+                                       "を付けてください。")
+                      : error,
+                  stderr);
+            return 2;
+        }
+        assignment.kind = kind.isEmpty()        ? Assignment::Kind::None
+                          : kind == u"crossing" ? Assignment::Kind::Crossing
+                                                : Assignment::Kind::Compare;
+        assignment.model = run->file;
+        assignment.ms = run->ms;
+        assignment.pressesMs = run->pressesMs;
+    }
+
     ClassroomConsole::Options options;
     options.classNumber = classNumber;
     options.host = parser.value(hostOption);
@@ -195,11 +237,9 @@ int RunConsole(int argc, char* argv[]) {
     const int perMinute =
         settings.value(QStringLiteral("classroom/programs_per_minute"), 6).toInt(&ok);
     options.programsPerMinute = ok && perMinute > 0 ? perMinute : 6;
-    options.folder =
-        parser.isSet(folderOption)
-            ? parser.value(folderOption)
-            : QDir(DataFolder())
-                  .filePath(QStringLiteral("received%1").arg(classNumber, 2, 10, QChar('0')));
+    options.folder = parser.isSet(folderOption)
+                         ? parser.value(folderOption)
+                         : QDir(DataFolder()).filePath(ReceivedFolderName(classNumber));
     if (parser.isSet(passwordOption)) {
         if (!ReadPasswordFile(parser.value(passwordOption), &options.password)) {
             Print(QStringLiteral("パスワードのファイルを読めません。"), stderr);
@@ -214,6 +254,20 @@ int RunConsole(int argc, char* argv[]) {
     ClassroomConsole console(options);
     options.password.fill('\0');
     QObject::connect(&console, &ClassroomConsole::output, [](const QString& s) { Print(s); });
+    // Every hand-in is checked as it comes, the ones kept in the folder too.
+    ClassGrades grades;
+    grades.setAssignment(assignment);
+    if (!grades.modelProblem().isEmpty())
+        Print(QStringLiteral("お手本のプログラムを使えません: ") + grades.modelProblem(), stderr);
+    grades.loadFolder(options.folder);
+    QObject::connect(&console, &ClassroomConsole::programReceived, &grades,
+                     [&grades](const QDateTime& when, const QString& name, const QStringList& lines,
+                               const QString& path) { grades.add(when, name, lines, path); });
+    const auto execute = [&](const QString& line) {
+        return RunGradingCommand(line, grades, console, classNumber,
+                                 [](const QString& s) { Print(s); }) ||
+               console.execute(line);
+    };
     int exitCode = 0;
     QObject::connect(&console, &ClassroomConsole::loginRefused, &app, [&] {
         console.session().stop(0);
@@ -251,7 +305,7 @@ int RunConsole(int argc, char* argv[]) {
         if (n <= 0) {
             input.setEnabled(false);
             if (!pending.isEmpty())
-                console.execute(QString::fromUtf8(pending));
+                execute(QString::fromUtf8(pending));
             console.finish();
             app.quit();
             return;
@@ -261,7 +315,7 @@ int RunConsole(int argc, char* argv[]) {
         while ((end = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromUtf8(pending.left(end));
             pending.remove(0, end + 1);
-            if (!console.execute(line)) {
+            if (!execute(line)) {
                 input.setEnabled(false);
                 app.quit();
                 return;

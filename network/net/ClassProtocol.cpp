@@ -1,8 +1,8 @@
 #include "network/net/ClassProtocol.h"
+#include "model/Cp932.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringEncoder>
 
 namespace ClassProtocol {
 
@@ -38,9 +38,7 @@ QString ClassLogin(int classNumber) {
 }
 
 bool FitsProgramFile(const QString& text) {
-    QStringEncoder encoder("cp932", QStringConverter::Flag::Stateless);
-    QByteArray bytes = encoder.encode(text);
-    return encoder.isValid() && !encoder.hasError();
+    return EncodeCp932(text).has_value();
 }
 
 namespace {

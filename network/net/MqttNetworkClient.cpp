@@ -1,8 +1,8 @@
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/ClassProtocol.h"
+#include "network/net/NetworkSettings.h"
 #include "network/net/SenderName.h"
 #include <QDateTime>
-#include <QSettings>
 #include <QTimer>
 #include <QUuid>
 
@@ -46,11 +46,7 @@ void MqttNetworkClient::markWaitingOverdue() {
 }
 
 bool MqttNetworkClient::hasServer() const {
-    return server_ || !QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
-                           .value(QStringLiteral("network/ip_address"))
-                           .toString()
-                           .trimmed()
-                           .isEmpty();
+    return server_ || !NetworkSettings::read().server.isEmpty();
 }
 
 void MqttNetworkClient::setServer(const QString& host, int port) {
@@ -105,24 +101,16 @@ void MqttNetworkClient::refused(int code) {
 }
 
 void MqttNetworkClient::Connect() {
-    QString host;
-    int port = 0;
-    QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
-    if (server_) {
+    const NetworkSettings settings = NetworkSettings::read();
+    QString host = settings.server;
+    int port = settings.port;
+    if (server_)
         std::tie(host, port) = *server_;
-    } else {
-        host = settings.value(QStringLiteral("network/ip_address")).toString().trimmed();
-        bool ok = false;
-        port = settings.value(QStringLiteral("network/port")).toString().trimmed().toInt(&ok);
-        if (!ok)
-            port = 0;
-    }
     // A wrong address in the settings leaves the client quietly unconnected, as an empty one.
     if (host.isEmpty() || port < 1 || port > 65535)
         return;
     // The class password is meant for the system-wide settings; it is never shown or logged.
-    QByteArray password = password_.value_or(
-        settings.value(QStringLiteral("network/class_password")).toString().toUtf8());
+    QByteArray password = password_ ? *password_ : NetworkSettings::classPassword();
     session_.setCredentials(ClassLogin(classNumber_), password);
     session_.setWill(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(), true);
     password.fill('\0');

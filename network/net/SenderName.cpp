@@ -1,5 +1,5 @@
 #include "network/net/SenderName.h"
-#include <QSettings>
+#include "network/net/NetworkSettings.h"
 #include <pwd.h>
 #include <unistd.h>
 
@@ -15,7 +15,6 @@ QString LoginName() {
 }
 
 QString DefaultSenderName() {
-    QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
-    const QString name = settings.value(QStringLiteral("network/user_name")).toString().trimmed();
+    const QString name = NetworkSettings::read().userName;
     return name.isEmpty() ? LoginName() : name;
 }

@@ -13,9 +13,12 @@ BoardKind BoardKindOf(const QString& choice, QString* device) {
     const QString c = choice.trimmed();
     if (c.isEmpty() || c == QStringLiteral("sim") || c == QStringLiteral("simulated"))
         return BoardKind::Simulated;
+    if (c == QStringLiteral("auto"))
+        return BoardKind::Auto;
     const std::pair<QString, BoardKind> prefixes[] = {
         {QStringLiteral("parport"), BoardKind::Parport},
-        {QStringLiteral("firmata"), BoardKind::Firmata}};
+        {QStringLiteral("firmata"), BoardKind::Firmata},
+        {QStringLiteral("microbit"), BoardKind::Microbit}};
     for (const auto& [prefix, kind] : prefixes) {
         if (c == prefix || c.startsWith(prefix + QLatin1Char(':'))) {
             if (device)
@@ -68,14 +71,35 @@ void BoardSlot::open() {
             tellTakesOver(device + QStringLiteral("（") + why + QStringLiteral("）"));
         return;
     }
+    case BoardKind::Microbit: {
+        if (device.isEmpty()) {
+            openFirstMicrobit(false);
+            return;
+        }
+        QString why;
+        hardware_ = openFirmata(device, why, true);
+        if (!hardware_)
+            tellTakesOver(device + QStringLiteral("（") + why + QStringLiteral("）"));
+        return;
+    }
+    case BoardKind::Auto:
+        openFirstMicrobit(true);
+        return;
     case BoardKind::Unknown:
         tellTakesOver(QStringLiteral("「%1」").arg(choice_));
         return;
     }
 }
 
-std::unique_ptr<IoBoard> BoardSlot::openFirmata(const QString& device, QString& why) {
-    auto board = std::make_unique<FirmataBoard>(device, options_.pins);
+std::unique_ptr<IoBoard> BoardSlot::openFirmata(const QString& device, QString& why,
+                                                bool microbit) {
+    // The micro:bit's firmware has the pins of this system's own firmware, at its own speed.
+    FirmataPins pins = options_.pins;
+    if (microbit) {
+        pins = FirmataPins();
+        pins.baud = Microbit::Baud;
+    }
+    auto board = std::make_unique<FirmataBoard>(device, pins);
     if (!board->open()) {
         why = board->error();
         return nullptr;
@@ -85,8 +109,34 @@ std::unique_ptr<IoBoard> BoardSlot::openFirmata(const QString& device, QString& 
         QMetaObject::invokeMethod(
             this, [this] { dropFailedHardware(); }, Qt::QueuedConnection);
     };
-    hardwareName_ = QStringLiteral("USB ") + device;
+    hardwareName_ = (microbit ? QStringLiteral("micro:bit ") : QStringLiteral("USB ")) + device;
     return board;
+}
+
+// The first micro:bit plugged in that answers; with orFirmata, when none does, the first
+// Firmata board.
+void BoardSlot::openFirstMicrobit(bool orFirmata) {
+    const QStringList ports = options_.microbitPorts ? options_.microbitPorts() : QStringList();
+    QStringList tried;
+    for (const QString& device : ports) {
+        QString why;
+        hardware_ = openFirmata(device, why, true);
+        if (hardware_)
+            return;
+        tried.append(device + QStringLiteral("（") + why + QStringLiteral("）"));
+    }
+    if (orFirmata) {
+        openFirstFirmata();
+        return;
+    }
+    if (tried.isEmpty()) {
+        messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
+                       QStringLiteral("micro:bit が見つかりませんでした。USB ケーブルで"
+                                      "つないでください。\r\n\r\n") +
+                           TakesOver);
+        return;
+    }
+    tellTakesOver(tried.join(QStringLiteral("、")));
 }
 
 void BoardSlot::openFirstFirmata() {

@@ -1,15 +1,18 @@
 #pragma once
 #include "platform/core/FirmataBoard.h"
 #include "platform/core/IoBoard.h"
+#include "platform/core/Microbit.h"
 #include "platform/core/SimulatedBoard.h"
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class Messages;
 
-// What a choice names; device is what follows "parport:" or "firmata:" ("" for none).
-enum class BoardKind { Simulated, Parport, Firmata, Unknown };
+// What a choice names; device is what follows "parport:", "firmata:" or "microbit:" ("" for
+// none).
+enum class BoardKind { Simulated, Parport, Firmata, Microbit, Auto, Unknown };
 BoardKind BoardKindOf(const QString& choice, QString* device = nullptr);
 
 // What a slot needs to open a board besides the choice.
@@ -17,6 +20,8 @@ struct BoardOptions {
     FirmataPins pins;
     // Where "firmata" looks for ttyACM* and ttyUSB* ports.
     QString deviceFolder = QStringLiteral("/dev");
+    // The serial ports of the micro:bits plugged in, for "microbit" and "auto".
+    std::function<QStringList()> microbitPorts = Microbit::ConnectedPorts;
 };
 
 // The I/O board the interpreter holds on to for the whole session, standing for a real board
@@ -26,7 +31,9 @@ struct BoardOptions {
 // the real board again (the Options menu's "ボードを接続し直す").
 //
 // Choices, as for OpenBoard: "" or "sim", "parport", "parport:/dev/parportN", "firmata" (the
-// first ttyACM or ttyUSB port that answers as a Firmata board), "firmata:/dev/ttyACM0".
+// first ttyACM or ttyUSB port that answers as a Firmata board), "firmata:/dev/ttyACM0",
+// "microbit" (the first micro:bit plugged in, by its USB ids), "microbit:/dev/ttyACM0", "auto"
+// (a micro:bit plugged in, else as "firmata").
 class BoardSlot : public QObject, public IoBoard {
     Q_OBJECT
 public:
@@ -44,8 +51,8 @@ public:
     // The simulated board while it is the one in use (the choice, or the stand-in after a
     // failure); nullptr while a real board is in use.
     SimulatedBoard* simulated();
-    // The board in use, for the window: "シミュレーション", "プリンタポート" or "USB " and the
-    // port, such as "USB /dev/ttyACM0".
+    // The board in use, for the window: "シミュレーション", "プリンタポート", "USB " or
+    // "micro:bit " and the port, such as "USB /dev/ttyACM0".
     QString description() const;
     QString choice() const { return choice_; }
     // The real board in use, or nullptr.
@@ -60,8 +67,10 @@ signals:
 
 private:
     void open();
-    std::unique_ptr<IoBoard> openFirmata(const QString& device, QString& why);
+    std::unique_ptr<IoBoard> openFirmata(const QString& device, QString& why,
+                                         bool microbit = false);
     void openFirstFirmata();
+    void openFirstMicrobit(bool orFirmata);
     void dropFailedHardware();
     void tellTakesOver(const QString& what);
 
@@ -77,7 +86,8 @@ private:
 // For the window, whatever board it holds (a slot, or a board given by a test):
 // the simulated board in use, whose input the pupil switches with the mouse, or nullptr;
 SimulatedBoard* SimulatedBoardIn(IoBoard& board);
-// the description of the board in use ("シミュレーション", "プリンタポート", "USB /dev/ttyACM0");
+// the description of the board in use ("シミュレーション", "プリンタポート", "USB /dev/ttyACM0",
+// "micro:bit /dev/ttyACM0");
 QString BoardDescription(IoBoard& board);
 // tries the real board again; false when the board is not a slot or no real board answered.
 bool ReconnectBoard(IoBoard& board);

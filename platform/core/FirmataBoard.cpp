@@ -115,7 +115,7 @@ QString FirmataBoard::openErrorText(QSerialPort::SerialPortError error, const QS
 }
 
 bool FirmataBoard::open() {
-    port_.setBaudRate(QSerialPort::Baud57600);
+    port_.setBaudRate(pins_.baud);
     port_.setDataBits(QSerialPort::Data8);
     port_.setParity(QSerialPort::NoParity);
     port_.setStopBits(QSerialPort::OneStop);

@@ -18,6 +18,7 @@ struct FirmataPins {
     bool inputActiveLow = true; // a push button to GND reads as ON
     bool inputPullup = true;    // PULLUP mode, or plain INPUT for an input driven by a circuit
     int handshakeMs = 3000;     // boards reset when the port opens and answer after that
+    int baud = 57600;           // the serial line's speed: the micro:bit's firmware uses 115200
 
     // From the settings board/firmata_outputs ("2,3,4,5,6,7,8,9"), board/firmata_input,
     // board/firmata_input_active_low, board/firmata_input_pullup and board/firmata_handshake_ms.
@@ -36,7 +37,7 @@ struct FirmataPins {
 };
 
 // A USB board running StandardFirmata (or this system's own firmware, which answers the same
-// messages) on a serial port at 57600 baud. open() waits for the board's version, sets the pin
+// messages) on a serial port at pins.baud. open() waits for the board's version, sets the pin
 // modes and asks for reports of the input's port; then OutputWord sends the ports whose pins
 // changed and InputWord gives the input from the board's last report.
 //

@@ -18,9 +18,9 @@ QString ShippedDataFolder(const QString& exeFolder) {
     return QFileInfo(share).isDir() ? share : QString();
 }
 
-QString FirmwareHex(const QString& exeFolder) {
+QString FirmwareHex(const QString& exeFolder, const QString& name) {
     for (const QString& folder : {exeFolder, InstalledShareFolder(exeFolder)}) {
-        const QString candidate = QDir(folder).filePath(QStringLiteral("zekoboard.hex"));
+        const QString candidate = QDir(folder).filePath(name);
         if (QFileInfo(candidate).isFile())
             return QDir::cleanPath(candidate);
     }

@@ -7,7 +7,8 @@
 
 std::unique_ptr<IoBoard> OpenBoard(const QString& choice, Messages& messages) {
     BoardOptions options;
-    if (BoardKindOf(choice) == BoardKind::Firmata) {
+    const BoardKind kind = BoardKindOf(choice);
+    if (kind == BoardKind::Firmata || kind == BoardKind::Auto) {
         QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
         QString problem;
         options.pins = FirmataPins::fromSettings(settings, &problem);

@@ -13,6 +13,9 @@ struct BoardOptions;
 //   "parport:/dev/parportN"      that printer port device
 //   "firmata"                    the first /dev/ttyACM*, /dev/ttyUSB* answering as Firmata
 //   "firmata:/dev/ttyACM0"       the Firmata board on that port
+//   "microbit"                   the first micro:bit plugged in (by its USB ids), at 115200 baud
+//   "microbit:/dev/ttyACM0"      the micro:bit on that port
+//   "auto"                       a micro:bit plugged in, else as "firmata"
 // The simulated choice gives a SimulatedBoard; any other comes in a BoardSlot, which stands in
 // with the simulated board when the board cannot be opened (or the choice is unknown) or goes
 // away, and can try again; each failure shows one error message. The result is never null;

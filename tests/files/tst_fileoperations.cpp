@@ -278,6 +278,9 @@ private slots:
         f.main.workbench().files().SaveToFile();
         QCOMPARE(f.messages.shown.size(), 1);
         QVERIFY(f.messages.shown[0].text.contains(QStringLiteral("link.zkw")));
+        // The name, a blank line, the reason, as every file error reads.
+        QCOMPARE(f.messages.shown[0].text,
+                 QStringLiteral("link.zkw\r\n\r\nこのファイルは使えません。"));
         QVERIFY(link.untouched());
         QVERIFY(QFileInfo(f.dataPath(QStringLiteral("link.zkw"))).isSymLink());
     }

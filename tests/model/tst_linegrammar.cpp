@@ -6,7 +6,7 @@
 
 Q_DECLARE_METATYPE(LineKind)
 
-class TestLineGrammar : public QObject {
+class tst_linegrammar : public QObject {
     Q_OBJECT
 private slots:
     void numberInText_data();
@@ -16,9 +16,11 @@ private slots:
     void fields_data();
     void fields();
     void myCommandName();
+    void meaning_data();
+    void meaning();
 };
 
-void TestLineGrammar::numberInText_data() {
+void tst_linegrammar::numberInText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<float>("number");
     auto row = [](const char* name, const QString& text, float number) {
@@ -44,13 +46,13 @@ void TestLineGrammar::numberInText_data() {
         0);
 }
 
-void TestLineGrammar::numberInText() {
+void tst_linegrammar::numberInText() {
     QFETCH(QString, text);
     QFETCH(float, number);
     QCOMPARE(NumberInText(text), number);
 }
 
-void TestLineGrammar::classify_data() {
+void tst_linegrammar::classify_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<LineKind>("kind");
     QTest::addColumn<bool>("jumpBearing");
@@ -82,7 +84,7 @@ void TestLineGrammar::classify_data() {
     row("just 行へ", QStringLiteral("行へ"), LineKind::Input);
 }
 
-void TestLineGrammar::classify() {
+void tst_linegrammar::classify() {
     QFETCH(QString, line);
     QFETCH(LineKind, kind);
     QFETCH(bool, jumpBearing);
@@ -90,7 +92,7 @@ void TestLineGrammar::classify() {
     QCOMPARE(IsJumpBearing(line), jumpBearing);
 }
 
-void TestLineGrammar::fields_data() {
+void tst_linegrammar::fields_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("target"); // -1: none
     QTest::addColumn<int>("count");  // -1: none
@@ -114,7 +116,7 @@ void TestLineGrammar::fields_data() {
     row("empty", QString(), -1, -1);
 }
 
-void TestLineGrammar::fields() {
+void tst_linegrammar::fields() {
     QFETCH(QString, line);
     QFETCH(int, target);
     QFETCH(int, count);
@@ -123,7 +125,7 @@ void TestLineGrammar::fields() {
         QCOMPARE(CountField(line).value_or(-1), count);
 }
 
-void TestLineGrammar::myCommandName() {
+void tst_linegrammar::myCommandName() {
     // The line and its name: built one way, cut the other.
     QCOMPARE(MyCommandLine(QStringLiteral("rei1.zkw")), QStringLiteral("マイ命令  rei1.zkw"));
     QCOMPARE(MyCommandName(QStringLiteral("マイ命令  rei1.zkw")), QStringLiteral("rei1.zkw"));
@@ -132,5 +134,41 @@ void TestLineGrammar::myCommandName() {
     QCOMPARE(MyCommandName(QStringLiteral("マイ")), QString());
 }
 
-QTEST_APPLESS_MAIN(TestLineGrammar)
+// What a line does, as the interpreter and the board's compiler both read it: the output it
+// switches (0: none), the input state it jumps on (-1: no input test), the seconds it waits.
+void tst_linegrammar::meaning_data() {
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("output");
+    QTest::addColumn<int>("jumpsWhenOn");
+    QTest::addColumn<float>("seconds");
+    auto row = [](const char* name, const char* line, int output, int on, float seconds) {
+        QTest::newRow(name) << QString::fromUtf8(line) << output << on << seconds;
+    };
+    row("output 1", "出力  1  ON", 1, -1, 1);
+    row("output 8", "出力  8  OFF", 8, -1, 8);
+    row("output 0", "出力  0  ON", 0, -1, 0);
+    row("output 9", "出力  9  ON", 0, -1, 9);
+    row("output 1.5", "出力  1.5  ON", 0, -1, 1.5f);
+    row("input on", "入力 ON  飛べ  3 行へ", 3, 1, 3);
+    row("input off", "入力 OFF 飛べ  1 行へ", 1, 0, 1);
+    row("no input test", "入力 XX 飛べ  1 行へ", 1, -1, 1);
+    row("half a second", "時間  0.5  秒", 0, -1, 0.5f);
+    row("no number", "時間  自由  秒", 0, -1, 0);
+    row("beyond a day", "時間  99999  秒", 0, -1, LongestWaitSeconds);
+    row("too large for a float", "時間  1000000000000000000000000000000000000000  秒", 0, -1,
+        LongestWaitSeconds);
+}
+
+void tst_linegrammar::meaning() {
+    QFETCH(QString, line);
+    QFETCH(int, output);
+    QFETCH(int, jumpsWhenOn);
+    QFETCH(float, seconds);
+    QCOMPARE(OutputNumber(line).value_or(0), output);
+    const std::optional<bool> on = InputJumpsWhenOn(line);
+    QCOMPARE(on ? int(*on) : -1, jumpsWhenOn);
+    QCOMPARE(TimeLineSeconds(line), seconds);
+}
+
+QTEST_APPLESS_MAIN(tst_linegrammar)
 #include "tst_linegrammar.moc"

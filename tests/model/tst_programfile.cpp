@@ -2,6 +2,7 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
+#include "platform/core/FileError.h"
 #include "platform/core/Messages.h"
 #include "tests/PlantedLink.h"
 
@@ -54,6 +55,15 @@ private:
         QFile f(path(file));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // Loads as the windows do: a refusal is shown with the path.
+    static int Load(const QString& file, ProgramStore& store, Messages& messages,
+                    int* skipped = nullptr) {
+        const QString reason = LoadProgramFile(file, store, skipped);
+        if (reason.isEmpty())
+            return 0;
+        ShowFileError(messages, file, reason);
+        return 1;
+    }
     static ProgramStore Store(const QStringList& entries) {
         ProgramStore s;
         s.setEntries(entries);
@@ -99,7 +109,7 @@ void TestProgramFile::bytes() {
 
     ProgramStore loaded = Store({QStringLiteral("old")});
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path("a.zkw"), loaded, messages), 0);
+    QCOMPARE(Load(path("a.zkw"), loaded, messages), 0);
     QCOMPARE(loaded.entries(), entries);
     QVERIFY(messages.shown.isEmpty());
 }
@@ -146,7 +156,7 @@ void TestProgramFile::load() {
     writeRaw("in.zkw", bytes);
     ProgramStore store = Store({QStringLiteral("old")});
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path("in.zkw"), store, messages), 0);
+    QCOMPARE(Load(path("in.zkw"), store, messages), 0);
     QCOMPARE(store.entries(), entries);
     QVERIFY(messages.shown.isEmpty());
 }
@@ -169,7 +179,7 @@ void TestProgramFile::skippedLines() {
     ProgramStore store;
     RecordingMessages messages;
     int counted = -1;
-    QCOMPARE(LoadProgramFile(path("in.zkw"), store, messages, &counted), 0);
+    QCOMPARE(Load(path("in.zkw"), store, messages, &counted), 0);
     QCOMPARE(counted, skipped);
     QCOMPARE(store.count(), kept);
 }
@@ -199,7 +209,7 @@ void TestProgramFile::roundTrip() {
     QCOMPARE(ProgramText(Store(entries)), whole);
     ProgramStore back;
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path("r.zkw"), back, messages), 0);
+    QCOMPARE(Load(path("r.zkw"), back, messages), 0);
     QCOMPARE(back.entries(), entries);
 }
 
@@ -216,7 +226,7 @@ void TestProgramFile::missingFile() {
     QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("folder")));
     ProgramStore store = Store({Out1On, Jump1});
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path(name), store, messages), 1);
+    QCOMPARE(Load(path(name), store, messages), 1);
     QVERIFY(store.isEmpty());
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
@@ -244,7 +254,7 @@ void TestProgramFile::refusedFileLeavesStore() {
     writeRaw("big.zkw", bytes);
     ProgramStore store = Store({Out1On, QString(), Jump1});
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path("big.zkw"), store, messages), 1);
+    QCOMPARE(Load(path("big.zkw"), store, messages), 1);
     QCOMPARE(store.entries(), (QStringList{Out1On, QString(), Jump1}));
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
@@ -260,7 +270,7 @@ void TestProgramFile::largestAcceptedFile() {
     QVERIFY(SaveProgramFile(path("max.zkw"), Store(entries)));
     ProgramStore store;
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path("max.zkw"), store, messages), 0);
+    QCOMPARE(Load(path("max.zkw"), store, messages), 0);
     QCOMPARE(store.entries(), entries);
     MemoryView view;
     QCOMPARE(ChangListBox(store, view, false), MaxProgramFileLines);
@@ -281,7 +291,7 @@ void TestProgramFile::saveThatCannotBeWrittenKeepsOldFile() {
     writeRaw("d.zkw", "A\xff\r\n");
     ProgramStore damaged;
     RecordingMessages messages;
-    QCOMPARE(LoadProgramFile(path("d.zkw"), damaged, messages), 0);
+    QCOMPARE(Load(path("d.zkw"), damaged, messages), 0);
     QVERIFY(SaveProgramFile(path("d.zkw"), damaged));
     QCOMPARE(readRaw("d.zkw"), QByteArray("A?\r\n"));
 }

@@ -620,7 +620,7 @@ void tst_networklink::receivedAndSaved() {
     QCOMPARE(saved.readAll(),
              Cp932(QStringLiteral("出力  3  ON\r\n\r\n時間  0.5 秒\r\nﾃｽﾄ 半角\r\n\r\n")));
     ProgramStore loaded;
-    QCOMPARE(LoadProgramFile(saved.fileName(), loaded, r->messages), 0);
+    QCOMPARE(LoadProgramFile(saved.fileName(), loaded), QString());
     QCOMPARE(loaded.entries(), lines + QStringList{QString()});
 }
 

@@ -4,6 +4,7 @@
 #include "interpreter/Interpreter.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ClassFolder.h"
+#include "model/ClassNames.h"
 #include "model/StringTable.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"

@@ -82,7 +82,7 @@ void tst_samples::runsAsShipped() {
     RecordingMessages messages;
     Interpreter interp(session, store, view, panel, board, clock, pump, messages);
 
-    QCOMPARE(LoadProgramFile(session.DataFolder + QStringLiteral("/") + file, store, messages), 0);
+    QCOMPARE(LoadProgramFile(session.DataFolder + QStringLiteral("/") + file, store), QString());
     interp.ChangListBox();
     // The input comes on after three seconds; a run still going after ten minutes is stopped.
     pump.at(3000, [&] { board.setInput(true); });

@@ -109,6 +109,7 @@ private slots:
         QTemporaryDir noDevices;
         TransferWindow window;
         window.deviceFolder = noDevices.path();
+        window.microbitDrives = [] { return QStringList(); };
         window.flash(QString());
         QCOMPARE(window.resultText(), TransferText::NoBoardToFlash());
         QVERIFY(!window.resultText().contains(QStringLiteral("転送")));

@@ -2,8 +2,11 @@
 #include "interpreter/VirtualClock.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
+#include "pictures/draw/PictureFiles.h"
 #include "platform/core/Messages.h"
+#include "tools/zekosim/CrossingChart.h"
 #include "tools/zekosim/CrossingRun.h"
+#include <QFileInfo>
 #include <QTextStream>
 #include <cmath>
 
@@ -54,7 +57,7 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
 }
 
 int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
-             const std::function<void(qint64 ms, quint8 word)>& onLights) {
+             const std::function<void(qint64 ms, quint8 word)>& onLights, CheckSummary* summary) {
     VirtualClock clock;
     ScriptedPump pump(clock);
     MemoryView view;
@@ -108,6 +111,16 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
     if (!timeUp)
         out << TimeColumn(ended) << QStringLiteral(" 終了") << '\n';
     out << SummaryLine(run.monitor.conflictCount(), ended) << '\n';
+    if (summary)
+        *summary = {run.monitor.conflictCount(), ended};
     out.flush();
+    QString error;
+    if (!request.chartPath.isEmpty() &&
+        !SaveTimingChart(CrossingChart(run.record, ended), QFileInfo(request.file).fileName(),
+                         request.chartPath, &error)) {
+        err << QStringLiteral("エラー: ") << error << '\n';
+        err.flush();
+        return ExitBadInput;
+    }
     return run.monitor.conflictCount() > 0 ? ExitConflict : ExitNoConflict;
 }

@@ -13,8 +13,15 @@ struct CheckRequest {
     qint64 ms = 0;                         // how long the run may go on
     QString file;                          // the program file
     QList<qint64> pressesMs;               // the push button, pressed at these times
+    QString chartPath;                     // where the timing chart goes (.svg, .png), or ""
     static constexpr qint64 PressMs = 500; // how long each press lasts
     static constexpr double LongestSeconds = 86400.0;
+};
+
+// What a run found, for a caller that reads it instead of the printed lines.
+struct CheckSummary {
+    int conflicts = 0;
+    qint64 endedMs = 0; // the time the run was watched to, or the program's own end
 };
 
 // Exit statuses of the tool.
@@ -28,7 +35,10 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
                                        const QString& presses, QString* error);
 // Runs the check and returns the exit status: 0 without conflict, 1 with any, 2 when the file
 // cannot be read, has a line that cannot run (each one named with its number, nothing run), or
-// the run stopped with an error message (a my-command that is missing). onLights, when given,
-// gets every change of the eight outputs to the millisecond.
+// the run stopped with an error message (a my-command that is missing), or the timing chart
+// asked for cannot be written. onLights, when given, gets every change of the eight outputs to
+// the millisecond; summary, when given, what the run found. Runs of their own may go on in
+// several threads at once.
 int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
-             const std::function<void(qint64 ms, quint8 word)>& onLights = {});
+             const std::function<void(qint64 ms, quint8 word)>& onLights = {},
+             CheckSummary* summary = nullptr);

@@ -2,6 +2,7 @@
 #include "interpreter/Clock.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramView.h"
+#include "platform/core/FileError.h"
 #include <QFileInfo>
 
 CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messages& messages)
@@ -11,14 +12,20 @@ CrossingRun::CrossingRun(ProgramView& view, Clock& clock, EventPump& pump, Messa
     board.onOutput = [this](quint16, quint16 value) {
         monitor.observe(elapsed(), quint8(value & 0xFF));
     };
+    // The button row shows the button itself, not only where the program looked at it.
+    record.watchInputDirectly(true);
+    interp.setTimingRecord(&record);
 }
 
 bool CrossingRun::load(const QString& path, const QString& dataFolder) {
     session.DataFolder = dataFolder;
     session.CurrentFileName = QFileInfo(path).fileName();
     // A folder or a file that cannot be opened reads as missing.
-    if (LoadProgramFile(path, store, messages_) != 0)
+    const QString reason = LoadProgramFile(path, store);
+    if (!reason.isEmpty()) {
+        ShowFileError(messages_, path, reason);
         return false;
+    }
     interp.ChangListBox();
     return true;
 }
@@ -43,10 +50,13 @@ qint64 CrossingRun::elapsed() const {
 void CrossingRun::press() {
     ++presses_;
     board.setInput(true);
+    record.noteInput(true);
 }
 
 void CrossingRun::release() {
     presses_ = qMax(0, presses_ - 1);
-    if (presses_ == 0)
+    if (presses_ == 0) {
         board.setInput(false);
+        record.noteInput(false);
+    }
 }

@@ -2,6 +2,7 @@
 #include "interpreter/Interpreter.h"
 #include "interpreter/PlainPanel.h"
 #include "interpreter/Session.h"
+#include "interpreter/TimingRecord.h"
 #include "model/ClassFolder.h"
 #include "model/ProgramStore.h"
 #include "platform/core/SimulatedBoard.h"
@@ -38,6 +39,8 @@ public:
     SimulatedBoard board;
     PlainPanel panel;
     CrossingMonitor monitor;
+    // The lights and the push button of the last run, for its timing chart.
+    TimingRecord record;
     Interpreter interp;
 
 private:

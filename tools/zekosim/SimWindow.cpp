@@ -140,6 +140,7 @@ void SimWindow::toggleRun() {
     conflicts_->setText(ConflictCountText(0));
     reason_->clear();
     warnUntil_ = clock_.now();
+    nextPress_ = 0;
     run_->run();
     trace(SummaryLine(run_->monitor.conflictCount(), run_->elapsed()));
     runButton_->setText(RunText);
@@ -195,6 +196,11 @@ void SimWindow::tick() {
     const quint32 now = clock_.now();
     crossing_->advance(Clock::diff(now, lastTick_) / 1000.0);
     lastTick_ = now;
+    if (inRun_ && nextPress_ < presses_.size() && run_->elapsed() >= presses_.at(nextPress_)) {
+        ++nextPress_;
+        pressButton();
+        held_ = false;
+    }
     if (pressEnds_ && !held_ && Clock::diff(now, *pressEnds_) >= 0) {
         pressEnds_.reset();
         run_->release();

@@ -34,6 +34,9 @@ public:
     void setSpeed(int speed);
     // Writes every change of the lights and every conflict to this file, as --check prints them.
     void traceTo(const QString& path);
+    // The push button is pressed at these times of every run, for as long as a press of the
+    // check lasts (to the window's tick).
+    void setPresses(const QList<qint64>& pressesMs) { presses_ = pressesMs; }
 
     CrossingRun& run() { return *run_; }
     CrossingView* crossing() const { return crossing_; }
@@ -73,6 +76,8 @@ private:
     quint32 lastTick_ = 0;
     std::optional<quint32> pressEnds_;
     bool held_ = false;
+    QList<qint64> presses_;
+    qsizetype nextPress_ = 0;
     quint32 warnUntil_ = 0;
     QList<Head> warnHeads_;
     QStringList warnReasons_;

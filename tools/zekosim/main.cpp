@@ -1,12 +1,15 @@
 // zekosim: the crossing simulator. "zekosim FILE" opens the window on a program file (the
 // main window's hand-off starts it so); "zekosim --check SECONDS FILE [--press T1,T2,...]"
-// runs the program in virtual time without a window and prints what the lights did.
+// runs the program in virtual time without a window and prints what the lights did, with
+// "--chart OUT" also its timing chart; "zekosim --flowchart FILE OUT" draws the program.
 #include "platform/core/JapaneseQt.h"
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/CrossingRun.h"
+#include "tools/zekosim/FlowchartCommand.h"
 #include "tools/zekosim/SimWindow.h"
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <QTimer>
 #include <cstring>
@@ -14,28 +17,43 @@
 
 namespace {
 
+enum class Needs { Terminal, Pictures, Window };
+
 // The window is made only to show a program: the check, the help and a command line without
-// a file print to the terminal and need no display, so they work over ssh and in scripts.
-bool WantsWindow(int argc, char** argv) {
+// a file print to the terminal and need no display, so they work over ssh and in scripts. The
+// pictures need fonts, not a display.
+Needs WhatItNeeds(int argc, char** argv) {
     bool file = false;
+    bool pictures = false;
+    bool terminal = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
+        if (std::strncmp(a, "--flowchart", 11) == 0 || std::strncmp(a, "--chart", 7) == 0)
+            pictures = true;
         if (std::strncmp(a, "--check", 7) == 0 || std::strncmp(a, "--help", 6) == 0 ||
             std::strcmp(a, "-h") == 0 || std::strcmp(a, "-?") == 0)
-            return false;
+            terminal = true;
         file = file || a[0] != '-';
     }
-    return file;
+    if (pictures)
+        return Needs::Pictures;
+    return terminal || !file ? Needs::Terminal : Needs::Window;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::unique_ptr<QCoreApplication> app;
-    if (WantsWindow(argc, argv))
+    const Needs needs = WhatItNeeds(argc, argv);
+    if (needs == Needs::Window) {
         app = std::make_unique<QApplication>(argc, argv);
-    else
+    } else if (needs == Needs::Pictures) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(QStringLiteral("zekosim"));
     LoadJapaneseQtTranslation(*app);
 
@@ -53,8 +71,18 @@ int main(int argc, char** argv) {
     const QCommandLineOption press(QStringLiteral("press"),
                                    QStringLiteral("押しボタンを押す時刻（秒、コンマ区切り）"),
                                    QStringLiteral("T1,T2,..."));
+    const QCommandLineOption chart(
+        QStringLiteral("chart"),
+        QStringLiteral("--check の実行をタイミングチャートにして OUT に書く（.svg か .png）"),
+        QStringLiteral("OUT"));
+    const QCommandLineOption flowchart(
+        QStringLiteral("flowchart"),
+        QStringLiteral("プログラムをフローチャートにして OUT に書く（.svg, .png, .pdf）: "
+                       "--flowchart FILE OUT"));
     parser.addOption(check);
     parser.addOption(press);
+    parser.addOption(chart);
+    parser.addOption(flowchart);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("プログラムファイル"));
     if (!parser.parse(QCoreApplication::arguments())) {
         err << parser.errorText() << '\n' << JapaneseHelpText(parser);
@@ -65,7 +93,18 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QStringList files = parser.positionalArguments();
-    if (files.size() != 1 || (parser.isSet(press) && !parser.isSet(check))) {
+    if (parser.isSet(flowchart)) {
+        if (files.size() != 2 || parser.isSet(check) || parser.isSet(press) ||
+            parser.isSet(chart)) {
+            err << QStringLiteral("--flowchart にはプログラムファイルと書き出すファイルを一つずつ"
+                                  "指定してください。")
+                << '\n'
+                << JapaneseHelpText(parser);
+            return ExitBadInput;
+        }
+        return DrawFlowchartFile(files.at(0), files.at(1), err);
+    }
+    if (files.size() != 1 || (parser.isSet(chart) && !parser.isSet(check))) {
         err << QStringLiteral("プログラムファイルを一つ指定してください。") << '\n'
             << JapaneseHelpText(parser);
         return ExitBadInput;
@@ -79,12 +118,23 @@ int main(int argc, char** argv) {
             err << error << '\n';
             return ExitBadInput;
         }
-        return RunCheck(*request, out, err);
+        CheckRequest withChart = *request;
+        withChart.chartPath = parser.value(chart);
+        return RunCheck(withChart, out, err);
     }
 
+    // The window presses the button at the same times as the check does.
+    QString error;
+    const std::optional<CheckRequest> presses =
+        ParseCheck(QStringLiteral("1"), files.first(), parser.value(press), &error);
+    if (!presses) {
+        err << error << '\n';
+        return ExitBadInput;
+    }
     SimWindow window;
     if (!window.load(files.first(), DataFolderFor(files.first())))
         return ExitBadInput;
+    window.setPresses(presses->pressesMs);
     // A record of the run for whoever watches from outside (a script, a test).
     const QString tracePath = qEnvironmentVariable("ZEKOSIM_TRACE");
     if (!tracePath.isEmpty())

@@ -5,34 +5,22 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "platform/core/BoardSlot.h"
+#include "platform/core/FileError.h"
 #include "platform/core/FirmataBoard.h"
-#include "platform/core/Messages.h"
+#include "platform/core/Microbit.h"
 #include <QFileInfo>
 #include <QSerialPort>
 
-namespace {
-
-// The file reader's message, kept for the window.
-class KeptMessages : public Messages {
-public:
-    void show(Icon, const QString&, const QString& text) override { last = text; }
-    Answer ask(Icon, const QString&, const QString&, Buttons, Answer answer) override {
-        return answer;
-    }
-    void beep() override {}
-    QString last;
-};
-
-} // namespace
-
 BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder) {
+    BoardProgram refused;
+    if (path.isEmpty()) {
+        refused.message = QStringLiteral("転送するプログラムのファイルがありません。");
+        return refused;
+    }
     ProgramStore store;
-    KeptMessages messages;
-    if (path.isEmpty() || LoadProgramFile(path, store, messages) != 0) {
-        BoardProgram refused;
-        refused.message = messages.last.isEmpty()
-                              ? QStringLiteral("転送するプログラムのファイルがありません。")
-                              : messages.last;
+    const QString reason = LoadProgramFile(path, store);
+    if (!reason.isEmpty()) {
+        refused.message = FileErrorText(path, reason);
         return refused;
     }
     // Only a file of the class folder is read, as for a run.
@@ -44,9 +32,9 @@ BoardProgram CompileProgramFile(const QString& path, const QString& dataFolder) 
             return std::nullopt;
         }
         ProgramStore body;
-        KeptMessages bodyMessages;
-        if (LoadProgramFile(*file, body, bodyMessages) != 0) {
-            *reason = bodyMessages.last;
+        const QString refusal = LoadProgramFile(*file, body);
+        if (!refusal.isEmpty()) {
+            *reason = FileErrorText(*file, refusal);
             return std::nullopt;
         }
         return body.entries();
@@ -109,7 +97,12 @@ TransferJob::~TransferJob() {
 QStringList TransferJob::CandidatePorts(const QString& named, const QString& devices) {
     if (!named.isEmpty())
         return {named};
-    return BoardSlot::FirmataCandidates(devices);
+    // micro:bits by their USB ids first, then the ports the live board tries.
+    QStringList ports = Microbit::ConnectedPorts();
+    for (const QString& port : BoardSlot::FirmataCandidates(devices))
+        if (!ports.contains(port))
+            ports.append(port);
+    return ports;
 }
 
 void TransferJob::start() {
@@ -134,7 +127,8 @@ void TransferJob::nextPort() {
 
 void TransferJob::tryPort() {
     port_ = new QSerialPort(ports_.at(portIndex_), this);
-    port_->setBaudRate(57600);
+    port_->setBaudRate(Microbit::IsConnectedPort(ports_.at(portIndex_)) ? Microbit::Baud
+                                                                        : FirmataPins().baud);
     port_->setDataBits(QSerialPort::Data8);
     port_->setParity(QSerialPort::NoParity);
     port_->setStopBits(QSerialPort::OneStop);

@@ -19,7 +19,8 @@ public:
     ~TransferJob() override;
     void start();
 
-    // The serial ports a board may sit on: the named one, else those the live board tries.
+    // The serial ports a board may sit on: the named one, else the micro:bits plugged in and
+    // those the live board tries.
     static QStringList CandidatePorts(const QString& named,
                                       const QString& devices = QStringLiteral("/dev"));
 

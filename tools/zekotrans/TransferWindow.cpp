@@ -4,6 +4,7 @@
 #include "model/ClassFolder.h"
 #include "platform/core/InstalledFiles.h"
 #include "tools/zekotrans/Flash.h"
+#include "tools/zekotrans/MicrobitFlash.h"
 #include "tools/zekotrans/TransferJob.h"
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -98,7 +99,31 @@ void TransferWindow::transfer(const QString& path, const QString& port) {
     job->start();
 }
 
+void TransferWindow::flashMicrobit(const QString& drive) {
+    const QString hex = MicrobitFirmwareHex(QCoreApplication::applicationDirPath());
+    if (hex.isEmpty()) {
+        showResult(false,
+                   QStringLiteral("ファームウェア zekoboard-microbit.hex が見つかりません。"));
+        return;
+    }
+    text_->setText(QStringLiteral("micro:bit（%1）にファームウェアを書き込んでいます…").arg(drive));
+    bar_->setRange(0, 0);
+    auto* job = new MicrobitFlash(hex, drive, this);
+    connect(job, &MicrobitFlash::finished, this, [this](bool ok, const QString& message) {
+        bar_->setRange(0, 1);
+        showResult(ok, message);
+    });
+    job->start();
+}
+
 void TransferWindow::flash(const QString& port) {
+    if (port.isEmpty() && microbitDrives) {
+        const QStringList drives = microbitDrives();
+        if (!drives.isEmpty()) {
+            flashMicrobit(drives.first());
+            return;
+        }
+    }
     const QString avrdude = QStandardPaths::findExecutable(QStringLiteral("avrdude"));
     const QString hex = FirmwareHex(QCoreApplication::applicationDirPath());
     const QStringList ports = TransferJob::CandidatePorts(port, deviceFolder);

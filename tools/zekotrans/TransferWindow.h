@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/core/Microbit.h"
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -16,7 +18,8 @@ public:
     // Reads and checks the program file, then transfers it; a program the board cannot run
     // is never sent.
     void transfer(const QString& path, const QString& port);
-    // Writes the firmware with avrdude.
+    // Writes the firmware: onto a micro:bit's drive when one is mounted and no port is named,
+    // else with avrdude.
     void flash(const QString& port);
 
     bool succeeded() const { return ok_; }
@@ -26,9 +29,12 @@ public:
 
     // Where the serial ports are looked for when none is named.
     QString deviceFolder = QStringLiteral("/dev");
+    // The mounted MICROBIT drives (tests: folders of their own).
+    std::function<QStringList()> microbitDrives = Microbit::MountedDrives;
 
 private:
     void showResult(bool ok, const QString& message);
+    void flashMicrobit(const QString& drive);
     // Shows avrdude's lines as they come: the window grows to fit them, up to most of the
     // screen, and scrolls beyond.
     void appendToolOutput(const QString& text);

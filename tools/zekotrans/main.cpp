@@ -1,6 +1,7 @@
 // zekotrans: puts the pupil's program onto the USB board, which then runs it by itself.
 //   zekotrans FILE [--port=PORT]   transfer the program file (code page 932)
-//   zekotrans --flash [PORT]       write the board's firmware with avrdude
+//   zekotrans --flash [PORT]       write the board's firmware: onto a micro:bit's drive, or
+//                                  with avrdude
 //   zekotrans --simulate [FILE]    the firmware on a board simulated on the screen
 //   zekotrans --help               the option list, on the terminal
 #include "platform/core/InstalledFiles.h"

@@ -1,0 +1,24 @@
+#include "model/ClassNames.h"
+#include <QDir>
+
+QStringList ClassNames() {
+    QStringList names{QStringLiteral("クラスなし")};
+    const QString digits = QStringLiteral("０１２３４５６７８９");
+    for (int i = 1; i <= 15; ++i) {
+        QString n;
+        for (const QChar c : QString::number(i))
+            n += digits.at(c.digitValue());
+        names << n + QStringLiteral("組");
+    }
+    return names;
+}
+
+QString ClassSuffix(int index) {
+    if (index < 1 || index > 15)
+        return QString();
+    return QDir::separator() + QStringLiteral("data%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+QString ReceivedFolderName(int classNumber) {
+    return QStringLiteral("received%1").arg(classNumber, 2, 10, QLatin1Char('0'));
+}

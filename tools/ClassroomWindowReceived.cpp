@@ -1,0 +1,140 @@
+#include "model/ChangListBox.h"
+#include "model/ProgramStore.h"
+#include "platform/ListBoxEx.h"
+#include "tools/ClassroomWindow.h"
+#include <QColor>
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+void ClassroomWindow::refreshPupils() {
+    lstPupils->clear();
+    if (!console_)
+        return;
+    QList<std::pair<QString, ClassProtocol::Presence>> pupils;
+    for (auto it = console_->pupils().begin(); it != console_->pupils().end(); ++it)
+        pupils.append({it.key(), it.value()});
+    std::sort(pupils.begin(), pupils.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.second.since, a.first) < std::pair(b.second.since, b.first);
+    });
+    QHash<QString, QString> now;
+    for (const auto& [id, presence] : pupils) {
+        auto* item = new QTreeWidgetItem(
+            {presence.name,
+             QDateTime::fromMSecsSinceEpoch(presence.since).toString(QStringLiteral("HH:mm:ss"))});
+        item->setData(0, Qt::UserRole, id);
+        lstPupils->addTopLevelItem(item);
+        now.insert(id, presence.name);
+        if (!present_.contains(id))
+            log(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss] ")) +
+                QStringLiteral("%1 さんがつながりました。").arg(presence.name));
+    }
+    for (auto it = present_.cbegin(); it != present_.cend(); ++it)
+        if (!now.contains(it.key()))
+            log(QTime::currentTime().toString(QStringLiteral("[HH:mm:ss] ")) +
+                QStringLiteral("%1 さんが抜けました。").arg(it.value()));
+    present_ = now;
+    showState();
+}
+
+// The hand-ins already in the class's folder, each pupil's newest first.
+void ClassroomWindow::loadReceived() {
+    lstReceived->clear();
+    items_.clear();
+    grades_.loadFolder(receivedFolder());
+    const QStringList names = grades_.names();
+    for (auto name = names.crbegin(); name != names.crend(); ++name)
+        listHandIn(*name, QString());
+}
+
+void ClassroomWindow::addReceived(const QDateTime& when, const QString& name,
+                                  const QStringList& lines, const QString& path,
+                                  const QString& clientId) {
+    grades_.add(when, name, lines, path);
+    listHandIn(name, clientId);
+}
+
+// A pupil's newest version goes to the top of the list and is selected: the newest hand-in
+// is the one the teacher wants to see.
+void ClassroomWindow::listHandIn(const QString& name, const QString& clientId) {
+    QTreeWidgetItem* item = items_.value(name);
+    if (item)
+        lstReceived->takeTopLevelItem(lstReceived->indexOfTopLevelItem(item));
+    else
+        item = items_[name] = new QTreeWidgetItem;
+    item->setData(0, Qt::UserRole + 1, clientId);
+    showHandIn(name);
+    lstReceived->insertTopLevelItem(0, item);
+    lstReceived->setCurrentItem(item);
+}
+
+// The row of one pupil: the newest version, how many there are and what its check found.
+void ClassroomWindow::showHandIn(const QString& name) {
+    QTreeWidgetItem* item = items_.value(name);
+    const ClassGrades::Pupil* pupil = grades_.pupil(name);
+    if (!item || !pupil)
+        return;
+    const ClassGrades::Version& newest = pupil->newest();
+    const bool today = newest.when.date() == QDate::currentDate();
+    item->setText(0, newest.when.toString(today ? QStringLiteral("HH:mm:ss")
+                                                : QStringLiteral("MM/dd HH:mm")));
+    item->setText(1, name);
+    item->setText(2, QString::number(newest.lines.size()));
+    item->setText(3, QString::number(pupil->versions.size()));
+    item->setText(4, pupil->result.text());
+    item->setForeground(4, pupil->result.bad() ? QColor(0xcc, 0, 0) : QColor(0, 0x80, 0));
+    item->setData(0, Qt::UserRole, newest.lines);
+    item->setData(0, Qt::UserRole + 2, newest.path);
+    item->setToolTip(0, newest.path);
+    item->setToolTip(4, pupil->result.text());
+}
+
+// The same view the pupils have, connectors and all, from its first line.
+void ClassroomWindow::showPreview() {
+    ProgramStore store;
+    if (QTreeWidgetItem* item = lstReceived->currentItem())
+        store.setEntries(item->data(0, Qt::UserRole).toStringList());
+    ChangListBox(store, *lstPreview, false);
+    lstPreview->scrollToTop();
+    if (lstPreview->rowCount() > 0)
+        lstPreview->selectRow(0);
+    showState();
+}
+
+void ClassroomWindow::sendBack() {
+    QTreeWidgetItem* item = lstReceived->currentItem();
+    if (!console_ || !item)
+        return;
+    console_->sendProgramTo(item->data(0, Qt::UserRole + 1).toString(),
+                            item->data(0, Qt::UserRole).toStringList(), txtComment->text(),
+                            item->text(1) + QStringLiteral(" さんのプログラム"));
+}
+
+// The desktop's own opener; without one (no file manager), the teacher is told where the
+// folder is instead of nothing happening.
+void ClassroomWindow::openFolder() {
+    const QString folder = receivedFolder();
+    QDir().mkpath(folder);
+    const QString cannot =
+        QStringLiteral("受信フォルダを開けません（フォルダを見るプログラムが見つかりません）。"
+                       "フォルダは %1 です。")
+            .arg(folder);
+    auto* opener = new QProcess(this);
+    connect(opener, &QProcess::errorOccurred, this,
+            [this, opener, cannot](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart) {
+                    complain(cannot);
+                    opener->deleteLater();
+                }
+            });
+    connect(opener, &QProcess::finished, this,
+            [this, opener, cannot](int code, QProcess::ExitStatus status) {
+                if (status != QProcess::NormalExit || code != 0)
+                    complain(cannot);
+                opener->deleteLater();
+            });
+    opener->start(QStringLiteral("xdg-open"), {folder});
+}

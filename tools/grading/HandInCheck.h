@@ -1,0 +1,46 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+#include <utility>
+
+// What the teacher asked the class to write, and how every hand-in is checked against it.
+struct Assignment {
+    enum class Kind { None, Crossing, Compare };
+    Kind kind = Kind::None;
+    QString model;           // Compare: the teacher's own program
+    qint64 ms = 120000;      // how long each run is watched, in program time
+    QList<qint64> pressesMs; // the push button is pressed at these times
+};
+
+// The outputs' changes of one run, in order: the time from the start and the new output word.
+using LightsRecord = QList<std::pair<qint64, quint8>>;
+
+// The model program's run, made once per assignment.
+struct ModelRun {
+    QString problem; // why it could not run; "" when it ran
+    LightsRecord lights;
+};
+
+struct HandInResult {
+    enum class Kind { None, Checking, Safe, Dangerous, Same, Differs, Unreadable };
+    Kind kind = Kind::None;
+    int conflicts = 0;    // Dangerous
+    qint64 differsMs = 0; // Differs: the first time the outputs are not the model's
+    QString reason;       // Unreadable
+    // "問題なし", "危ない！ 2 回", "お手本と同じ", "お手本と違う (12.3 秒)", "読めません（…）";
+    // "" with no assignment.
+    QString text() const;
+    // A result the teacher must look at.
+    bool bad() const;
+};
+
+// The model program run as the assignment says.
+std::shared_ptr<const ModelRun> RunModel(const Assignment& assignment);
+// Checks one program file in this thread, in virtual time: any thread may check a file of its
+// own. model is the assignment's model run when it compares.
+HandInResult CheckHandIn(const Assignment& assignment, const ModelRun* model, const QString& path);
+// The first time, before limitMs, at which the two runs' outputs differ; -1 when never. Changes
+// at one moment (a my-command's end switches everything off for an instant) count as their last.
+qint64 FirstDifference(const LightsRecord& a, const LightsRecord& b, qint64 limitMs);
