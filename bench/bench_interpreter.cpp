@@ -5,6 +5,7 @@
 //  - from the stop key to the run visibly ended: the lamp dark and the button's caption back
 //    on the screen, read from the display itself.
 #include "bench/support/XDisplay.h"
+#include "editor/Workbench.h"
 #include "interpreter/Session.h"
 #include "model/ProgramStore.h"
 #include "platform/ListBoxEx.h"
@@ -70,8 +71,7 @@ void SendF7(frmMain& w) {
 // Runs lines in the window: F7 starts the run from a timer, since the whole run takes place
 // inside the key's handling; duringRun is called once the run has begun.
 void RunWithF7(frmMain& w, const QStringList& lines, const std::function<void()>& duringRun) {
-    w.store().setEntries(lines);
-    w.ChangListBox();
+    w.workbench().program().reset(lines);
     bool ended = false;
     QTimer::singleShot(0, &w, [&] {
         if (duringRun)

@@ -3,6 +3,8 @@
 // zekosim drawing forty hand-ins (--flowchart, --check --chart) beside forty plain checks.
 #include "bench/support/XDisplay.h"
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
+#include "panel/Program.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/FlowchartWindow.h"
@@ -43,8 +45,7 @@ QStringList NineteenLines() {
 }
 
 void PickToPaint(frmMain& w) {
-    w.store().setEntries(NineteenLines());
-    w.ChangListBox();
+    w.workbench().program().reset(NineteenLines());
     w.pictures().showFlowchart();
     FlowchartWindow* chart = w.pictures().flowchart();
     if (!QTest::qWaitForWindowExposed(chart)) {
@@ -68,16 +69,16 @@ void PickToPaint(frmMain& w) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
     for (int i = 0; i < 200; ++i) {
-        w.editor().DoFunction(0);
+        w.workbench().editor().DoFunction(0);
         outputs->setCurrentRow(i % 8);
         QCoreApplication::processEvents();
         painted = false;
         QElapsedTimer t;
         t.start();
-        w.editor().PickChoice(0);
+        w.workbench().editor().PickChoice(0);
         untilPainted();
         pick.push_back(t.nsecsElapsed() / 1e6);
-        w.editor().Undo();
+        w.workbench().editor().Undo();
         painted = false;
         untilPainted();
 

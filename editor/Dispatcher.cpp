@@ -8,6 +8,7 @@
 #include "model/ProgramView.h"
 #include "network/NetworkLink.h"
 #include "panel/PanelModel.h"
+#include "panel/Program.h"
 #include "platform/core/Messages.h"
 
 namespace {
@@ -15,22 +16,11 @@ namespace {
 constexpr int LineNumberTexts = 20;
 } // namespace
 
-Dispatcher::Dispatcher(PanelModel& panel, ProgramStore& store, ProgramView& view, EditorHost& host)
-    : panel_(panel), store_(store), view_(view), host_(host) {}
-
-void Dispatcher::StartRunCommand() {
-    panel_.setRunActive(true);
-    DoFunction(6);
-}
-
-void Dispatcher::StopRunCommand() {
-    panel_.setRunActive(false);
-    ResetPanel(true);
-}
-
-void Dispatcher::changListBox() {
-    host_.interpreter().ChangListBox();
-}
+Dispatcher::Dispatcher(PanelModel& panel, Program& program, ProgramView& view,
+                       Interpreter& interpreter, FileOperations& files, NetworkLink& network,
+                       Messages& messages, EditorHost& host)
+    : panel_(panel), program_(program), view_(view), interpreter_(interpreter), files_(files),
+      network_(network), messages_(messages), host_(host) {}
 
 void Dispatcher::DoFunction(int code) {
     if (code < 0 || code > 19)
@@ -47,13 +37,13 @@ void Dispatcher::DoFunction(int code) {
         // run inside the first; it is refused like every other code during a run.
         if (running_) {
             panel_.setRunActive(false);
-            host_.messages().beep();
+            messages_.beep();
             return;
         }
         panel_.offerStop();
         panel_.showRunMenu(false);
     } else if (panel_.runOrInsertBusy()) {
-        host_.messages().beep();
+        messages_.beep();
         return;
     }
 
@@ -68,15 +58,11 @@ void Dispatcher::DoFunction(int code) {
     panel_.setBusy(button);
 
     // The pupil sees where the next line will go.
-    const int empty = store_.firstEmpty();
+    const int empty = program_.store().firstEmpty();
     if (empty >= 0)
         view_.selectRow(empty);
 
-    // Every change of the program a code makes can be undone; a run changes nothing.
-    const QStringList before = store_.entries();
     carryOut(code);
-    if (code != 6)
-        panel_.noteChange(before, store_.entries());
 
     // The delete and insert windows keep the second page until they close.
     if (code != 15 && code != 16)
@@ -94,34 +80,34 @@ void Dispatcher::Redo() {
 void Dispatcher::stepHistory(bool back) {
     panel_.clearReason();
     if (running_ || panel_.runActive() || panel_.runOrInsertBusy()) {
-        host_.messages().beep();
+        messages_.beep();
         return;
     }
-    const std::optional<QStringList> entries =
-        back ? panel_.undo(store_.entries()) : panel_.redo(store_.entries());
-    if (!entries) {
-        host_.messages().beep();
+    if (!(back ? program_.canUndo() : program_.canRedo())) {
+        messages_.beep();
         return;
     }
     if (panel_.choiceOpen(0) || panel_.choiceOpen(1))
         ResetPanel(true);
-    store_.setEntries(*entries);
-    changListBox();
+    if (back)
+        program_.undo();
+    else
+        program_.redo();
 }
 
 bool Dispatcher::HasChangesToLose() const {
-    return panel_.programChanged() && !store_.isEmpty();
+    return program_.isChanged() && !program_.store().isEmpty();
 }
 
 bool Dispatcher::OfferSave() {
     if (!HasChangesToLose())
         return true;
-    switch (host_.messages().ask(Messages::Icon::Question, QString(),
-                                 QStringLiteral("プログラムが変更されています。保存しますか？"),
-                                 Messages::Buttons::YesNoCancel, Messages::Answer::Yes)) {
+    switch (messages_.ask(Messages::Icon::Question, QString(),
+                          QStringLiteral("プログラムが変更されています。保存しますか？"),
+                          Messages::Buttons::YesNoCancel, Messages::Answer::Yes)) {
     case Messages::Answer::Yes:
-        host_.files().SaveToFile();
-        return !panel_.programChanged();
+        files_.SaveToFile();
+        return !program_.isChanged();
     case Messages::Answer::No:
         return true;
     default:
@@ -130,7 +116,6 @@ bool Dispatcher::OfferSave() {
 }
 
 void Dispatcher::carryOut(int code) {
-    FileOperations& files = host_.files();
     switch (code) {
     case 0:
         OpenChoiceList(0, QStringLiteral("出力"), 301, 15, true);
@@ -163,24 +148,24 @@ void Dispatcher::carryOut(int code) {
         break;
     case 8:
         if (OfferSave())
-            files.LoadFromFile();
+            files_.LoadFromFile();
         else
             panel_.setIdle(8);
         break;
     case 9:
-        files.SaveToFile();
+        files_.SaveToFile();
         break;
     case 10:
         addMyCommandLine();
         break;
     case 11:
-        files.TransferProgram();
+        files_.TransferProgram();
         break;
     case 12:
-        host_.network().SendOverNetwork();
+        network_.SendOverNetwork();
         break;
     case 13:
-        files.RunMachineTool();
+        files_.RunMachineTool();
         break;
     case 14:
         break; // the blank button of the second page
@@ -196,10 +181,10 @@ void Dispatcher::carryOut(int code) {
         panel_.showReason(QStringLiteral("クリップボードにコピーしました。"));
         break;
     case 18:
-        files.RunSimulationTool();
+        files_.RunSimulationTool();
         break;
     case 19:
-        files.DeleteProgramFile();
+        files_.DeleteProgramFile();
         break;
     default:
         break;
@@ -210,59 +195,51 @@ void Dispatcher::carryOut(int code) {
 // bring more than 20 lines; only lines 1 to 20 have texts, so the window lists those and the
 // lines beyond stay out of reach of these three commands.
 void Dispatcher::listLineNumbers(const QString& title, int firstId) {
-    const int n = std::min(store_.count(), LineNumberTexts);
+    const int n = std::min(program_.store().count(), LineNumberTexts);
     if (n < 1) {
         ResetPanel(true);
-        host_.messages().beep();
+        messages_.beep();
         return;
     }
     OpenChoiceList(1, title, firstId, n - 1, true);
 }
 
 void Dispatcher::refuseFull() {
-    host_.messages().beep();
+    messages_.beep();
     panel_.showReason(QStringLiteral("プログラムは 20 行までです。"));
 }
 
 // Code 1 with the option "自由時間": the free-time dialog stands in for the choice window.
 void Dispatcher::addFreeTimeLine() {
-    if (store_.isFull()) {
+    if (program_.store().isFull()) {
         refuseFull();
     } else {
         const QString interval = host_.askFreeTimeInterval();
-        if (!interval.isEmpty()) {
+        if (!interval.isEmpty())
             PlaceLine(TimeLine(interval));
-            changListBox();
-        }
     }
     panel_.setIdle(1);
 }
 
 void Dispatcher::addMyCommandLine() {
-    if (store_.isFull()) {
+    if (program_.store().isFull()) {
         refuseFull();
     } else {
-        const QString name = host_.files().PickMyCommandFile();
-        if (!name.isEmpty()) {
+        const QString name = files_.PickMyCommandFile();
+        if (!name.isEmpty())
             PlaceLine(MyCommandLine(name));
-            changListBox();
-        }
     }
     panel_.setIdle(0);
 }
 
 void Dispatcher::eraseProgram() {
-    const Messages::Answer answer = host_.messages().ask(
+    const Messages::Answer answer = messages_.ask(
         Messages::Icon::Question, QString(), QStringLiteral("プログラムを消去しますか？"),
         Messages::Buttons::OkCancel, Messages::Answer::Ok);
     if (answer == Messages::Answer::Ok) {
-        view_.clear();
-        store_.clear();
-        panel_.setListCount(0);
+        program_.edit([](ProgramStore& store) { store.clear(); });
         panel_.session().CurrentFileName.clear();
         panel_.setFileNameLabel(QString());
-        view_.addRow(QString());
-        view_.selectRow(0);
     }
     panel_.setIdle(5);
 }
@@ -271,8 +248,8 @@ void Dispatcher::eraseProgram() {
 // the run waits, and the busy button 6 refuses all of them but code 6.
 void Dispatcher::runProgram() {
     running_ = true;
-    host_.interpreter().StartRun();
+    interpreter_.StartRun();
     running_ = false;
     panel_.setIdle(6);
-    host_.network().RunEnded();
+    network_.RunEnded();
 }

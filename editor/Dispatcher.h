@@ -2,8 +2,12 @@
 #include <QString>
 
 class EditorHost;
+class FileOperations;
+class Interpreter;
+class Messages;
+class NetworkLink;
 class PanelModel;
-class ProgramStore;
+class Program;
 class ProgramView;
 
 // The command dispatcher and the editor's shared operations: every key, button and menu item
@@ -11,13 +15,16 @@ class ProgramView;
 // works on the panel model and the program; it never sees a window.
 class Dispatcher {
 public:
-    Dispatcher(PanelModel& panel, ProgramStore& store, ProgramView& view, EditorHost& host);
+    Dispatcher(PanelModel& panel, Program& program, ProgramView& view, Interpreter& interpreter,
+               FileOperations& files, NetworkLink& network, Messages& messages, EditorHost& host);
 
     void DoFunction(int code);
     void ResetPanel(bool reloadCaptions);
     void SetFunctionCaptions(int base);
     void OpenChoiceList(int window, const QString& title, int firstId, int lastOffset,
                         bool takeFocus);
+    // The line goes into the first empty entry, else after the last: one change of the
+    // program.
     void PlaceLine(const QString& text);
     void CopyToClipboard();
     void PickChoice(int window);
@@ -31,14 +38,8 @@ public:
     // The program has changes a quit or a load would lose (an empty program has none).
     bool HasChangesToLose() const;
 
-    // The start and the stop as keys, buttons and menus ask for them: code 6 with RunActive
-    // set or cleared.
-    void StartRunCommand();
-    void StopRunCommand();
-
 private:
     void carryOut(int code);
-    void pickChoice(int window);
     void stepHistory(bool back);
     void listLineNumbers(const QString& title, int firstId);
     void addFreeTimeLine();
@@ -47,11 +48,14 @@ private:
     // A new line refused because the program is full: the beep and the reason.
     void refuseFull();
     void runProgram();
-    void changListBox();
 
     PanelModel& panel_;
-    ProgramStore& store_;
+    Program& program_;
     ProgramView& view_;
+    Interpreter& interpreter_;
+    FileOperations& files_;
+    NetworkLink& network_;
+    Messages& messages_;
     EditorHost& host_;
     bool running_ = false; // inside the run of code 6
 };

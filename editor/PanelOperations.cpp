@@ -6,6 +6,7 @@
 #include "model/ProgramStore.h"
 #include "model/StringTable.h"
 #include "panel/PanelModel.h"
+#include "panel/Program.h"
 
 void Dispatcher::ResetPanel(bool reloadCaptions) {
     panel_.ResetPanel(reloadCaptions);
@@ -22,16 +23,18 @@ void Dispatcher::OpenChoiceList(int window, const QString& title, int firstId, i
 }
 
 void Dispatcher::PlaceLine(const QString& text) {
-    const int empty = store_.firstEmpty();
-    if (empty >= 0)
-        store_.replace(empty, text);
-    else
-        store_.append(text);
+    program_.edit([&text](ProgramStore& store) {
+        const int empty = store.firstEmpty();
+        if (empty >= 0)
+            store.replace(empty, text);
+        else
+            store.append(text);
+    });
 }
 
 void Dispatcher::CopyToClipboard() {
     QString text;
-    for (const QString& line : store_.entries())
+    for (const QString& line : program_.entries())
         text += line + QStringLiteral("\r\n");
     host_.copyToClipboard(text);
 }

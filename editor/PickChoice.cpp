@@ -6,6 +6,7 @@
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
 #include "panel/PanelModel.h"
+#include "panel/Program.h"
 #include "platform/core/Messages.h"
 
 namespace {
@@ -22,12 +23,6 @@ int LineNumberOf(const QString& entry) {
 } // namespace
 
 void Dispatcher::PickChoice(int window) {
-    const QStringList before = store_.entries();
-    pickChoice(window);
-    panel_.noteChange(before, store_.entries());
-}
-
-void Dispatcher::pickChoice(int window) {
     if (window < 0 || window > 1 || !panel_.choiceOpen(window))
         return;
     panel_.clearReason();
@@ -35,9 +30,10 @@ void Dispatcher::pickChoice(int window) {
 
     // A modify or delete never lengthens the program; an insert would, and a new line only
     // fits into an empty entry once there are 20.
-    if (store_.count() >= 20) {
+    const ProgramStore& store = program_.store();
+    if (store.count() >= 20) {
         const bool refused = title == TitleInsert ||
-                             (title != TitleModify && title != TitleDelete && store_.isFull());
+                             (title != TitleModify && title != TitleDelete && store.isFull());
         if (refused) {
             refuseFull();
             return;
@@ -52,18 +48,15 @@ void Dispatcher::pickChoice(int window) {
             return;
         if (title == TitleModify || title == TitleDelete || title == TitleInsert) {
             const int index = LineNumberOf(picked) - 1;
-            if (index < 0 || index >= store_.count())
+            if (index < 0 || index >= store.count())
                 return;
             if (title == TitleModify) {
-                store_.replace(index, QString());
-                changListBox();
+                program_.edit([index](ProgramStore& s) { s.replace(index, QString()); });
                 view_.selectRow(index);
             } else if (title == TitleDelete) {
-                store_.removeAt(index);
-                changListBox();
+                program_.edit([index](ProgramStore& s) { s.removeAt(index); });
             } else {
-                store_.insert(index, QString());
-                changListBox();
+                program_.edit([index](ProgramStore& s) { s.insert(index, QString()); });
                 view_.selectRow(index);
             }
         } else if (title == TitleJump) {
@@ -72,7 +65,6 @@ void Dispatcher::pickChoice(int window) {
             if (first.isEmpty())
                 return;
             PlaceLine(first + QLatin1Char(' ') + picked);
-            changListBox();
         }
         ResetPanel(true);
         return;
@@ -95,6 +87,5 @@ void Dispatcher::pickChoice(int window) {
         text = TimeLine(interval);
     }
     PlaceLine(text);
-    changListBox();
     ResetPanel(true);
 }

@@ -6,7 +6,7 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
-#include "platform/FileWindow.h"
+#include "panel/Program.h"
 #include "platform/core/FileError.h"
 #include "platform/core/Messages.h"
 #include <QFile>
@@ -35,63 +35,55 @@ QString FileOperations::UnreadableLinesNote(const QStringList& entries) {
         .arg(entries[first]);
 }
 
-FileOperations::FileOperations(FileHost& host)
-    : host_(host), tools_(std::make_unique<ToolHandOff>(host)) {}
+FileOperations::FileOperations(PanelModel& panel, Program& program, Messages& messages,
+                               FileHost& host)
+    : panel_(panel), program_(program), messages_(messages), host_(host),
+      tools_(std::make_unique<ToolHandOff>(panel, program.store(), messages, host)) {}
 
 FileOperations::~FileOperations() = default;
 
-std::unique_ptr<FileWindow> FileOperations::OpenFileWindow() {
-    auto window = std::make_unique<FileWindow>(host_.messages(), host_.window());
-    host_.fileWindow() = window.get();
-    host_.panel().session().FileWindowOpen = true;
-    window->setFolder(host_.panel().session().DataFolder);
-    return window;
-}
-
-void FileOperations::ReleaseFileWindow(std::unique_ptr<FileWindow> window) {
-    // A received program may have closed this window and opened its own; leave that one alone.
-    if (host_.fileWindow() == window.get()) {
-        host_.fileWindow() = nullptr;
-        host_.panel().session().FileWindowOpen = false;
-    }
+FileChoice FileOperations::AskFileName(FileQuestion question, const QString& proposed) {
+    Session& session = panel_.session();
+    session.FileWindowOpen = true;
+    const int mine = ++questions_;
+    const FileChoice choice = host_.askFileName(question, session.DataFolder, proposed);
+    // A received program may have closed this window and opened its own; that one says.
+    if (questions_ == mine)
+        session.FileWindowOpen = false;
+    return choice;
 }
 
 void FileOperations::CloseOpenFileWindow() {
-    if (!host_.panel().session().FileWindowOpen)
+    if (!panel_.session().FileWindowOpen)
         return;
-    if (host_.fileWindow())
-        host_.fileWindow()->CloseWindow();
-    host_.fileWindow() = nullptr;
-    host_.panel().session().FileWindowOpen = false;
+    host_.closeFileQuestion();
+    panel_.session().FileWindowOpen = false;
 }
 
 bool FileOperations::refusedWhileOpen() {
-    if (!host_.panel().session().FileWindowOpen)
+    if (!panel_.session().FileWindowOpen)
         return false;
-    host_.messages().show(Messages::Icon::Error, QString(),
-                          QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
+    messages_.show(Messages::Icon::Error, QString(),
+                   QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
     return true;
 }
 
 void FileOperations::LoadFromFile() {
     if (!refusedWhileOpen()) {
-        auto window = OpenFileWindow();
-        window->ShowOpen();
-        const QString name = window->FileName();
+        const FileChoice choice = AskFileName(FileQuestion::Open, QString());
         // A file that cannot be read or is refused shows its own message; the editor then keeps
         // both its program and its file name, so the next save cannot go over the refused file.
         ProgramStore loaded;
         int skipped = 0;
         const QString reason =
-            name.isEmpty() ? QString() : LoadProgramFile(window->Folder() + name, loaded, &skipped);
-        if (!reason.isEmpty())
-            ShowFileError(host_.messages(), window->Folder() + name, reason);
-        else if (!name.isEmpty()) {
-            host_.panel().session().CurrentFileName = name;
-            host_.panel().setFileNameLabel(name);
-            host_.store().setEntries(loaded.entries());
-            host_.panel().markSaved(host_.store().entries());
-            host_.changListBox();
+            choice.name.isEmpty() ? QString() : LoadProgramFile(choice.path(), loaded, &skipped);
+        if (!reason.isEmpty()) {
+            ShowFileError(messages_, choice.path(), reason);
+        } else if (!choice.name.isEmpty()) {
+            panel_.session().CurrentFileName = choice.name;
+            panel_.setFileNameLabel(choice.name);
+            program_.edit([&loaded](ProgramStore& store) { store.setEntries(loaded.entries()); });
+            program_.markSaved();
             const QString unreadable = UnreadableLinesNote(loaded.entries());
             QStringList notes;
             if (skipped > 0)
@@ -99,60 +91,46 @@ void FileOperations::LoadFromFile() {
             if (!unreadable.isEmpty())
                 notes << unreadable;
             if (!notes.isEmpty())
-                host_.panel().showReason(notes.join(QLatin1Char(' ')));
+                panel_.showReason(notes.join(QLatin1Char(' ')));
         }
-        ReleaseFileWindow(std::move(window));
     }
-    host_.panel().setIdle(kLoadButton);
+    panel_.setIdle(kLoadButton);
 }
 
 void FileOperations::SaveToFile() {
     if (!refusedWhileOpen()) {
-        auto window = OpenFileWindow();
-        window->setFileName(host_.panel().session().CurrentFileName);
-        window->ShowSave();
-        const QString name = window->FileName();
-        if (!name.isEmpty()) {
-            host_.panel().session().CurrentFileName = name;
-            host_.panel().setFileNameLabel(name);
+        const FileChoice choice = AskFileName(FileQuestion::Save, panel_.session().CurrentFileName);
+        if (!choice.name.isEmpty()) {
+            panel_.session().CurrentFileName = choice.name;
+            panel_.setFileNameLabel(choice.name);
             // The write goes through a temporary file, so a failure leaves the old file whole.
-            if (SaveProgramFile(window->Folder() + name, host_.store()))
-                host_.panel().markSaved(host_.store().entries());
+            if (SaveProgramFile(choice.path(), program_.store()))
+                program_.markSaved();
             else
-                host_.messages().show(
-                    Messages::Icon::Error, kErrorTitle,
-                    window->Folder() + name +
-                        QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
+                messages_.show(Messages::Icon::Error, kErrorTitle,
+                               choice.path() +
+                                   QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
         }
-        ReleaseFileWindow(std::move(window));
     }
-    host_.panel().setIdle(kSaveButton);
+    panel_.setIdle(kSaveButton);
 }
 
 void FileOperations::DeleteProgramFile() {
     if (!refusedWhileOpen()) {
-        auto window = OpenFileWindow();
-        window->ShowDelete();
-        const QString name = window->FileName();
-        if (!name.isEmpty() && !QFile::remove(window->Folder() + name))
-            host_.messages().show(Messages::Icon::Error, kErrorTitle,
-                                  window->Folder() + name +
-                                      QStringLiteral("\r\n\r\nファイルを削除できませんでした。"));
-        ReleaseFileWindow(std::move(window));
+        const FileChoice choice = AskFileName(FileQuestion::Delete, QString());
+        if (!choice.name.isEmpty() && !QFile::remove(choice.path()))
+            messages_.show(Messages::Icon::Error, kErrorTitle,
+                           choice.path() +
+                               QStringLiteral("\r\n\r\nファイルを削除できませんでした。"));
     }
-    host_.panel().setIdle(kSaveButton);
+    panel_.setIdle(kSaveButton);
 }
 
 QString FileOperations::PickMyCommandFile() {
     if (refusedWhileOpen())
         return {};
-    auto window = OpenFileWindow();
-    window->ShowMyCommand();
-    const QString name = window->FileName();
-    ReleaseFileWindow(std::move(window));
-    return name;
+    return AskFileName(FileQuestion::MyCommand, QString()).name;
 }
-
 void FileOperations::TransferProgram() {
     tools_->TransferProgram();
 }

@@ -1,11 +1,13 @@
 #pragma once
+#include "files/FileHost.h"
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
-class FileHost;
-class FileWindow;
+class Messages;
+class PanelModel;
+class Program;
 class ToolHandOff;
 
 // Loading, saving and deleting program files, my-command picks and the hand-off to the
@@ -13,7 +15,7 @@ class ToolHandOff;
 class FileOperations : public QObject {
     Q_OBJECT
 public:
-    explicit FileOperations(FileHost& host);
+    FileOperations(PanelModel& panel, Program& program, Messages& messages, FileHost& host);
     ~FileOperations() override;
 
     void LoadFromFile();
@@ -28,11 +30,9 @@ public:
     void RunMachineTool();
     void RunSimulationTool();
 
-    // A fresh file window on DataFolder, registered with the main window (FileWindowOpen).
-    // Also used by the save of a received program.
-    std::unique_ptr<FileWindow> OpenFileWindow();
-    // Drops the main window's reference, unless another window has taken its place meanwhile.
-    void ReleaseFileWindow(std::unique_ptr<FileWindow> window);
+    // Asks for a file name in DataFolder, FileWindowOpen set while the window is open; also
+    // the save of a received program.
+    FileChoice AskFileName(FileQuestion question, const QString& proposed);
     // A file window that another operation has open gives way (a received program is being
     // saved); that operation then finds its window closed without a choice.
     void CloseOpenFileWindow();
@@ -40,6 +40,11 @@ public:
 private:
     bool refusedWhileOpen();
 
+    PanelModel& panel_;
+    Program& program_;
+    Messages& messages_;
     FileHost& host_;
     std::unique_ptr<ToolHandOff> tools_;
+    // Counts the file windows opened; the newest one clears FileWindowOpen when it closes.
+    int questions_ = 0;
 };

@@ -6,20 +6,20 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
-#include "platform/ProcessRunner.h"
 #include "platform/core/InstalledFiles.h"
 #include "platform/core/Messages.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QWidget>
 
 namespace {
 const QString kErrorTitle = QStringLiteral("エラー");
 const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
-ToolHandOff::ToolHandOff(FileHost& host) : host_(host) {}
+ToolHandOff::ToolHandOff(PanelModel& panel, const ProgramStore& store, Messages& messages,
+                         FileHost& host)
+    : panel_(panel), store_(store), messages_(messages), host_(host) {}
 
 QString ToolHandOff::ToolExeName(int code) {
     switch (code) {
@@ -58,13 +58,13 @@ QStringList ToolHandOff::MyCommandNames(const ProgramStore& store) {
 }
 
 void ToolHandOff::failTransfer(const QString& path, const QString& reason) {
-    host_.messages().show(Messages::Icon::Error, QString(),
-                          QStringLiteral("マイ命令ファイル") + kCrLf + path + kCrLf + reason +
-                              kCrLf + kCrLf + QStringLiteral("転送を中止します。"));
+    messages_.show(Messages::Icon::Error, QString(),
+                   QStringLiteral("マイ命令ファイル") + kCrLf + path + kCrLf + reason + kCrLf +
+                       kCrLf + QStringLiteral("転送を中止します。"));
 }
 
 bool ToolHandOff::CheckMyCommands(const QStringList& names) {
-    const QString folder = host_.panel().session().DataFolder;
+    const QString folder = panel_.session().DataFolder;
     for (const QString& name : names) {
         // Only a file of the class folder counts, as for a run: a line naming another folder,
         // a drive, a link leading out of the class or nothing at all is treated as a missing
@@ -84,64 +84,55 @@ bool ToolHandOff::CheckMyCommands(const QStringList& names) {
 }
 
 void ToolHandOff::TransferProgram() {
-    const ProgramStore& store = host_.store();
-    if (store.isEmpty()) {
-        host_.messages().show(Messages::Icon::Error, QString(),
-                              QStringLiteral("プログラムを記入してください。"));
-        host_.panel().ResetPanel(true);
+    if (store_.isEmpty()) {
+        messages_.show(Messages::Icon::Error, QString(),
+                       QStringLiteral("プログラムを記入してください。"));
+        panel_.ResetPanel(true);
         return;
     }
     // The board calls the my-commands as a run does: the tool reads them from the class folder.
-    if (!CheckMyCommands(MyCommandNames(store))) {
-        host_.panel().ResetPanel(true);
+    if (!CheckMyCommands(MyCommandNames(store_))) {
+        panel_.ResetPanel(true);
         return;
     }
-    const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkotra.tmp");
-    runTool(ToolExeName(11), tempPath, WriteNewProgramText(tempPath, ProgramText(store)));
+    const QString tempPath = panel_.session().AppFolder + QStringLiteral("~zkotra.tmp");
+    runTool(ToolExeName(11), tempPath, WriteNewProgramText(tempPath, ProgramText(store_)));
 }
 
 // The temporary files are made afresh: whatever stood at the name (a file left over from an
 // earlier hand-off, a planted link) is gone first, so nothing is written through it.
 void ToolHandOff::RunMachineTool() {
-    const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkomech.tmp");
-    runTool(ToolExeName(13), tempPath, WriteNewProgramText(tempPath, ProgramText(host_.store())));
+    const QString tempPath = panel_.session().AppFolder + QStringLiteral("~zkomech.tmp");
+    runTool(ToolExeName(13), tempPath, WriteNewProgramText(tempPath, ProgramText(store_)));
 }
 
 void ToolHandOff::RunSimulationTool() {
-    const QString tempPath = host_.panel().session().AppFolder + QStringLiteral("~zkosig.tmp");
-    runTool(ToolExeName(18), tempPath, WriteNewProgramText(tempPath, ProgramText(host_.store())));
+    const QString tempPath = panel_.session().AppFolder + QStringLiteral("~zkosig.tmp");
+    runTool(ToolExeName(18), tempPath, WriteNewProgramText(tempPath, ProgramText(store_)));
 }
 
 void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool written) {
-    QWidget* window = host_.window();
     QString failure;
     if (!written) {
         failure = QDir::toNativeSeparators(tempPath) +
                   QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。");
     } else {
-        const QString program = FindTool(host_.panel().session().AppFolder, exeName);
+        const QString program = FindTool(panel_.session().AppFolder, exeName);
         if (program.isEmpty()) {
             failure = MissingToolText(exeName);
         } else {
-            window->setEnabled(false);
             // The path is one argument of its own, so spaces in AppFolder cannot split it. The
             // class folder goes in the environment, for the my-commands the tool looks up.
-            if (!ProcessRunner::RunAndWait(
-                    program, {QDir::toNativeSeparators(tempPath)}, window,
-                    [this] { host_.processPending(); },
-                    {QStringLiteral("ZEKO_DATA_FOLDER=") +
-                     QDir::toNativeSeparators(host_.panel().session().DataFolder)}))
+            if (!host_.runToolAndWait(program, {QDir::toNativeSeparators(tempPath)},
+                                      {QStringLiteral("ZEKO_DATA_FOLDER=") +
+                                       QDir::toNativeSeparators(panel_.session().DataFolder)}))
                 failure = QDir::toNativeSeparators(program) +
                           QStringLiteral("\r\n\r\nツールを起動できませんでした。");
         }
     }
-    // From here on each step runs whatever the one before did.
     QFile::remove(tempPath);
-    window->setEnabled(true);
-    window->activateWindow();
-    window->setFocus();
-    // Shown only now: a message box on the disabled window would take no input.
+    // Shown only now that the window takes input again.
     if (!failure.isEmpty())
-        host_.messages().show(Messages::Icon::Error, kErrorTitle, failure);
-    host_.panel().ResetPanel(true);
+        messages_.show(Messages::Icon::Error, kErrorTitle, failure);
+    panel_.ResetPanel(true);
 }

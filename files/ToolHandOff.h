@@ -3,6 +3,7 @@
 #include <QStringList>
 
 class FileHost;
+class Messages;
 class PanelModel;
 class ProgramStore;
 
@@ -10,7 +11,7 @@ class ProgramStore;
 // the main window disabled and kept behind until the tool ends, the file removed afterwards.
 class ToolHandOff {
 public:
-    explicit ToolHandOff(FileHost& host);
+    ToolHandOff(PanelModel& panel, const ProgramStore& store, Messages& messages, FileHost& host);
 
     void TransferProgram();
     void RunMachineTool();
@@ -35,5 +36,8 @@ private:
     void runTool(const QString& exeName, const QString& tempPath, bool written);
     void failTransfer(const QString& path, const QString& reason);
 
+    PanelModel& panel_;
+    const ProgramStore& store_;
+    Messages& messages_;
     FileHost& host_;
 };

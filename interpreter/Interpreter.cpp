@@ -13,8 +13,13 @@
 
 Interpreter::Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
                          IoBoard& board, Clock& clock, EventPump& pump, Messages& messages)
-    : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(clock),
-      pump_(pump), messages_(messages) {}
+    : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(&clock),
+      pump_(&pump), messages_(messages) {}
+
+void Interpreter::setTimeSeams(Clock& clock, EventPump& pump) {
+    clock_ = &clock;
+    pump_ = &pump;
+}
 
 QString Interpreter::finishMark() {
     return QStringLiteral("-- 終了 -- (^o^)/~~");
@@ -44,13 +49,13 @@ int Interpreter::jumpIndex(float lineNumber) const {
 
 void Interpreter::StartRun() {
     if (record_)
-        record_->start(clock_);
+        record_->start(*clock_);
     ClearOutputs();
     session_.StopRequested = false;
     // The run's times count from its own start, also where the first line is slow to show.
     endedOnDeadline_.reset();
-    if (pump_.sleepsUntilDue())
-        endedOnDeadline_ = clock_.now();
+    if (pump_->sleepsUntilDue())
+        endedOnDeadline_ = clock_->now();
     view_.setHighlight(Colour::HighlightRun);
     RunProgram(0);
 }
@@ -77,7 +82,7 @@ void Interpreter::RunProgram(int start) {
         if (kind == LineKind::Input) {
             const bool on = InputIsOn(board().InputWord(session_.InputPort));
             if (record_)
-                record_->noteInputRead(clock_.now(), on);
+                record_->noteInputRead(clock_->now(), on);
             panel_.paintInputLamp(on);
             panel_.showInputLamp(true);
         } else if (kind == LineKind::Count) {
@@ -130,7 +135,7 @@ void Interpreter::ExecuteLine(int index) {
             i = next;
             continue;
         case LineKind::End:
-            pump_.processPending();
+            pump_->processPending();
             view_.setRowText(i, finishMark());
             pause(300); // the mark stays in sight; no events meanwhile
             view_.setRowText(i, QString());
@@ -159,7 +164,7 @@ void Interpreter::StopProgram() {
             panel_.setKeyPreview(false);
             view_.addRow(endRow());
             view_.selectRow(view_.rowCount() - 1);
-            pump_.processPending();
+            pump_->processPending();
             pause(200); // the end row stays in sight; no events meanwhile
             // A second StopProgram during the event pass (a quit) has rebuilt the view already;
             // then there is no end row left to take away, and the blank row must stay.

@@ -46,6 +46,8 @@ public:
     bool InputIsOn(quint16 value) const;
 
     IoBoard& board() { return board_; }
+    // Lets a window run in virtual time: the clock and the event pass of every later wait.
+    void setTimeSeams(Clock& clock, EventPump& pump);
     // Every run from now on is recorded there (the outputs, the input as read, the times);
     // nullptr records nothing.
     void setTimingRecord(TimingRecord* record) { record_ = record; }
@@ -56,11 +58,14 @@ public:
     qint32 WaitStart = 0;   // clock reading at the start of the current timed wait
     qint32 WaitSeconds = 0; // its seconds, nearest whole number, halves to even
     // The calling program, set aside while a my-command runs.
-    QStringList SavedStore;
-    QStringList SavedView;
-    QVector<LineJump> SavedJumps;
-    QVector<qint32> SavedCounts;
-    int SavedOutputs = 0;
+    struct CallerFrame {
+        QStringList store;
+        QStringList view;
+        QVector<LineJump> jumps;
+        QVector<qint32> counts;
+        int outputs = 0;
+    };
+    const CallerFrame& callerFrame() const { return caller_; }
 
     // True while a timed wait refreshes its countdown (the window's tmrCount).
     bool countdownEnabled() const { return countdownEnabled_; }
@@ -97,10 +102,11 @@ private:
     ProgramView& view_;
     RunPanel& panel_;
     IoBoard& board_;
-    Clock& clock_;
-    EventPump& pump_;
+    Clock* clock_;
+    EventPump* pump_;
     Messages& messages_;
 
+    CallerFrame caller_;
     TimingRecord* record_ = nullptr;
     bool countdownEnabled_ = false;
     quint32 lastTick_ = 0;

@@ -39,7 +39,7 @@ int Interpreter::TestInput(const QString& line, int i) {
     quint32 seenAt = 0;
     WaitMs(50, [this, &seen, &seenAt] {
         seen = board().InputWord(session_.InputPort);
-        seenAt = clock_.now();
+        seenAt = clock_->now();
     });
     // Even a stop during the wait lets the test read the input and paint the lamp.
     const std::optional<bool> jumpsWhenOn = InputJumpsWhenOn(line);
@@ -53,7 +53,7 @@ int Interpreter::TestInput(const QString& line, int i) {
     }
     const bool on = InputIsOn(seen ? *seen : board().InputWord(session_.InputPort));
     if (record_)
-        record_->noteInputRead(seen ? seenAt : clock_.now(), on);
+        record_->noteInputRead(seen ? seenAt : clock_->now(), on);
     int next = i + 1;
     if (on == *jumpsWhenOn)
         next = jumpIndex(NumberInText(line));

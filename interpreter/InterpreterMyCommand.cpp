@@ -25,13 +25,13 @@ bool Interpreter::CallMyCommand(const QString& line) {
     if (session_.StopRequested)
         return true;
 
-    SavedStore = store_.entries();
-    SavedView.clear();
+    caller_.store = store_.entries();
+    caller_.view.clear();
     for (int r = 0; r < store_.count() && r < view_.rowCount(); ++r)
-        SavedView.append(view_.rowText(r));
-    SavedJumps = LineJumps;
-    SavedCounts = LineCounts;
-    SavedOutputs = session_.OutputBits;
+        caller_.view.append(view_.rowText(r));
+    caller_.jumps = LineJumps;
+    caller_.counts = LineCounts;
+    caller_.outputs = session_.OutputBits;
     LineJumps.clear();
     LineCounts.clear();
 
@@ -52,17 +52,14 @@ bool Interpreter::CallMyCommand(const QString& line) {
     auto putCallerBack = [this] {
         store_.clear();
         view_.clear();
-        store_.setEntries(SavedStore);
-        for (const QString& row : SavedView)
+        store_.setEntries(caller_.store);
+        for (const QString& row : caller_.view)
             view_.addRow(row);
     };
 
     if (!loaded) {
         putCallerBack();
-        SavedStore.clear();
-        SavedView.clear();
-        SavedJumps.clear();
-        SavedCounts.clear();
+        caller_ = CallerFrame{};
         StopProgram(); // still "プログラム": end row, outputs off
         return false;
     }
@@ -79,21 +76,17 @@ bool Interpreter::CallMyCommand(const QString& line) {
     view_.setHighlight(Colour::HighlightRun);
     putCallerBack();
     panel_.setListCount(store_.count());
-    LineJumps = SavedJumps;
-    LineCounts = SavedCounts;
+    LineJumps = caller_.jumps;
+    LineCounts = caller_.counts;
     // The my-command's end switched every output off. The caller's outputs come back as they
     // were at the call, written to the port and painted at once, so the board and the lamps
     // always agree.
-    session_.OutputBits = SavedOutputs;
+    session_.OutputBits = caller_.outputs;
     board().OutputWord(session_.OutputPort, quint16(session_.OutputBits));
     noteOutputs();
     paintLampsFromOutputBits();
 
-    SavedStore.clear();
-    SavedView.clear();
-    SavedJumps.clear();
-    SavedCounts.clear();
-    SavedOutputs = 0;
+    caller_ = CallerFrame{};
     // The caller goes on with its next line, unless a quit was confirmed meanwhile: then the
     // application ends and the caller runs no more.
     return !session_.QuitRequested;

@@ -16,7 +16,7 @@ constexpr qint32 MadeUpMs = 100;
 } // namespace
 
 quint32 Interpreter::countedFrom() {
-    const quint32 now = clock_.now();
+    const quint32 now = clock_->now();
     const std::optional<quint32> previous = std::exchange(endedOnDeadline_, std::nullopt);
     // Counted from the previous deadline, small delays do not add up over a long run.
     if (previous && Clock::diff(now, *previous) >= 0 && Clock::diff(now, *previous) < MadeUpMs)
@@ -26,8 +26,8 @@ quint32 Interpreter::countedFrom() {
 
 void Interpreter::pause(int ms) {
     const quint32 end = countedFrom() + quint32(ms);
-    clock_.sleep(qMax(0, Clock::diff(end, clock_.now())));
-    if (pump_.sleepsUntilDue())
+    clock_->sleep(qMax(0, Clock::diff(end, clock_->now())));
+    if (pump_->sleepsUntilDue())
         endedOnDeadline_ = end;
 }
 
@@ -41,49 +41,49 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
     qint64 elapsed = 0;
     // At least one pass, even for 0 ms or with a stop already requested.
     do {
-        const quint32 now = clock_.now();
+        const quint32 now = clock_->now();
         // The reading taken before this pass's events and sleep.
         elapsed = Clock::diff(now, start);
         const bool timeUp = float(elapsed) > ms;
         // A polling pump's last pass sees the events due when it begins. A sleeping pump's
         // events may take a while (a repaint on a slow display) and let later ones in: its last
         // pass looks before them.
-        const bool looksFirst = timeUp && pump_.sleepsUntilDue();
+        const bool looksFirst = timeUp && pump_->sleepsUntilDue();
         if (looksFirst && atLastPass)
             atLastPass();
-        pump_.processPending();
+        pump_->processPending();
         // The countdown follows the same clock as the wait: refreshed from here, on every pass
         // that begins 50 ms or more after the previous refresh.
         if (countdownEnabled_ && Clock::diff(now, lastTick_) >= 50)
             countdownTick(now);
         if (timeUp && !looksFirst && atLastPass)
             atLastPass();
-        if (timeUp && pump_.sleepsUntilDue() && Clock::diff(clock_.now(), deadline) < MadeUpMs) {
+        if (timeUp && pump_->sleepsUntilDue() && Clock::diff(clock_->now(), deadline) < MadeUpMs) {
             // A pump that sleeps in the event loop ends the wait on the deadline of exact
             // passes, however late it woke and however long the events took; only a stop cuts
             // the last sleep short.
-            while (!session_.StopRequested && Clock::diff(deadline, clock_.now()) > 0)
-                pump_.sleepUntilEvent(clock_, Clock::diff(deadline, clock_.now()));
+            while (!session_.StopRequested && Clock::diff(deadline, clock_->now()) > 0)
+                pump_->sleepUntilEvent(*clock_, Clock::diff(deadline, clock_->now()));
             if (!session_.StopRequested)
                 endedOnDeadline_ = deadline;
             break;
         }
         if (timeUp || session_.StopRequested) {
             // The last pass sleeps its whole length; only a stop cuts it short.
-            const quint32 passEnd = clock_.now() + quint32(EventPump::PassMs);
+            const quint32 passEnd = clock_->now() + quint32(EventPump::PassMs);
             do
-                pump_.sleepUntilEvent(clock_, Clock::diff(passEnd, clock_.now()));
-            while (!session_.StopRequested && Clock::diff(passEnd, clock_.now()) > 0);
+                pump_->sleepUntilEvent(*clock_, Clock::diff(passEnd, clock_->now()));
+            while (!session_.StopRequested && Clock::diff(passEnd, clock_->now()) > 0);
             break;
         }
         // Asleep until something is due: the last pass, the next countdown refresh that
         // changes the row, or an event, which may be a stop.
-        qint64 due = lastPassAt - Clock::diff(clock_.now(), start);
+        qint64 due = lastPassAt - Clock::diff(clock_->now(), start);
         if (countdownEnabled_)
-            due = qMin(due, msToCountdownChange(clock_.now()));
+            due = qMin(due, msToCountdownChange(clock_->now()));
         // Woken once a second at least, whatever the clock does.
         constexpr qint64 longestSleepMs = 1000;
-        pump_.sleepUntilEvent(clock_, int(qBound(qint64(0), due, longestSleepMs)));
+        pump_->sleepUntilEvent(*clock_, int(qBound(qint64(0), due, longestSleepMs)));
         if (session_.StopRequested)
             break;
     } while (float(elapsed) <= ms);
@@ -91,7 +91,7 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
 
 void Interpreter::WaitTime(const QString& line) {
     const float x = TimeLineSeconds(line);
-    WaitStart = qint32(clock_.now());
+    WaitStart = qint32(clock_->now());
     WaitSeconds = qint32(std::nearbyint(double(x))); // the default rounding: halves to even
     lastTick_ = quint32(WaitStart);
     countdownEnabled_ = true;

@@ -1,22 +1,19 @@
 #pragma once
 #include <QString>
 
-class Interpreter;
-class Messages;
-class NetworkClient;
-class QWidget;
+// What the pupil does with a program that came over the network.
+enum class ReceivedAnswer { Show, Save };
 
-// What the network link needs of the window beyond the panel model: the message boxes, the
-// interpreter (a received program may replace a caller set aside), the client, the window that
-// owns the received-program dialog, and the caption.
+// What the network link asks of the window: the received-program question, the caption and
+// the news that asks nothing.
 class NetworkHost {
 public:
     virtual ~NetworkHost() = default;
-    virtual Messages& messages() = 0;
-    virtual Interpreter& interpreter() = 0;
-    // The class network's client; none before the window has one.
-    virtual NetworkClient* client() = 0;
-    virtual QWidget* window() = 0;
+    // Asks what to do with a received program (a CR LF breaks the prompt's line); meanwhile
+    // counts the programs that came while the previous question was open.
+    virtual ReceivedAnswer askReceivedProgram(const QString& prompt, int meanwhile) = 0;
+    // Another program came while the question is open; the question tells how many.
+    virtual void countReceivedMeanwhile(int meanwhile) = 0;
     virtual void setCaption(const QString& text) = 0;
     // News from the network that asks nothing of the pupil: in the message strip during a
     // run, else in the window's one notice box, never a box per event.

@@ -1,17 +1,15 @@
 #include "network/NetworkLink.h"
 #include "ZekoVersion.h"
 #include "files/FileOperations.h"
-#include "interpreter/Interpreter.h"
 #include "interpreter/Session.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "network/NetworkHost.h"
-#include "network/frmMessage.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/NetworkClient.h"
 #include "panel/PanelModel.h"
-#include "platform/FileWindow.h"
+#include "panel/Program.h"
 #include "platform/core/Messages.h"
 
 namespace {
@@ -19,23 +17,27 @@ const QString CrLf = QStringLiteral("\r\n");
 constexpr int NetworkButton = 2; // F3 "ﾈｯﾄﾜｰｸ" on the second page
 } // namespace
 
-NetworkLink::NetworkLink(PanelModel& panel, ProgramStore& store, FileOperations& files,
-                         NetworkHost& host)
-    : panel_(panel), store_(store), files_(files), host_(host) {}
+NetworkLink::NetworkLink(PanelModel& panel, Program& program, FileOperations& files,
+                         Messages& messages, NetworkHost& host)
+    : panel_(panel), program_(program), files_(files), messages_(messages), host_(host) {}
 
-void NetworkLink::connectClient(NetworkClient& client) {
-    connect(&client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
-    connect(&client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
-    connect(&client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
-    connect(&client, &NetworkClient::connectionChanged, this, &NetworkLink::updateNetworkState);
-    connect(&client, &NetworkClient::deliveryChanged, this, &NetworkLink::updateDelivery);
+void NetworkLink::connectClient(NetworkClient* client) {
+    if (client_)
+        disconnect(client_, nullptr, this, nullptr);
+    client_ = client;
+    if (client) {
+        connect(client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
+        connect(client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
+        connect(client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
+        connect(client, &NetworkClient::connectionChanged, this, &NetworkLink::updateNetworkState);
+        connect(client, &NetworkClient::deliveryChanged, this, &NetworkLink::updateDelivery);
+    }
     updateNetworkState();
     updateDelivery();
 }
 
 void NetworkLink::updateDelivery() {
-    const NetworkClient* client = host_.client();
-    panel_.setUndelivered(client && client->undelivered() > 0);
+    panel_.setUndelivered(client_ && client_->undelivered() > 0);
 }
 
 // Not connected: the server's answer to the login, when there was one, says why.
@@ -53,11 +55,10 @@ PanelModel::NetworkState NetworkLink::RefusedState(LoginRefusal refusal) {
 
 PanelModel::NetworkState NetworkLink::currentNetworkState() const {
     using State = PanelModel::NetworkState;
-    const NetworkClient* client = host_.client();
-    if (!client || !client->hasServer())
+    if (!client_ || !client_->hasServer())
         return State::Hidden;
-    if (!client->isConnected())
-        return RefusedState(client->refusal());
+    if (!client_->isConnected())
+        return RefusedState(client_->refusal());
     return panel_.session().NetworkAvailable ? State::Open : State::Closed;
 }
 
@@ -90,8 +91,9 @@ QString NetworkLink::BaseCaption() {
 }
 
 void NetworkLink::SendOverNetwork() {
-    Messages& messages = host_.messages();
-    if (store_.isEmpty())
+    Messages& messages = messages_;
+    const ProgramStore& store = program_.store();
+    if (store.isEmpty())
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("プログラムを記入してください。"));
     // Closed for sending: the box says so with the cause, and the strip keeps the cause
@@ -103,11 +105,11 @@ void NetworkLink::SendOverNetwork() {
                       QStringLiteral("現在ネットワークは使用できません。") + CrLf + cause);
     }
     // A my-command lives in a file of this class only, so it cannot travel.
-    else if (ProgramText(store_).contains(MyCommandWord))
+    else if (ProgramText(store).contains(MyCommandWord))
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("マイ命令は、ネットワークでは送信できません。"));
-    else if (NetworkClient* client = host_.client())
-        client->SendProgram(store_.entries());
+    else if (client_)
+        client_->SendProgram(store.entries());
     panel_.setIdle(NetworkButton);
 }
 
@@ -138,7 +140,7 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
 // happened to it. A send that did not go beeps as well.
 void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
     if (outcome != SendOutcome::Sent)
-        host_.messages().beep();
+        messages_.beep();
     panel_.showReason(SendOutcomeText(outcome).replace(CrLf, QString()));
 }
 
@@ -152,8 +154,8 @@ void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& co
         if (waiting_)
             ++meanwhile_;
         waiting_ = Received{userName, comment, data, fromTeacher};
-        if (dialog_)
-            dialog_->setMeanwhile(meanwhile_ + 1);
+        if (asking_)
+            host_.countReceivedMeanwhile(meanwhile_ + 1);
         if (running && !answering_)
             panel_.showReason(WaitingText());
         return;
@@ -204,17 +206,11 @@ QString NetworkLink::ReceivedPrompt(const QString& userName, const QString& comm
 }
 
 void NetworkLink::answer(const Received& program) {
-    int answer = 0;
-    {
-        frmMessage dialog(host_.messages(), host_.window());
-        dialog_ = &dialog;
-        if (meanwhile_ > 0)
-            dialog.setMeanwhile(meanwhile_);
-        answer = dialog.Message(
-            ReceivedPrompt(program.userName, program.comment, program.fromTeacher), host_.window());
-        dialog_ = nullptr;
-    }
-    if (answer == 0)
+    asking_ = true;
+    const ReceivedAnswer answer = host_.askReceivedProgram(
+        ReceivedPrompt(program.userName, program.comment, program.fromTeacher), meanwhile_);
+    asking_ = false;
+    if (answer == ReceivedAnswer::Show)
         showReceived(program.data);
     else
         saveReceived(program.data);
@@ -222,28 +218,20 @@ void NetworkLink::answer(const Received& program) {
 
 // Never during a run: the program waits for the run's end.
 void NetworkLink::showReceived(const QStringList& data) {
-    const QStringList before = store_.entries();
-    store_.setEntries(data);
+    program_.edit([&data](ProgramStore& store) { store.setEntries(data); });
     panel_.setFileNameLabel(QString());
-    panel_.noteChange(before, data);
-    host_.interpreter().ChangListBox();
 }
 
 void NetworkLink::saveReceived(const QStringList& data) {
     // A file window that another operation has open gives way; that operation then finds
     // its window closed without a choice.
     files_.CloseOpenFileWindow();
-    std::unique_ptr<FileWindow> window = files_.OpenFileWindow();
-    window->setFileName(QString());
-    window->ShowSave();
-    const QString name = window->FileName();
-    if (!name.isEmpty()) {
-        const QString path = window->Folder() + name;
+    const FileChoice choice = files_.AskFileName(FileQuestion::Save, QString());
+    if (!choice.name.isEmpty()) {
         // The received text keeps the blank line that ends it on the wire.
-        if (!WriteProgramText(path, ProgramText(data) + CrLf))
-            host_.messages().show(Messages::Icon::Error, QStringLiteral("エラー"),
-                                  path +
-                                      QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
+        if (!WriteProgramText(choice.path(), ProgramText(data) + CrLf))
+            messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
+                           choice.path() +
+                               QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
     }
-    files_.ReleaseFileWindow(std::move(window));
 }

@@ -6,10 +6,10 @@
 #include <optional>
 
 class FileOperations;
+class Messages;
 class NetworkClient;
 class NetworkHost;
-class ProgramStore;
-class frmMessage;
+class Program;
 enum class SendOutcome;
 enum class LoginRefusal;
 
@@ -17,7 +17,8 @@ enum class LoginRefusal;
 class NetworkLink : public QObject {
     Q_OBJECT
 public:
-    NetworkLink(PanelModel& panel, ProgramStore& store, FileOperations& files, NetworkHost& host);
+    NetworkLink(PanelModel& panel, Program& program, FileOperations& files, Messages& messages,
+                NetworkHost& host);
 
     // Code 12: sends the program unless it is empty, the network is closed or it calls a
     // my-command; button 2 is idle again afterwards.
@@ -30,8 +31,9 @@ public:
     // "送信しました。" once the server has taken the program, else why it was not sent.
     void zekonet_SendFinished(SendOutcome outcome);
 
-    // Routes the client's events to the handlers above.
-    void connectClient(NetworkClient& client);
+    // Routes the client's events to the handlers above and sends through it; none until the
+    // window has a client, or once it has gone.
+    void connectClient(NetworkClient* client);
 
     // The caption of the main window without a server text.
     static QString BaseCaption();
@@ -69,13 +71,15 @@ private:
     void saveReceived(const QStringList& data);
 
     PanelModel& panel_;
-    ProgramStore& store_;
+    Program& program_;
     FileOperations& files_;
+    Messages& messages_;
     NetworkHost& host_;
+    NetworkClient* client_ = nullptr;
     // One received program is dealt with at a time; of those that come meanwhile (or during
     // a run) only the newest waits, and its dialog counts the others.
     bool answering_ = false;
-    frmMessage* dialog_ = nullptr;
+    bool asking_ = false; // the received-program question is open
     std::optional<Received> waiting_;
     int meanwhile_ = 0;
 };

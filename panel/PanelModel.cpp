@@ -2,14 +2,17 @@
 #include "interpreter/Session.h"
 #include "model/ProgramView.h"
 #include "model/StringTable.h"
+#include "panel/Program.h"
 #include <algorithm>
 
 namespace {
 const QString CaptionStop = QStringLiteral("停止");
 } // namespace
 
-PanelModel::PanelModel(Session& session, ProgramView& view, QObject* parent)
-    : QObject(parent), session_(session), view_(view) {}
+PanelModel::PanelModel(Session& session, ProgramView& view, const Program& program, QObject* parent)
+    : QObject(parent), session_(session), view_(view), program_(program) {
+    connect(&program, &Program::markChanged, this, &PanelModel::labelsChanged);
+}
 
 void PanelModel::ResetPanel(bool reloadCaptions) {
     session_.StopRequested = true;
@@ -120,41 +123,13 @@ void PanelModel::clearReason() {
 
 QString PanelModel::fileNameShown() const {
     // A program without a name shows no lone mark; the quit and the load still ask.
-    if (changed_ && !fileNameLabel_.isEmpty())
+    if (programChanged() && !fileNameLabel_.isEmpty())
         return fileNameLabel_ + QStringLiteral(" *");
     return fileNameLabel_;
 }
 
-void PanelModel::noteChange(const QStringList& before, const QStringList& after) {
-    if (before == after)
-        return;
-    history_.record(before);
-    changed_ = history_.differs(after);
-    emit labelsChanged();
-}
-
-void PanelModel::markSaved(const QStringList& entries) {
-    history_.setClean(entries);
-    changed_ = false;
-    emit labelsChanged();
-}
-
-std::optional<QStringList> PanelModel::undo(const QStringList& current) {
-    std::optional<QStringList> entries = history_.undo(current);
-    if (entries) {
-        changed_ = history_.differs(*entries);
-        emit labelsChanged();
-    }
-    return entries;
-}
-
-std::optional<QStringList> PanelModel::redo(const QStringList& current) {
-    std::optional<QStringList> entries = history_.redo(current);
-    if (entries) {
-        changed_ = history_.differs(*entries);
-        emit labelsChanged();
-    }
-    return entries;
+bool PanelModel::programChanged() const {
+    return program_.isChanged();
 }
 
 void PanelModel::setFreeTimeLines(bool on) {

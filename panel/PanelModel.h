@@ -1,10 +1,10 @@
 #pragma once
 #include "interpreter/RunPanel.h"
-#include "panel/ProgramHistory.h"
 #include <QObject>
 #include <QStringList>
 #include <array>
 
+class Program;
 class ProgramView;
 struct Session;
 
@@ -23,7 +23,9 @@ public:
     // Button 6 starts and stops a run; on the second page it inserts a line.
     static constexpr int RunButton = 6;
 
-    PanelModel(Session& session, ProgramView& view, QObject* parent = nullptr);
+    // The file-name label follows the program's saved mark.
+    PanelModel(Session& session, ProgramView& view, const Program& program,
+               QObject* parent = nullptr);
 
     Session& session() { return session_; }
 
@@ -84,15 +86,8 @@ public:
     void showNetworkReason(const QString& text);
     void clearReason();
 
-    // ---- undo and the changed mark ----
-    // A change of the program from before to after; an equal pair is no change.
-    void noteChange(const QStringList& before, const QStringList& after);
-    // The program was loaded or saved as entries.
-    void markSaved(const QStringList& entries);
-    bool programChanged() const { return changed_; }
-    // The program to show instead of current, none when there is no step; the mark follows.
-    std::optional<QStringList> undo(const QStringList& current);
-    std::optional<QStringList> redo(const QStringList& current);
+    // ---- the changed mark ----
+    bool programChanged() const;
 
     // ---- options ----
     // The option "自由時間": time lines come from the free-time dialog.
@@ -180,8 +175,7 @@ private:
     QString fileNameLabel_;
     QString reason_;
     bool reasonAboutNetwork_ = false;
-    ProgramHistory history_;
-    bool changed_ = false;
+    const Program& program_;
     int listCount_ = 0;
     bool freeTimeLines_ = false;
     bool runMenuShown_ = true;

@@ -36,28 +36,8 @@ MAY_USE = {
     "firmware/microbit": (["firmware"], []),
 }
 
-# TEMPORARY: the editor's floor still holds the keys that take widgets and the windows' hosts,
-# which are on their way out to shell/ and platform/. These are exactly today's offenders;
-# drop each entry as its include goes, and the whole list once the floor is clean.
-ALLOWED_FOR_NOW = {
-    "editor/ChoiceListKeys.cpp": {"QKeyEvent", "QListWidget"},
-    "editor/KeyMap.cpp": {"QKeyEvent", "QListWidget", "QPushButton", "platform/ChoiceWindow.h"},
-    "editor/frmTime.cpp": {"QGridLayout", "QHBoxLayout", "QKeyEvent", "QLabel", "QMouseEvent",
-                           "QPushButton", "QVBoxLayout"},
-    "editor/frmTime.h": {"QDialog"},
-    "files/FileOperations.cpp": {"platform/FileWindow.h"},
-    "files/ToolHandOff.cpp": {"QWidget", "platform/ProcessRunner.h"},
-    "network/NetworkLink.cpp": {"platform/FileWindow.h"},
-    "network/frmMessage.cpp": {"QCloseEvent", "QKeyEvent", "QLabel", "QPushButton"},
-    "network/frmMessage.h": {"QDialog"},
-}
-
 QT_INCLUDE_DIRS = ["/usr/include/x86_64-linux-gnu/qt6", "/usr/include/qt6"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
-
-
-def allowed_for_now(path, name):
-    return name in ALLOWED_FOR_NOW.get(path, set())
 
 
 def folder_of(path):
@@ -103,13 +83,12 @@ def problems(path, text):
             else:
                 resolved = name
             target = folder_of(resolved)
-            if (target is None or target not in allowed) and not allowed_for_now(path, name):
+            if (target is None or target not in allowed):
                 found.append(f"{path}: #include \"{name}\" ({folder}/ may not use "
                              f"{target or os.path.dirname(name)}/)")
         elif name.startswith("Q") and "/" not in name:
             module = qt_module(name)
-            if (module and modules is not None and module not in modules and
-                    not allowed_for_now(path, name)):
+            if module and modules is not None and module not in modules:
                 found.append(f"{path}: #include <{name}> ({folder}/ may not use Qt{module})")
     return found
 

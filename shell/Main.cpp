@@ -1,4 +1,5 @@
 #include "shell/Main.h"
+#include "editor/Workbench.h"
 #include "interpreter/Interpreter.h"
 #include "network/net/NetworkClient.h"
 #include "platform/InstanceGuard.h"
@@ -31,12 +32,12 @@ public:
         if (main_)
             return main_;
         main_ = new frmMain();
-        main_->session().AppFolder = appFolder_;
+        main_->workbench().session().AppFolder = appFolder_;
         main_->shortStartUp = shortStartUp_;
         main_->restoreWindowSize();
         main_->onQuit = [] { EndProcess(0); };
         QObject::connect(main_, &frmMain::helpRequested, main_, [this] {
-            ShowHelp(main_->session().AppFolder + QStringLiteral("zeko.hlp"), main_);
+            ShowHelp(main_->workbench().session().AppFolder + QStringLiteral("zeko.hlp"), main_);
         });
         QObject::connect(main_, &frmMain::aboutRequested, main_, [this] { ShowAboutBox(main_); });
         return main_;
@@ -45,14 +46,14 @@ public:
 
     void showMainWindow(const QString& dataFolder, int classIndex) override {
         frmMain* m = load();
-        m->session().DataFolder = dataFolder;
-        if (m->networkClient())
-            m->networkClient()->setClassNumber(classIndex);
+        m->workbench().session().DataFolder = dataFolder;
+        if (NetworkClient* client = m->workbench().networkClient())
+            client->setClassNumber(classIndex);
         m->show();
     }
     void connectNetwork() override {
-        if (main_ && main_->networkClient())
-            main_->networkClient()->Connect();
+        if (NetworkClient* client = main_ ? main_->workbench().networkClient() : nullptr)
+            client->Connect();
     }
 
 private:
@@ -108,7 +109,7 @@ int Main(int argc, char** argv) {
         menu.exec();
         // Whatever class was chosen, this start-up works in the shared folder.
         if (frmMain* m = host.main()) {
-            m->session().DataFolder = appFolder + QStringLiteral("data");
+            m->workbench().session().DataFolder = appFolder + QStringLiteral("data");
             m->show();
         }
         return app.exec();
@@ -121,8 +122,8 @@ int Main(int argc, char** argv) {
     frmMain* m = host.load();
     auto* menu = new frmMenu(appFolder, host);
     QObject::connect(menu, &QDialog::finished, menu, &QObject::deleteLater);
-    m->session().StopRequested = false;
-    m->interpreter().WaitMs(2000);
+    m->workbench().session().StopRequested = false;
+    m->workbench().interpreter().WaitMs(2000);
     splash.reset();
     watchClassDialog(menu);
     menu->show();

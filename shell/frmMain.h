@@ -1,7 +1,4 @@
 #pragma once
-#include "interpreter/Clock.h"
-#include "interpreter/Session.h"
-#include "model/ProgramStore.h"
 #include "platform/core/Messages.h"
 #include <QMainWindow>
 #include <QPointer>
@@ -19,21 +16,17 @@ class QMenu;
 class QMessageBox;
 class QPushButton;
 class ChoiceWindow;
+class FileWindow;
+class IoBoard;
+class KeyMap;
 class LineControl;
 class ListBoxEx;
-class Interpreter;
-class IoBoard;
-class Dispatcher;
-class FileOperations;
-class FileWindow;
-class KeyMap;
-class NetworkLink;
-class NetworkClient;
-class PanelModel;
 class PictureWindows;
+class frmMainHost;
+class Workbench;
 
-// The main window. It owns the controls and renders the panel model; keys, clicks and menu
-// items go to the editor. Controls keep their system names as object names.
+// The main window. It owns the controls and renders the panel model of its workbench; keys,
+// clicks and menu items go to the editor. Controls keep their system names as object names.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
@@ -42,32 +35,14 @@ public:
                      QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // ---- the program and the state the whole system shares ----
-    Session& session() { return session_; }
-    const Session& session() const { return session_; }
-    ProgramStore& store() { return store_; }
-    const ProgramStore& store() const { return store_; }
-    PanelModel& panel() { return *panel_; }
-    const PanelModel& panel() const { return *panel_; }
-
-    // ---- services ----
-    Messages& messages() { return *messages_; }
-    IoBoard& board() { return *board_; }
-    Clock& clock() { return *clock_; }
-    EventPump& pump() { return *pump_; }
-    Interpreter& interpreter() { return *interpreter_; }
-    Dispatcher& editor() { return *editor_; }
-    FileOperations& files() { return *files_; }
-    NetworkLink& network() { return *network_; }
+    // The session, the program, the panel model, the interpreter, the file operations, the
+    // network link and the editor, and the services they share.
+    Workbench& workbench() { return *bench_; }
+    const Workbench& workbench() const { return *bench_; }
     // The flowchart and the timing chart, with the record of every run.
     PictureWindows& pictures() { return *pictures_; }
     // The open file window, while FileWindowOpen.
-    FileWindow* fileWindow() const { return fileWindow_; }
-    NetworkClient* networkClient() { return zekonet_.get(); }
-    // Takes the client for the window's life and routes its events to the network link.
-    void setNetworkClient(std::unique_ptr<NetworkClient> client);
-    // Lets a test run the window in virtual time.
-    void setTimeSeams(Clock* clock, EventPump* pump);
+    FileWindow* fileWindow() const;
 
     // ---- layout ----
     void SetMainFormControls640();
@@ -83,9 +58,6 @@ public:
         twipsX_ = tx;
         twipsY_ = ty;
     }
-
-    // The rebuild of the view in the present mode, with the line count.
-    void ChangListBox();
 
     static QStringList PresetProgram();
     // News that asks nothing (the network, the board): in the message strip during a run, so
@@ -105,24 +77,26 @@ signals:
     void aboutRequested();
 
 protected:
-    // The quit question and the unload (shell/frmMainClose.cpp).
+    // The quit question and the unload (frmMainClose.cpp).
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    class Hosts;
     class BoardNotices;
 
+    // The controls and their places (frmMainLayout.cpp).
     void createControls();
-    void createMenus();
-    void connectPanel();
     void applyLayout(int index);
     double fitScreenScale() const;
-    void makeInterpreter();
+    // The menu bar (frmMainMenus.cpp).
+    void createMenus();
     static QString BoardChoice();
+    // Where the settings keep the pupil's window size.
+    static QString WindowSizeKey();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // ---- rendering of the panel model ----
+    // ---- rendering of the panel model (frmMainRender.cpp) ----
+    void connectPanel();
     void renderCaptions();
     void renderButtons();
     void renderChoice(int window, bool takeFocus);
@@ -134,9 +108,6 @@ private:
     void renderNetwork();
     void renderTools();
     void quitApplication();
-
-    Session session_;
-    ProgramStore store_;
 
     // ---- controls ----
     std::array<ChoiceWindow*, 2> ctlWindow{};
@@ -187,21 +158,11 @@ private:
     std::unique_ptr<Messages> boardNotices_;
     QPointer<QMessageBox> noticeBox_;
     std::unique_ptr<IoBoard> ownBoard_;
-    std::unique_ptr<Clock> ownClock_;
-    std::unique_ptr<EventPump> ownPump_;
     Messages* messages_ = nullptr;
     IoBoard* board_ = nullptr;
-    Clock* clock_ = nullptr;
-    EventPump* pump_ = nullptr;
 
-    std::unique_ptr<PanelModel> panel_;
-    std::unique_ptr<Hosts> hosts_;
-    std::unique_ptr<Interpreter> interpreter_;
-    std::unique_ptr<Dispatcher> editor_;
-    std::unique_ptr<KeyMap> keys_;
-    std::unique_ptr<FileOperations> files_;
-    FileWindow* fileWindow_ = nullptr;
-    std::unique_ptr<NetworkClient> zekonet_;
-    std::unique_ptr<NetworkLink> network_;
+    std::unique_ptr<frmMainHost> host_;
+    std::unique_ptr<Workbench> bench_;
     PictureWindows* pictures_ = nullptr; // a child of the window
+    std::unique_ptr<KeyMap> keys_;
 };

@@ -1,12 +1,13 @@
 // Names that try to pass for the teacher, hide a file's real name, forge a log line or steer
 // the terminal, published with the class login against a real broker: read back from the
 // teacher's class window (its log and its lists) and from a pupil's received-program dialog.
-#include "network/frmMessage.h"
+#include "editor/Workbench.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "platform/frmMessage.h"
 #include "shell/frmMain.h"
 #include "tests/network/broker_helper.h"
 #include "tools/ClassroomWindow.h"
@@ -83,14 +84,14 @@ void tst_hostilenames::hostileNamesStayNames() {
     RecordingMessages messages;
     SimulatedBoard board;
     frmMain main(&messages, &board);
-    main.session().DataFolder = dir_.path();
+    main.workbench().session().DataFolder = dir_.path();
     auto owned = std::make_unique<MqttNetworkClient>();
     MqttNetworkClient* client = owned.get();
     client->setClassNumber(n);
     client->setServer(broker_.host(), broker_.port());
     client->setUserName(QStringLiteral("はなこ"));
     client->setClassPassword(broker_.classPassword());
-    main.setNetworkClient(std::move(owned));
+    main.workbench().setNetworkClient(std::move(owned));
     main.show();
     QSignalSpy connected(&client->session(), &MqttSession::connected);
     client->Connect();

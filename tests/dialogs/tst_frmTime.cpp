@@ -1,5 +1,5 @@
-#include "editor/frmTime.h"
 #include "platform/core/Messages.h"
+#include "platform/frmTime.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>

@@ -1,4 +1,5 @@
 #include "tests/editor/editor_helper.h"
+#include "editor/Workbench.h"
 #include "shell/frmMain.h"
 #include "tests/WindowControls.h"
 #include <QApplication>
@@ -30,8 +31,7 @@ void MainWindowTest::cleanup() {
 }
 
 void MainWindowTest::setProgram(const QStringList& lines) {
-    w->store().setEntries(lines);
-    w->ChangListBox();
+    w->workbench().program().reset(lines);
 }
 
 bool ShowActive(frmMain& w) {

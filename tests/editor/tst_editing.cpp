@@ -1,6 +1,7 @@
 // The dispatcher's frame and the picks in the choice windows, driven by real keys and clicks
 // on the main window.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "model/ProgramView.h"
 #include "platform/ChoiceWindow.h"
 #include "platform/ListBoxEx.h"
@@ -46,7 +47,7 @@ private slots:
         Tap(*w, Qt::Key_F3);
         QVERIFY(open(0) && open(1));
         QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("飛べ"));
-        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonBusy);
+        QCOMPARE(w->workbench().panel().buttonColour(2), Colour::ButtonBusy);
 
         Tap(*w, Qt::Key_F4);
         QVERIFY(open(0));
@@ -55,8 +56,8 @@ private slots:
         QCOMPARE(ChoiceBox(*w, 1)->title(), QString());
         QCOMPARE(ChoiceList(*w, 0)->count(), 20);
         QCOMPARE(Current(ChoiceList(*w, 0)), Jump1);
-        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonIdleCyan);
-        QCOMPARE(w->panel().buttonColour(3), Colour::ButtonBusy);
+        QCOMPARE(w->workbench().panel().buttonColour(2), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().panel().buttonColour(3), Colour::ButtonBusy);
         QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 0));
     }
 
@@ -68,44 +69,44 @@ private slots:
         QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("挿入"));
         QCOMPARE(ChoiceList(*w, 1)->count(), 2);
         QCOMPARE(FunctionButton(*w, 6)->text(), QStringLiteral("挿入"));
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(!w->workbench().session().RunActive);
 
         Tap(*w, Qt::Key_F1);
         QCOMPARE(messages.beeps, 1);
         QVERIFY(open(1));
         QVERIFY(!open(0));
         QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("挿入"));
-        QCOMPARE(w->panel().buttonColour(0), Colour::ButtonIdleCyan);
-        QCOMPARE(w->store().entries(), QStringList({Out1On, Out2On}));
+        QCOMPARE(w->workbench().panel().buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().store().entries(), QStringList({Out1On, Out2On}));
     }
 
     void eraseConfirmedOnLoadedProgram() {
         setProgram({Out1On, Jump1});
-        w->session().CurrentFileName = QStringLiteral("REI1.zkw");
-        w->panel().setFileNameLabel(w->session().CurrentFileName);
+        w->workbench().session().CurrentFileName = QStringLiteral("REI1.zkw");
+        w->workbench().panel().setFileNameLabel(w->workbench().session().CurrentFileName);
         Tap(*w, Qt::Key_F6);
         QCOMPARE(messages.shown.size(), 1);
         QCOMPARE(messages.shown[0].icon, Messages::Icon::Question);
         QVERIFY(messages.shown[0].question);
         QCOMPARE(messages.shown[0].text, QStringLiteral("プログラムを消去しますか？"));
-        QVERIFY(w->store().isEmpty());
+        QVERIFY(w->workbench().store().isEmpty());
         QCOMPARE(ProgramList(*w)->rowCount(), 1);
         QCOMPARE(ProgramList(*w)->rowText(0), QString());
         QCOMPARE(ProgramList(*w)->currentIndex(), 0);
         QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("0"));
         QCOMPARE(Label(*w, QStringLiteral("lblFileName"))->text(), QString());
-        QCOMPARE(w->session().CurrentFileName, QString());
-        QCOMPARE(w->panel().buttonColour(5), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().session().CurrentFileName, QString());
+        QCOMPARE(w->workbench().panel().buttonColour(5), Colour::ButtonIdleYellow);
     }
 
     void eraseCancelledKeepsProgram() {
         setProgram({Out1On, Jump1});
-        w->session().CurrentFileName = QStringLiteral("REI1.zkw");
+        w->workbench().session().CurrentFileName = QStringLiteral("REI1.zkw");
         messages.answers = {Messages::Answer::Cancel};
         Tap(*w, Qt::Key_F6);
-        QCOMPARE(w->store().entries(), QStringList({Out1On, Jump1}));
-        QCOMPARE(w->session().CurrentFileName, QStringLiteral("REI1.zkw"));
-        QCOMPARE(w->panel().buttonColour(5), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().store().entries(), QStringList({Out1On, Jump1}));
+        QCOMPARE(w->workbench().session().CurrentFileName, QStringLiteral("REI1.zkw"));
+        QCOMPARE(w->workbench().panel().buttonColour(5), Colour::ButtonIdleYellow);
     }
 
     void clipboard_data() {
@@ -124,7 +125,7 @@ private slots:
         Tap(*w, Qt::Key_F8, Qt::ShiftModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
-        QCOMPARE(w->panel().buttonColour(7), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().buttonColour(7), Colour::ButtonIdleYellow);
     }
 
     // Modify, delete and insert on an empty program: a beep and no window.
@@ -143,7 +144,7 @@ private slots:
         QCOMPARE(messages.beeps, 1);
         QVERIFY(!open(0) && !open(1));
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
-        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().buttonColour(6), Colour::ButtonIdleYellow);
     }
 
     // A file may bring more than 20 lines; the line-number windows list lines 1 to 20.
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(ChoiceList(*w, 1)->item(19)->text(), QStringLiteral(" 20 行目を削除する"));
         Tap(*w, Qt::Key_Up); // wraps to line 20
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().count(), 22);
+        QCOMPARE(w->workbench().store().count(), 22);
         QVERIFY(!open(1));
     }
 
@@ -181,7 +182,7 @@ private slots:
         Tap(*w, Qt::Key_Escape);
         QVERIFY(!open(1));
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
-        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().buttonColour(6), Colour::ButtonIdleYellow);
     }
 
     // The first empty entry is selected before the window opens and takes the picked line.
@@ -191,9 +192,9 @@ private slots:
         QCOMPARE(ProgramList(*w)->currentIndex(), 1);
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({Out1On, Out2On, Jump1}));
+        QCOMPARE(w->workbench().store().entries(), QStringList({Out1On, Out2On, Jump1}));
         QVERIFY(!open(0));
-        QCOMPARE(w->panel().buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().panel().buttonColour(0), Colour::ButtonIdleCyan);
         QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("3"));
     }
 
@@ -207,7 +208,7 @@ private slots:
         Tap(*w, Qt::Key_Return);
         QCOMPARE(messages.beeps, 1);
         QVERIFY(open(0));
-        QCOMPARE(w->store().entries(), full);
+        QCOMPARE(w->workbench().store().entries(), full);
 
         // Modify line 5: it becomes the empty entry that the next line fills.
         Tap(*w, Qt::Key_F8);
@@ -216,7 +217,7 @@ private slots:
         Tap(*w, Qt::Key_Down, {}, 4);
         QCOMPARE(Current(ChoiceList(*w, 1)), QStringLiteral(" 5  行目を修正する"));
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().at(4), QString());
+        QCOMPARE(w->workbench().store().at(4), QString());
         QCOMPARE(ProgramList(*w)->currentIndex(), 4);
         QVERIFY(!open(1));
 
@@ -224,15 +225,15 @@ private slots:
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Return);
         QCOMPARE(messages.beeps, 2);
-        QCOMPARE(w->store().count(), 20);
+        QCOMPARE(w->workbench().store().count(), 20);
         QVERIFY(open(1));
         Tap(*w, Qt::Key_Escape);
 
         // An output pick fills the emptied line.
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().count(), 20);
-        QCOMPARE(w->store().at(4), Out1On);
+        QCOMPARE(w->workbench().store().count(), 20);
+        QCOMPARE(w->workbench().store().at(4), Out1On);
         QCOMPARE(messages.beeps, 2);
     }
 
@@ -240,15 +241,15 @@ private slots:
         setProgram({Out1On, Jump1});
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({QString(), Out1On, Jump1}));
+        QCOMPARE(w->workbench().store().entries(), QStringList({QString(), Out1On, Jump1}));
         QCOMPARE(ProgramList(*w)->currentIndex(), 0);
         QCOMPARE(Captions(*w)[6], QStringLiteral("実行"));
-        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().buttonColour(6), Colour::ButtonIdleYellow);
 
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({Out2On, Out1On, Jump1}));
+        QCOMPARE(w->workbench().store().entries(), QStringList({Out2On, Out1On, Jump1}));
     }
 
     // An earlier empty entry takes the next line, not the line just emptied.
@@ -259,11 +260,11 @@ private slots:
         Tap(*w, Qt::Key_F8);
         Tap(*w, Qt::Key_Down, {}, 5);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().at(5), QString());
+        QCOMPARE(w->workbench().store().at(5), QString());
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().at(2), Out1On);
-        QCOMPARE(w->store().at(5), QString());
+        QCOMPARE(w->workbench().store().at(2), Out1On);
+        QCOMPARE(w->workbench().store().at(5), QString());
     }
 
     void deleteLeavesJumpNumbers() {
@@ -273,8 +274,9 @@ private slots:
         Tap(*w, Qt::Key_F6, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({Out1On, QStringLiteral("出力  2  OFF"), Jump1,
-                                                    QStringLiteral("入力 OFF 飛べ  4 行へ")}));
+        QCOMPARE(w->workbench().store().entries(),
+                 QStringList({Out1On, QStringLiteral("出力  2  OFF"), Jump1,
+                              QStringLiteral("入力 OFF 飛べ  4 行へ")}));
         QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("4"));
         QVERIFY(!open(1));
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
@@ -288,12 +290,12 @@ private slots:
         const QRect rect = jumps->visualItemRect(jumps->item(1));
         // A click first: QTest takes the very first double-click of a run for a single one.
         QTest::mouseClick(jumps->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(w->store().count(), 1);
+        QCOMPARE(w->workbench().store().count(), 1);
         QTest::mouseDClick(jumps->viewport(), Qt::LeftButton, {}, rect.center());
-        QCOMPARE(w->store().entries(),
+        QCOMPARE(w->workbench().store().entries(),
                  QStringList({Out1On, QStringLiteral("ｶｳﾝﾀ 1 回 飛べ  2 行へ")}));
         QVERIFY(!open(0) && !open(1));
-        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().panel().buttonColour(2), Colour::ButtonIdleCyan);
     }
 
     // Enter in window 0 of the input command moves on to the jump window.
@@ -306,7 +308,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), ChoiceList(*w, 1));
         QCOMPARE(Current(ChoiceList(*w, 1)), Jump1);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(),
+        QCOMPARE(w->workbench().store().entries(),
                  QStringList({Out1On, QStringLiteral("入力 OFF 飛べ  1 行へ")}));
     }
 
@@ -317,7 +319,7 @@ private slots:
         ChoiceList(*w, 1)->setCurrentRow(-1);
         ChoiceList(*w, 1)->setFocus();
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({Out1On}));
+        QCOMPARE(w->workbench().store().entries(), QStringList({Out1On}));
         QVERIFY(open(0) && open(1));
     }
 
@@ -407,9 +409,9 @@ private slots:
         }
         QCOMPARE(title, QStringLiteral("時間自由"));
         QCOMPARE(windowOpenMeanwhile, !freeOption);
-        QCOMPARE(w->store().entries(), lines);
+        QCOMPARE(w->workbench().store().entries(), lines);
         QVERIFY(!open(0) && !open(1));
-        QCOMPARE(w->panel().buttonColour(1), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().panel().buttonColour(1), Colour::ButtonIdleCyan);
         QCOMPARE(Captions(*w)[1], QStringLiteral("時間"));
     }
 
@@ -426,8 +428,8 @@ private slots:
         delete watch.data();
         QVERIFY(!dialogShown);
         QCOMPARE(messages.beeps, 1);
-        QCOMPARE(w->store().count(), 20);
-        QCOMPARE(w->panel().buttonColour(1), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().store().count(), 20);
+        QCOMPARE(w->workbench().panel().buttonColour(1), Colour::ButtonIdleCyan);
     }
 
     // A my-command line needs room: on a full program the file window never opens.
@@ -442,8 +444,8 @@ private slots:
         delete watch.data();
         QVERIFY(!dialogShown);
         QCOMPARE(messages.beeps, 1);
-        QCOMPARE(w->store().count(), 20);
-        QCOMPARE(w->panel().buttonColour(0), Colour::ButtonIdleCyan);
+        QCOMPARE(w->workbench().store().count(), 20);
+        QCOMPARE(w->workbench().panel().buttonColour(0), Colour::ButtonIdleCyan);
         QCOMPARE(Captions(*w)[0], QStringLiteral("出力"));
     }
 
@@ -453,8 +455,8 @@ private slots:
         emit ChoiceBox(*w, 0)->notification(0);
         QVERIFY(!open(0) && !open(1));
         QCOMPARE(ChoiceBox(*w, 0)->title(), QString());
-        QCOMPARE(w->panel().buttonColour(2), Colour::ButtonIdleCyan);
-        QVERIFY(w->session().StopRequested);
+        QCOMPARE(w->workbench().panel().buttonColour(2), Colour::ButtonIdleCyan);
+        QVERIFY(w->workbench().session().StopRequested);
     }
 };
 

@@ -1,6 +1,7 @@
 // The key, button and menu map of the main window, and runs started and stopped from it, on
 // the simulated board in virtual time.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramView.h"
 #include "platform/ChoiceWindow.h"
@@ -52,19 +53,16 @@ class tst_keys : public QObject {
     QList<quint16> words;
 
     bool open(int window) const { return !ChoiceBox(*w, window)->isHidden(); }
-    void setProgram(const QStringList& lines) {
-        w->store().setEntries(lines);
-        w->ChangListBox();
-    }
+    void setProgram(const QStringList& lines) { w->workbench().program().reset(lines); }
     void checkIdleAfterRun() {
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(!w->workbench().session().RunActive);
         QCOMPARE(Captions(*w), FirstPage);
-        QCOMPARE(w->panel().buttonColour(6), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().buttonColour(6), Colour::ButtonIdleYellow);
         QVERIFY(MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible());
         QVERIFY(!MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible());
         QCOMPARE(ProgramList(*w)->highlight(), Colour::HighlightIdle);
         QCOMPARE(board->outputWord(), quint16(0));
-        QCOMPARE(w->panel().lampColour(0), Colour::LampOff);
+        QCOMPARE(w->workbench().panel().lampColour(0), Colour::LampOff);
     }
 
 private slots:
@@ -76,7 +74,7 @@ private slots:
         clock = std::make_unique<VirtualClock>();
         pump = std::make_unique<ScriptedPump>(*clock);
         w = std::make_unique<frmMain>(messages.get(), board.get());
-        w->setTimeSeams(clock.get(), pump.get());
+        w->workbench().setTimeSeams(clock.get(), pump.get());
         QVERIFY(ShowActive(*w));
         words.clear(); // the outputs switched off at load
     }
@@ -106,16 +104,16 @@ private slots:
     // While the window's key preview is off its own key handling sees nothing.
     void keyPreviewOffIgnoresKeys() {
         Tap(*w, Qt::Key_F1);
-        w->panel().setKeyPreview(false);
+        w->workbench().panel().setKeyPreview(false);
         Press(*w, Qt::Key_Shift);
         QCOMPARE(Captions(*w), FirstPage);
         Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
         Tap(*w, Qt::Key_Escape);
         QVERIFY(open(0));
         Tap(*w, Qt::Key_F7);
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(!w->workbench().session().RunActive);
         QVERIFY(words.isEmpty());
-        w->panel().setKeyPreview(true);
+        w->workbench().panel().setKeyPreview(true);
         Tap(*w, Qt::Key_Escape);
         QVERIFY(!open(0));
     }
@@ -128,7 +126,7 @@ private slots:
             QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_F7, Qt::NoModifier, QString(), true);
             QApplication::sendEvent(QApplication::focusWidget(), &repeat);
         }
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(!w->workbench().session().RunActive);
         QVERIFY(words.isEmpty());
         Release(*w, Qt::Key_F7);
         QCOMPARE(RisesOfOutput1(words), 1);
@@ -137,16 +135,16 @@ private slots:
 
     // Esc with nothing open and no run only brings back the idle panel.
     void escapeResetsPanel() {
-        w->panel().paintOutputLamp(2, true);
-        w->panel().setBusy(8);
+        w->workbench().panel().paintOutputLamp(2, true);
+        w->workbench().panel().setBusy(8);
         FunctionButton(*w, 0)->setText(QStringLiteral("マイ"));
-        w->session().StopRequested = false;
+        w->workbench().session().StopRequested = false;
         Tap(*w, Qt::Key_Escape);
-        QCOMPARE(w->panel().lampColour(2), Colour::LampOff);
-        QCOMPARE(w->panel().buttonColour(8), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().lampColour(2), Colour::LampOff);
+        QCOMPARE(w->workbench().panel().buttonColour(8), Colour::ButtonIdleYellow);
         QCOMPARE(Captions(*w), FirstPage);
-        QVERIFY(w->session().StopRequested);
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(w->workbench().session().StopRequested);
+        QVERIFY(!w->workbench().session().RunActive);
         QVERIFY(words.isEmpty());
     }
 
@@ -192,7 +190,7 @@ private slots:
         QCOMPARE(open(0), !title0.isEmpty());
         QCOMPARE(open(1), !title1.isEmpty());
         const bool any = !title0.isEmpty() || !title1.isEmpty();
-        QCOMPARE(w->panel().buttonColour(button),
+        QCOMPARE(w->workbench().panel().buttonColour(button),
                  any ? Colour::ButtonBusy
                      : (button < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow));
         // The button never keeps the focus: it goes to the open window's list, or stays on
@@ -229,7 +227,7 @@ private slots:
     void f10ActsOnRelease() {
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(QString, captionMeanwhile);
-        w->session().FileWindowOpen = true;
+        w->workbench().session().FileWindowOpen = true;
         QString caption;
         messages->onShow = [&] { caption = FunctionButton(*w, 9)->text(); };
         ProgramList(*w)->setFocus();
@@ -241,7 +239,7 @@ private slots:
                  QStringLiteral("ファイル操作ウィンドウを閉じてください。"));
         QCOMPARE(caption, captionMeanwhile);
         QCOMPARE(Captions(*w), FirstPage);
-        QCOMPARE(w->panel().buttonColour(9), Colour::ButtonIdleYellow);
+        QCOMPARE(w->workbench().panel().buttonColour(9), Colour::ButtonIdleYellow);
         QCOMPARE(QApplication::focusWidget(), ProgramList(*w));
         QVERIFY(!w->menuBar()->activeAction());
     }
@@ -282,7 +280,7 @@ private slots:
         bool cancelShown = false, runMenuShown = true;
         pump->at(1000, [&] {
             during = Captions(*w);
-            busy = w->panel().buttonColour(6);
+            busy = w->workbench().panel().buttonColour(6);
             cancelShown = MenuAction(*w, QStringLiteral("mnuCancel"))->isVisible();
             runMenuShown = MenuAction(*w, QStringLiteral("mnuRunAction"))->isVisible();
             Tap(*w, Qt::Key_F1);
@@ -358,14 +356,15 @@ private slots:
         Press(*w, Qt::Key_Shift);
         Tap(*w, Qt::Key_F7, Qt::ShiftModifier);
         Release(*w, Qt::Key_Shift, Qt::ShiftModifier);
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(!w->workbench().session().RunActive);
         QCOMPARE(ChoiceBox(*w, 1)->title(), QStringLiteral("挿入"));
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({QString(), QStringLiteral("出力  1  ON")}));
+        QCOMPARE(w->workbench().store().entries(),
+                 QStringList({QString(), QStringLiteral("出力  1  ON")}));
         Tap(*w, Qt::Key_F7);
         QVERIFY(words.size() >= 2);         // cleared before the run, and switched off after it
         QCOMPARE(RisesOfOutput1(words), 0); // the run ends at the empty first line
-        QVERIFY(w->store().at(0).isEmpty());
+        QVERIFY(w->workbench().store().at(0).isEmpty());
         checkIdleAfterRun();
     }
 
@@ -389,7 +388,7 @@ private slots:
         bool lampOn = false;
         int risesAtEndRow = -1;
         pump->onPass = [&] {
-            const bool on = w->panel().lampColour(0) == Colour::LampOn;
+            const bool on = w->workbench().panel().lampColour(0) == Colour::LampOn;
             lampLit += on && !lampOn;
             lampOn = on;
             const int last = ProgramList(*w)->rowCount() - 1;
@@ -397,7 +396,7 @@ private slots:
                 risesAtEndRow = RisesOfOutput1(words);
         };
         Tap(*w, Qt::Key_F6);
-        QVERIFY(w->store().isEmpty());
+        QVERIFY(w->workbench().store().isEmpty());
         Tap(*w, Qt::Key_F1);
         Tap(*w, Qt::Key_Return);
         Tap(*w, Qt::Key_F2);
@@ -410,8 +409,9 @@ private slots:
         Tap(*w, Qt::Key_Down);
         Tap(*w, Qt::Key_Return);
         Tap(*w, Qt::Key_Return);
-        QCOMPARE(w->store().entries(), QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF",
-                                                    "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
+        QCOMPARE(
+            w->workbench().store().entries(),
+            QStringList({"出力  1  ON", "時間  1  秒", "出力  1  OFF", "ｶｳﾝﾀ 2 回 飛べ  1 行へ"}));
         QCOMPARE(Label(*w, QStringLiteral("lblList"))->text(), QStringLiteral("4"));
 
         Tap(*w, Qt::Key_F7);

@@ -1,9 +1,11 @@
 // The main window's pictures: the flowchart follows the program and the run, the timing chart
 // keeps the last run; both open from their keys, also during a run.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "editor_helper.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramView.h"
+#include "panel/Program.h"
 #include "shell/FlowchartWindow.h"
 #include "shell/PictureCanvas.h"
 #include "shell/PictureWindows.h"
@@ -30,7 +32,7 @@ QString Show(const QList<TimingRecord::Change>& changes) {
 
 } // namespace
 
-class TestPictures : public QObject {
+class tst_pictures : public QObject {
     Q_OBJECT
     RecordingMessages messages;
     SimulatedBoard board;
@@ -39,17 +41,14 @@ class TestPictures : public QObject {
     std::unique_ptr<frmMain> w;
 
     FlowchartWindow* flowchart() { return w->pictures().flowchart(); }
-    void setProgram(const QStringList& lines) {
-        w->store().setEntries(lines);
-        w->ChangListBox();
-    }
+    void setProgram(const QStringList& lines) { w->workbench().program().reset(lines); }
 
 private slots:
     void init() {
         clock = std::make_unique<VirtualClock>();
         pump = std::make_unique<ScriptedPump>(*clock);
         w = std::make_unique<frmMain>(&messages, &board);
-        w->setTimeSeams(clock.get(), pump.get());
+        w->workbench().setTimeSeams(clock.get(), pump.get());
         QVERIFY(ShowActive(*w));
     }
     void cleanup() {
@@ -66,17 +65,17 @@ private slots:
         QVERIFY(flowchart() && flowchart()->isVisible());
         QCOMPARE(Kinds(flowchart()->layout()), QStringLiteral("TPDT"));
 
-        w->editor().DoFunction(0); // 出力: the choice list of outputs
+        w->workbench().editor().DoFunction(0); // 出力: the choice list of outputs
         QListWidget* outputs = w->findChild<QListWidget*>(QStringLiteral("lstOder0"));
         QVERIFY(outputs);
         outputs->setCurrentRow(2);
-        w->editor().PickChoice(0);
-        QCOMPARE(w->store().count(), 3);
+        w->workbench().editor().PickChoice(0);
+        QCOMPARE(w->workbench().store().count(), 3);
         QCOMPARE(flowchart()->layout().boxes.at(3).text, QStringLiteral("出力 3 ON"));
         QCOMPARE(Kinds(flowchart()->layout()), QStringLiteral("TPDPT"));
-        w->editor().Undo();
+        w->workbench().editor().Undo();
         QCOMPARE(Kinds(flowchart()->layout()), QStringLiteral("TPDT"));
-        w->editor().Redo();
+        w->workbench().editor().Redo();
         QCOMPARE(Kinds(flowchart()->layout()), QStringLiteral("TPDPT"));
         setProgram({my("a.zkw")});
         QCOMPARE(Kinds(flowchart()->layout()), QStringLiteral("TMT"));
@@ -102,8 +101,8 @@ private slots:
             chartOpen = w->pictures().timingChart() && w->pictures().timingChart()->isVisible();
         });
         pump->at(1000, [this] { board.setInput(true); });
-        w->editor().StartRunCommand();
-        QVERIFY(!w->session().RunActive);
+        w->workbench().startRun();
+        QVERIFY(!w->workbench().session().RunActive);
         QCOMPARE(running, flowchart()->layout().boxOfLine(2));
         QCOMPARE(filled, QColor(255, 0, 0)); // the run's highlight, red
         QCOMPARE(flowchart()->runningBox(), -1);
@@ -121,5 +120,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPictures)
+QTEST_MAIN(tst_pictures)
 #include "tst_pictures.moc"

@@ -1,5 +1,6 @@
 // The message strip: a short reason beside the beep, in the window and in the panel model,
 // cleared by the next action. Driven by real keys on the main window.
+#include "editor/Workbench.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
@@ -47,10 +48,10 @@ private slots:
             Tap(*w, Qt::Key_Return);
         }
         QCOMPARE(strip(), Full);
-        QCOMPARE(w->panel().reason(), Full);
+        QCOMPARE(w->workbench().panel().reason(), Full);
         QCOMPARE(messages.beeps, 1);
         QVERIFY(messages.shown.isEmpty());
-        QCOMPARE(w->store().entries(), Lines(20));
+        QCOMPARE(w->workbench().store().entries(), Lines(20));
         QVERIFY(QApplication::focusWidget() != Label(*w, QStringLiteral("lblReason")));
         QVERIFY(!QApplication::activeModalWidget());
 
@@ -87,14 +88,14 @@ private slots:
         QFETCH(int, row);
         VirtualClock clock;
         ScriptedPump pump(clock);
-        w->setTimeSeams(&clock, &pump);
+        w->workbench().setTimeSeams(&clock, &pump);
         setProgram(program);
         Tap(*w, Qt::Key_F7);
-        QVERIFY(!w->session().RunActive);
+        QVERIFY(!w->workbench().session().RunActive);
         QCOMPARE(strip(), reason);
         if (row >= 0)
             QCOMPARE(ProgramList(*w)->currentIndex(), row);
-        QCOMPARE(w->store().entries(), program);
+        QCOMPARE(w->workbench().store().entries(), program);
     }
 };
 

@@ -1,5 +1,6 @@
 // Undo and redo of the program through real keys on the main window, and the changed mark.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
@@ -22,7 +23,7 @@ class tst_undo : public MainWindowTest {
     // A program as loaded from its file: nothing changed yet.
     void setProgram(const QStringList& lines) {
         MainWindowTest::setProgram(lines);
-        w->panel().markSaved(lines);
+        w->workbench().program().markSaved();
     }
     // One step as the pupil takes it.
     void act(const QString& step) {
@@ -82,11 +83,11 @@ private slots:
         QFETCH(int, beeps);
         VirtualClock clock;
         ScriptedPump pump(clock);
-        w->setTimeSeams(&clock, &pump);
+        w->workbench().setTimeSeams(&clock, &pump);
         setProgram({A, B});
         for (const QString& step : steps)
             act(step);
-        QCOMPARE(w->store().entries(), program);
+        QCOMPARE(w->workbench().store().entries(), program);
         QCOMPARE(ProgramList(*w)->rowCount(), program.size() + 1); // the view follows
         QCOMPARE(messages.beeps, beeps);
     }
@@ -96,12 +97,12 @@ private slots:
         setProgram({A});
         QList<QStringList> seen;
         for (int i = 0; i < 60; ++i) {
-            seen.append(w->store().entries());
+            seen.append(w->workbench().store().entries());
             act(i % 2 ? QStringLiteral("delete") : QStringLiteral("pick"));
         }
         for (int i = 59; i >= 0; --i) {
             act(QStringLiteral("undo"));
-            QCOMPARE(w->store().entries(), seen.at(i));
+            QCOMPARE(w->workbench().store().entries(), seen.at(i));
         }
         QCOMPARE(messages.beeps, 0);
     }
@@ -110,19 +111,19 @@ private slots:
     void notDuringARun() {
         VirtualClock clock;
         ScriptedPump pump(clock);
-        w->setTimeSeams(&clock, &pump);
+        w->workbench().setTimeSeams(&clock, &pump);
         setProgram({A, B});
         act(QStringLiteral("pick"));
         bool offered = true;
         pump.at(300, [&] {
             offered = MenuAction(*w, QStringLiteral("mnuUndo"))->isEnabled();
             act(QStringLiteral("undo"));
-            w->editor().Undo(); // asked for anyway: refused with a beep
+            w->workbench().editor().Undo(); // asked for anyway: refused with a beep
         });
         act(QStringLiteral("run"));
         QVERIFY(!offered);
         QCOMPARE(messages.beeps, 1);
-        QCOMPARE(w->store().entries(), (QStringList{A, B, Out1On}));
+        QCOMPARE(w->workbench().store().entries(), (QStringList{A, B, Out1On}));
         QVERIFY(MenuAction(*w, QStringLiteral("mnuUndo"))->isEnabled());
     }
 };

@@ -1,4 +1,5 @@
 #include "files_helper.h"
+#include "editor/Workbench.h"
 #include "model/ProgramView.h"
 #include "platform/ListBoxEx.h"
 #include <QDir>
@@ -26,18 +27,19 @@ QByteArray ReadBytes(const QString& path) {
 FilesFixture::FilesFixture() : main(&messages, &board) {
     QDir dir(root.path());
     dir.mkpath(QStringLiteral("app folder/data01"));
-    main.session().AppFolder = dir.filePath(QStringLiteral("app folder")) + QDir::separator();
-    main.session().DataFolder = dir.filePath(QStringLiteral("app folder/data01"));
-    main.setTimeSeams(&main.clock(), &pump);
+    main.workbench().session().AppFolder =
+        dir.filePath(QStringLiteral("app folder")) + QDir::separator();
+    main.workbench().session().DataFolder = dir.filePath(QStringLiteral("app folder/data01"));
+    main.workbench().setTimeSeams(&main.workbench().clock(), &pump);
     main.show();
 }
 
 QString FilesFixture::dataPath(const QString& name) const {
-    return main.session().DataFolder + QDir::separator() + name;
+    return main.workbench().session().DataFolder + QDir::separator() + name;
 }
 
 QString FilesFixture::appPath(const QString& name) const {
-    return main.session().AppFolder + name;
+    return main.workbench().session().AppFolder + name;
 }
 
 QStringList FilesFixture::viewRows() const {
@@ -48,7 +50,7 @@ QStringList FilesFixture::viewRows() const {
 }
 
 bool FilesFixture::buttonIdle(int i) const {
-    return main.panel().buttonColour(i) ==
+    return main.workbench().panel().buttonColour(i) ==
            (i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
 }
 

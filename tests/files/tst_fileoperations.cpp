@@ -1,4 +1,5 @@
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "files/FileOperations.h"
 #include "files_helper.h"
 #include "model/ProgramView.h"
@@ -22,11 +23,10 @@ struct Folder : FilesFixture {
     Folder() {
         WriteBytes(dataPath("a.zkw"), Cp932("出力  1  ON\r\n"));
         WriteBytes(dataPath("b.zkw"), Cp932("出力  2  ON\r\n時間  1  秒\r\n"));
-        main.store().setEntries({QStringLiteral("出力  8  ON")});
-        main.ChangListBox();
+        main.workbench().program().reset({QStringLiteral("出力  8  ON")});
         // The dispatcher has coloured the pressed button busy.
-        main.panel().setBusy(8);
-        main.panel().setBusy(9);
+        main.workbench().panel().setBusy(8);
+        main.workbench().panel().setBusy(9);
     }
     QStringList texts() const {
         QStringList t;
@@ -59,16 +59,16 @@ private slots:
             QTest::keyClick(w->fileList(), Qt::Key_Down);
             QTest::keyClick(w->fileList(), Qt::Key_Return);
         });
-        f.main.files().LoadFromFile();
+        f.main.workbench().files().LoadFromFile();
 
         QVERIFY(nonModal);
-        QCOMPARE(f.main.store().entries(), (QStringList{"出力  2  ON", "時間  1  秒"}));
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("b.zkw"));
+        QCOMPARE(f.main.workbench().store().entries(), (QStringList{"出力  2  ON", "時間  1  秒"}));
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("b.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblFileName"))->text(), QStringLiteral("b.zkw"));
         QCOMPARE(ProgramList(f.main)->rowCount(), 3); // rebuilt: two lines and the blank row
         QCOMPARE(Label(f.main, QStringLiteral("lblList"))->text(), QStringLiteral("2"));
         QVERIFY(f.buttonIdle(8));
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
         QVERIFY(!f.main.fileWindow());
     }
 
@@ -93,7 +93,7 @@ private slots:
             keysWhileShown = counter.keys;
             QTest::keyClick(w->fileList(), Qt::Key_Escape);
         });
-        f.main.files().LoadFromFile();
+        f.main.workbench().files().LoadFromFile();
         qApp->removeEventFilter(&counter);
         QVERIFY(keysWhileShown > 0);
     }
@@ -105,9 +105,9 @@ private slots:
             Type(w, "a");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.main.files().LoadFromFile();
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("a.zkw"));
-        QCOMPARE(f.main.store().entries(), QStringList{"出力  1  ON"});
+        f.main.workbench().files().LoadFromFile();
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.main.workbench().store().entries(), QStringList{"出力  1  ON"});
 
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "x");
@@ -116,7 +116,7 @@ private slots:
             QCOMPARE(w->nameEdit()->text(), QStringLiteral("b.zkw"));
             QTest::keyClick(w->nameEdit(), Qt::Key_Enter);
         });
-        QCOMPARE(f.main.files().PickMyCommandFile(), QStringLiteral("b.zkw"));
+        QCOMPARE(f.main.workbench().files().PickMyCommandFile(), QStringLiteral("b.zkw"));
     }
 
     // Lines the load leaves out are counted in the message strip; a clean file says nothing.
@@ -128,8 +128,8 @@ private slots:
                 Type(w, name);
                 QTest::keyClick(w->nameEdit(), Qt::Key_Return);
             });
-            f.main.editor().DoFunction(8);
-            QCOMPARE(f.main.store().entries(), QStringList{"出力  1  ON"});
+            f.main.workbench().editor().DoFunction(8);
+            QCOMPARE(f.main.workbench().store().entries(), QStringList{"出力  1  ON"});
             QCOMPARE(Label(f.main, QStringLiteral("lblReason"))->text(),
                      name == QLatin1String("c") ? QStringLiteral("読めない行を 2 行とばしました。")
                                                 : QString());
@@ -158,21 +158,21 @@ private slots:
             stillOpen = w->isShowing() && w->isVisible();
             QTest::keyClick(w->nameEdit(), Qt::Key_Escape);
         });
-        f.main.files().SaveToFile();
+        f.main.workbench().files().SaveToFile();
 
         QVERIFY(stillOpen);
         QCOMPARE(f.messages.shown.size(), 1);
         QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
         QCOMPARE(f.messages.shown.first().title, QStringLiteral("エラー"));
         QVERIFY(!FileWindow::refusalFor(name).isEmpty());
-        QCOMPARE(QDir(f.main.session().DataFolder).entryList(QDir::Files).size(), 2);
+        QCOMPARE(QDir(f.main.workbench().session().DataFolder).entryList(QDir::Files).size(), 2);
         QVERIFY(!QFile::exists(QDir(f.root.path()).filePath("a.zkw")));
     }
 
     // The save proposes the current name, asks before overwriting, and writes the store.
     void saveProposesAndAsks() {
         Folder f;
-        f.main.session().CurrentFileName = QStringLiteral("a.zkw");
+        f.main.workbench().session().CurrentFileName = QStringLiteral("a.zkw");
         f.messages.answers = {Messages::Answer::No, Messages::Answer::Yes};
         QString proposed;
         bool openAfterNo = false;
@@ -183,35 +183,35 @@ private slots:
                 w->isShowing() && ReadBytes(f.dataPath("a.zkw")) == Cp932("出力  1  ON\r\n");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return); // Yes
         });
-        f.main.files().SaveToFile();
+        f.main.workbench().files().SaveToFile();
 
         QCOMPARE(proposed, QStringLiteral("a.zkw"));
         QVERIFY(openAfterNo);
         QCOMPARE(f.texts().size(), 2);
         QCOMPARE(f.messages.shown[0].icon, Messages::Icon::Question);
         QCOMPARE(ReadBytes(f.dataPath("a.zkw")), Cp932("出力  8  ON\r\n"));
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("a.zkw"));
         QVERIFY(f.buttonIdle(9));
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
     }
 
     // After the erase there is no current name: the window proposes nothing; a new name
     // becomes the current one.
     void saveWithoutName() {
         Folder f;
-        f.main.session().CurrentFileName = QStringLiteral("a.zkw");
-        f.main.editor().DoFunction(5); // erase, answered OK
+        f.main.workbench().session().CurrentFileName = QStringLiteral("a.zkw");
+        f.main.workbench().editor().DoFunction(5); // erase, answered OK
         QString proposed = "unset";
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             proposed = w->nameEdit()->text();
             Type(w, "new");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.main.editor().DoFunction(9);
+        f.main.workbench().editor().DoFunction(9);
         QCOMPARE(proposed, QString());
         QVERIFY(QFile::exists(f.dataPath("new.zkw")));
         QCOMPARE(ReadBytes(f.dataPath("new.zkw")).size(), 0);
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("new.zkw"));
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("new.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblFileName"))->text(), QStringLiteral("new.zkw"));
         QCOMPARE(f.texts(), QStringList{"プログラムを消去しますか？"});
         QVERIFY(f.buttonIdle(9));
@@ -222,10 +222,10 @@ private slots:
         Folder f;
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "gone");
-            QVERIFY(QDir(f.main.session().DataFolder).removeRecursively());
+            QVERIFY(QDir(f.main.workbench().session().DataFolder).removeRecursively());
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.main.files().SaveToFile();
+        f.main.workbench().files().SaveToFile();
         QCOMPARE(f.messages.shown.size(), 1);
         const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(shown.text.contains(QStringLiteral("gone.zkw")));
         QVERIFY(shown.text.endsWith(QStringLiteral("ファイルに保存できませんでした。")));
         QVERIFY(f.buttonIdle(9));
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
     }
 
     // A file refused on load leaves the editor with both its program and its file name, so the
@@ -247,17 +247,17 @@ private slots:
         QFETCH(QByteArray, bytes);
         Folder f;
         WriteBytes(f.dataPath(QStringLiteral("bad.zkw")), bytes);
-        f.main.session().CurrentFileName = QStringLiteral("a.zkw");
-        f.main.panel().setFileNameLabel(QStringLiteral("a.zkw"));
-        const QStringList program = f.main.store().entries();
+        f.main.workbench().session().CurrentFileName = QStringLiteral("a.zkw");
+        f.main.workbench().panel().setFileNameLabel(QStringLiteral("a.zkw"));
+        const QStringList program = f.main.workbench().store().entries();
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             Type(w, "bad");
             QTest::keyClick(w->nameEdit(), Qt::Key_Return);
         });
-        f.main.files().LoadFromFile();
+        f.main.workbench().files().LoadFromFile();
         QCOMPARE(f.messages.shown.size(), 1);
-        QCOMPARE(f.main.store().entries(), program);
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.main.workbench().store().entries(), program);
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("a.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblFileName"))->text(), QStringLiteral("a.zkw"));
     }
 
@@ -275,7 +275,7 @@ private slots:
             // The refusal keeps the window up; the pupil gives up.
             w->CloseWindow();
         });
-        f.main.files().SaveToFile();
+        f.main.workbench().files().SaveToFile();
         QCOMPARE(f.messages.shown.size(), 1);
         QVERIFY(f.messages.shown[0].text.contains(QStringLiteral("link.zkw")));
         // The name, a blank line, the reason, as every file error reads.
@@ -288,8 +288,8 @@ private slots:
     // Deleting the current file asks first and leaves the editor as it was.
     void deleteCurrentFile() {
         Folder f;
-        f.main.session().CurrentFileName = QStringLiteral("a.zkw");
-        f.main.panel().setFileNameLabel(QStringLiteral("a.zkw"));
+        f.main.workbench().session().CurrentFileName = QStringLiteral("a.zkw");
+        f.main.workbench().panel().setFileNameLabel(QStringLiteral("a.zkw"));
         f.messages.answers = {Messages::Answer::No, Messages::Answer::Yes};
         const QStringList viewBefore = f.viewRows();
         bool keptAfterNo = false;
@@ -299,13 +299,13 @@ private slots:
             keptAfterNo = QFile::exists(f.dataPath("a.zkw")) && w->isShowing();
             QTest::keyClick(w->fileList(), Qt::Key_Return);
         });
-        f.main.files().DeleteProgramFile();
+        f.main.workbench().files().DeleteProgramFile();
 
         QVERIFY(keptAfterNo);
         QVERIFY(!QFile::exists(f.dataPath("a.zkw")));
         QVERIFY(QFile::exists(f.dataPath("b.zkw")));
-        QCOMPARE(f.main.store().entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("a.zkw"));
+        QCOMPARE(f.main.workbench().store().entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("a.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblFileName"))->text(), QStringLiteral("a.zkw"));
         QCOMPARE(f.viewRows(), viewBefore);
         QVERIFY(f.buttonIdle(9));
@@ -319,13 +319,13 @@ private slots:
                 QTest::keyClick(w->fileList(), Qt::Key_Down);
                 QTest::keyClick(w->fileList(), Qt::Key_Return);
             });
-            f.main.editor().DoFunction(10);
+            f.main.workbench().editor().DoFunction(10);
         }
-        QCOMPARE(f.main.store().entries(),
+        QCOMPARE(f.main.workbench().store().entries(),
                  (QStringList{"出力  8  ON", "マイ命令  b.zkw", "マイ命令  b.zkw"}));
         QCOMPARE(Label(f.main, QStringLiteral("lblList"))->text(), QStringLiteral("3"));
         QVERIFY(f.buttonIdle(0));
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
         QVERIFY(f.messages.shown.isEmpty());
     }
 
@@ -342,11 +342,11 @@ private slots:
         QFETCH(int, operation);
         QFETCH(bool, fromOutside);
         Folder f;
-        f.main.session().CurrentFileName = QStringLiteral("b.zkw");
+        f.main.workbench().session().CurrentFileName = QStringLiteral("b.zkw");
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
             if (fromOutside) {
                 // What the receive-save does before opening its own window.
-                f.main.files().CloseOpenFileWindow();
+                f.main.workbench().files().CloseOpenFileWindow();
             } else {
                 QTest::keyClick(w->fileList(), Qt::Key_Escape);
             }
@@ -354,25 +354,25 @@ private slots:
         QString picked = "unset";
         switch (operation) {
         case 0:
-            f.main.files().LoadFromFile();
+            f.main.workbench().files().LoadFromFile();
             break;
         case 1:
-            f.main.files().SaveToFile();
+            f.main.workbench().files().SaveToFile();
             break;
         case 2:
-            f.main.files().DeleteProgramFile();
+            f.main.workbench().files().DeleteProgramFile();
             break;
         case 3:
-            picked = f.main.files().PickMyCommandFile();
+            picked = f.main.workbench().files().PickMyCommandFile();
             break;
         }
-        QCOMPARE(f.main.store().entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("b.zkw"));
-        QCOMPARE(QDir(f.main.session().DataFolder).entryList(QDir::Files),
+        QCOMPARE(f.main.workbench().store().entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("b.zkw"));
+        QCOMPARE(QDir(f.main.workbench().session().DataFolder).entryList(QDir::Files),
                  (QStringList{"a.zkw", "b.zkw"}));
         QCOMPARE(ReadBytes(f.dataPath("b.zkw")), Cp932("出力  2  ON\r\n時間  1  秒\r\n"));
         QVERIFY(f.messages.shown.isEmpty());
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
         if (operation == 3)
             QCOMPARE(picked, QString());
     }
@@ -381,29 +381,26 @@ private slots:
     // save gets a window of its own, and the load then ends without loading anything.
     void receiveSaveClosesTheOpenWindow() {
         Folder f;
-        f.main.session().CurrentFileName = QStringLiteral("a.zkw");
+        f.main.workbench().session().CurrentFileName = QStringLiteral("a.zkw");
         QString innerName;
         bool outerHidden = false;
         WhileFileWindowShows(f.main, [&](FileWindow* outer) {
-            f.main.files().CloseOpenFileWindow();
-            auto inner = f.main.files().OpenFileWindow();
-            inner->setFileName(QString());
+            f.main.workbench().files().CloseOpenFileWindow();
             QTimer::singleShot(0, [&] {
-                Type(inner.get(), "received");
+                FileWindow* inner = f.main.fileWindow();
+                Type(inner, "received");
                 QTest::keyClick(inner->nameEdit(), Qt::Key_Return);
             });
-            inner->ShowSave();
-            innerName = inner->FileName();
+            innerName = f.main.workbench().files().AskFileName(FileQuestion::Save, QString()).name;
             outerHidden = !outer->isVisible();
-            f.main.files().ReleaseFileWindow(std::move(inner));
         });
-        f.main.editor().DoFunction(8);
+        f.main.workbench().editor().DoFunction(8);
 
         QCOMPARE(innerName, QStringLiteral("received.zkw"));
         QVERIFY(outerHidden);
-        QCOMPARE(f.main.store().entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(f.main.session().CurrentFileName, QStringLiteral("a.zkw"));
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QCOMPARE(f.main.workbench().store().entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(f.main.workbench().session().CurrentFileName, QStringLiteral("a.zkw"));
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
         QVERIFY(!f.main.fileWindow());
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(f.buttonIdle(8));
@@ -424,31 +421,31 @@ private slots:
         Folder f;
         bool sameWindow = false, idleAfter = false;
         WhileFileWindowShows(f.main, [&](FileWindow* w) {
-            f.main.editor().DoFunction(code);
+            f.main.workbench().editor().DoFunction(code);
             idleAfter = f.buttonIdle(button);
-            sameWindow =
-                f.main.fileWindow() == w && f.main.session().FileWindowOpen && w->isShowing();
+            sameWindow = f.main.fileWindow() == w && f.main.workbench().session().FileWindowOpen &&
+                         w->isShowing();
             QTest::keyClick(w->fileList(), Qt::Key_Escape);
         });
-        f.main.editor().DoFunction(8);
+        f.main.workbench().editor().DoFunction(8);
 
         QVERIFY(sameWindow);
         QVERIFY(idleAfter);
         QCOMPARE(f.messages.shown.size(), 1);
         QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
         QCOMPARE(f.messages.shown.first().text, kWindowOpen);
-        QCOMPARE(f.main.store().entries(), QStringList{"出力  8  ON"});
-        QCOMPARE(QDir(f.main.session().DataFolder).entryList(QDir::Files).size(), 2);
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QCOMPARE(f.main.workbench().store().entries(), QStringList{"出力  8  ON"});
+        QCOMPARE(QDir(f.main.workbench().session().DataFolder).entryList(QDir::Files).size(), 2);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
     }
 
     // Folder() ends with a separator; a missing name is refused in the window itself.
     void folderAndMissingFile() {
         Folder f;
         FileWindow w(f.messages);
-        w.setFolder(f.main.session().DataFolder);
-        QCOMPARE(w.Folder(),
-                 QDir::toNativeSeparators(f.main.session().DataFolder) + QDir::separator());
+        w.setFolder(f.main.workbench().session().DataFolder);
+        QCOMPARE(w.Folder(), QDir::toNativeSeparators(f.main.workbench().session().DataFolder) +
+                                 QDir::separator());
         QTimer::singleShot(0, [&] {
             Type(&w, "nofile");
             QTest::keyClick(w.nameEdit(), Qt::Key_Return);

@@ -1,4 +1,5 @@
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "files/FileOperations.h"
 #include "files/ToolHandOff.h"
 #include "files_helper.h"
@@ -38,8 +39,8 @@ struct HandOff : FilesFixture {
         qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
         qunsetenv("ZEKO_FAKE_TOOL_DELETE");
         if (withTools)
-            InstallTools(main.session().AppFolder);
-        main.session().StopRequested = false;
+            InstallTools(main.workbench().session().AppFolder);
+        main.workbench().session().StopRequested = false;
     }
     // What the tool saw: its arguments, and the bytes of the file it was given.
     QStringList args(const QString& tool) const {
@@ -97,9 +98,9 @@ private slots:
         HandOff f;
         for (const auto& [name, bytes] : files)
             WriteBytes(f.dataPath(name), bytes);
-        f.main.store().setEntries(program);
+        f.main.workbench().store().setEntries(program);
 
-        f.main.files().TransferProgram();
+        f.main.workbench().files().TransferProgram();
 
         QCOMPARE(f.args(QStringLiteral("zekotrans")),
                  QStringList{QDir::toNativeSeparators(f.appPath(QStringLiteral("~zkotra.tmp")))});
@@ -107,8 +108,9 @@ private slots:
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session().StopRequested);     // the panel was reset
-        QCOMPARE(f.main.store().entries(), program); // the editor's program is not touched
+        QVERIFY(f.main.workbench().session().StopRequested); // the panel was reset
+        QCOMPARE(f.main.workbench().store().entries(),
+                 program); // the editor's program is not touched
     }
 
     // A refused transfer: exactly one message, no file, no tool, the panel reset.
@@ -145,35 +147,36 @@ private slots:
         for (const auto& [name, bytes] : files)
             WriteBytes(f.dataPath(name), bytes);
         // Real files behind the names that leave the folder.
-        WriteBytes(QDir(f.main.session().AppFolder).filePath("outside.zkw"),
+        WriteBytes(QDir(f.main.workbench().session().AppFolder).filePath("outside.zkw"),
                    Cp932("出力  1  ON\r\n"));
-        QDir(f.main.session().DataFolder).mkpath("sub");
+        QDir(f.main.workbench().session().DataFolder).mkpath("sub");
         WriteBytes(f.dataPath("sub/inner.zkw"), Cp932("出力  1  ON\r\n"));
-        f.main.store().setEntries(program);
+        f.main.workbench().store().setEntries(program);
 
-        f.main.files().TransferProgram();
+        f.main.workbench().files().TransferProgram();
 
         QCOMPARE(f.messages.shown.size(), 1);
         const auto& shown = f.messages.shown.first();
         QCOMPARE(shown.icon, Messages::Icon::Error);
-        QCOMPARE(shown.text, TransferFailure(QDir::toNativeSeparators(f.main.session().DataFolder) +
-                                                 QDir::separator() + failingName,
-                                             reason));
+        QCOMPARE(shown.text,
+                 TransferFailure(QDir::toNativeSeparators(f.main.workbench().session().DataFolder) +
+                                     QDir::separator() + failingName,
+                                 reason));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkotra.tmp"))));
-        QVERIFY(f.main.session().StopRequested);
+        QVERIFY(f.main.workbench().session().StopRequested);
         QVERIFY(f.main.isEnabled());
     }
 
     void transferOfEmptyProgram() {
         HandOff f;
-        f.main.store().clear();
-        f.main.files().TransferProgram();
+        f.main.workbench().store().clear();
+        f.main.workbench().files().TransferProgram();
         QCOMPARE(f.messages.shown.size(), 1);
         QCOMPARE(f.messages.shown.first().icon, Messages::Icon::Error);
         QCOMPARE(f.messages.shown.first().text, QStringLiteral("プログラムを記入してください。"));
         QVERIFY(!f.ran(QStringLiteral("zekotrans")));
-        QVERIFY(f.main.session().StopRequested);
+        QVERIFY(f.main.workbench().session().StopRequested);
     }
 
     // The machine tool and the simulator get the store as it stands, an empty one as 0 bytes.
@@ -193,18 +196,19 @@ private slots:
         QFETCH(QStringList, program);
         QFETCH(QByteArray, expected);
         HandOff f;
-        f.main.store().setEntries(program);
+        f.main.workbench().store().setEntries(program);
         const QString tool = machine ? QStringLiteral("zekomech") : QStringLiteral("zekosim");
         const QString temp =
             f.appPath(machine ? QStringLiteral("~zkomech.tmp") : QStringLiteral("~zkosig.tmp"));
-        machine ? f.main.files().RunMachineTool() : f.main.files().RunSimulationTool();
+        machine ? f.main.workbench().files().RunMachineTool()
+                : f.main.workbench().files().RunSimulationTool();
 
         QCOMPARE(f.args(tool), QStringList{QDir::toNativeSeparators(temp)});
         QCOMPARE(f.copy(tool), expected);
         QVERIFY(f.messages.shown.isEmpty());
         QVERIFY(!QFile::exists(temp));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session().StopRequested);
+        QVERIFY(f.main.workbench().session().StopRequested);
     }
 
     // While the tool runs: the window is disabled, events still run, the file is there.
@@ -220,7 +224,7 @@ private slots:
         qputenv("ZEKO_FAKE_TOOL_SLEEP_MS", "300");
         if (toolDeletesFile)
             qputenv("ZEKO_FAKE_TOOL_DELETE", "1");
-        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
+        f.main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
         const QString temp = f.appPath(QStringLiteral("~zkosig.tmp"));
         bool timerRan = false, enabledMeanwhile = true, fileMeanwhile = false;
         QTimer::singleShot(100, [&] {
@@ -229,7 +233,7 @@ private slots:
             fileMeanwhile = QFile::exists(temp);
         });
 
-        f.main.files().RunSimulationTool();
+        f.main.workbench().files().RunSimulationTool();
         qunsetenv("ZEKO_FAKE_TOOL_SLEEP_MS");
         qunsetenv("ZEKO_FAKE_TOOL_DELETE");
 
@@ -241,19 +245,19 @@ private slots:
         QVERIFY(f.main.isEnabled());
         QVERIFY(!QFile::exists(temp));
         QVERIFY(f.messages.shown.isEmpty());
-        QVERIFY(f.main.session().StopRequested);
+        QVERIFY(f.main.workbench().session().StopRequested);
     }
 
     // Through the dispatcher: afterwards the first caption page and every button idle.
     void handOffThroughTheDispatcher() {
         HandOff f;
-        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
-        f.main.editor().DoFunction(13);
+        f.main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
+        f.main.workbench().editor().DoFunction(13);
         QVERIFY(f.ran(QStringLiteral("zekomech")));
         QVERIFY(f.main.isEnabled());
         QCOMPARE(FunctionButton(f.main, 3)->text(), QStringLiteral("飛べ"));
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(f.main.panel().buttonColour(i),
+            QCOMPARE(f.main.workbench().panel().buttonColour(i),
                      i < 5 ? Colour::ButtonIdleCyan : Colour::ButtonIdleYellow);
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
     }
@@ -279,9 +283,10 @@ private slots:
         QFETCH(QStringList, program);
         HandOff f;
         WriteBytes(f.dataPath("a.zkw"), Cp932("出力  2  ON\r\n"));
-        QVERIFY(QDir(f.main.session().AppFolder).mkdir(temp)); // a folder in the file's place
-        f.main.store().setEntries(program);
-        f.main.editor().DoFunction(code);
+        QVERIFY(QDir(f.main.workbench().session().AppFolder)
+                    .mkdir(temp)); // a folder in the file's place
+        f.main.workbench().store().setEntries(program);
+        f.main.workbench().editor().DoFunction(code);
 
         QVERIFY(!f.ran(tool));
         QCOMPARE(f.messages.shown.size(), 1);
@@ -291,7 +296,7 @@ private slots:
                  QDir::toNativeSeparators(f.appPath(temp)) +
                      QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。"));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session().StopRequested);
+        QVERIFY(f.main.workbench().session().StopRequested);
     }
 
     // A tool that cannot be found: its menu item and page-2 button are disabled from the
@@ -308,12 +313,12 @@ private slots:
             QVERIFY(!MenuAction(f.main, QStringLiteral("mnuTool%1").arg(code))->isEnabled());
         // The first page's buttons stay; on the second page the three tools' buttons go grey.
         QVERIFY(FunctionButton(f.main, 1)->isEnabled());
-        f.main.editor().SetFunctionCaptions(PanelModel::SecondPage);
+        f.main.workbench().editor().SetFunctionCaptions(PanelModel::SecondPage);
         for (int i = 0; i < 10; ++i)
             QCOMPARE(FunctionButton(f.main, i)->isEnabled(), i != 1 && i != 3 && i != 8);
-        f.main.editor().SetFunctionCaptions(PanelModel::FirstPage);
+        f.main.workbench().editor().SetFunctionCaptions(PanelModel::FirstPage);
 
-        f.main.store().setEntries({QStringLiteral("出力  1  ON")});
+        f.main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
         QTest::keyClick(f.main.windowHandle(), Qt::Key_F4, Qt::ShiftModifier);
         QTRY_COMPARE(f.messages.shown.size(), 1);
         const auto& shown = f.messages.shown.first();
@@ -324,9 +329,9 @@ private slots:
                                 "zekomech"));
         QVERIFY(!QFile::exists(f.appPath(QStringLiteral("~zkomech.tmp"))));
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.main.session().StopRequested);
+        QVERIFY(f.main.workbench().session().StopRequested);
 
-        InstallTools(f.main.session().AppFolder);
+        InstallTools(f.main.workbench().session().AppFolder);
         emit Menu(f.main, QStringLiteral("mnuRun"))->aboutToShow();
         qputenv("PATH", savedPath.toLocal8Bit());
         for (int code : {11, 13, 18})

@@ -1,5 +1,6 @@
 // The changed mark and the offer to save before a quit or a load drops a changed program,
 // through real keys on the main window and its file windows.
+#include "editor/Workbench.h"
 #include "files_helper.h"
 #include "model/ProgramFile.h"
 #include "platform/FileWindow.h"
@@ -75,7 +76,7 @@ private slots:
         f.load();
         QCOMPARE(f.label(), QStringLiteral("a.zkw"));
         f.pick();
-        QCOMPARE(f.main.store().entries(), (QStringList{Out8On, Out1On}));
+        QCOMPARE(f.main.workbench().store().entries(), (QStringList{Out8On, Out1On}));
         QCOMPARE(f.label(), QStringLiteral("a.zkw *"));
         QTest::keyClick(f.main.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(f.label(), QStringLiteral("a.zkw"));
@@ -93,11 +94,11 @@ private slots:
         f.pick();
         f.messages.answers = {Messages::Answer::Ok};
         f.key(Qt::Key_F6);
-        QVERIFY(f.main.store().isEmpty());
+        QVERIFY(f.main.workbench().store().isEmpty());
         QCOMPARE(f.questions(), QStringList{QStringLiteral("プログラムを消去しますか？")});
         f.load();
         QCOMPARE(f.questions(), QStringList{QStringLiteral("プログラムを消去しますか？")});
-        QCOMPARE(f.main.store().entries(), QStringList{Out8On});
+        QCOMPARE(f.main.workbench().store().entries(), QStringList{Out8On});
         f.messages.answers = {Messages::Answer::Ok};
         f.key(Qt::Key_F6);
         f.messages.shown.clear();
@@ -131,7 +132,7 @@ private slots:
         f.load();
         QCOMPARE(f.label(), QStringLiteral("a.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblReason"))->text(), strip);
-        QCOMPARE(f.main.store().entries().size(), lines);
+        QCOMPARE(f.main.workbench().store().entries().size(), lines);
     }
 
     void quit_data() {
@@ -164,15 +165,15 @@ private slots:
         Window f;
         if (change)
             f.pick();
-        const QStringList program = f.main.store().entries();
+        const QStringList program = f.main.workbench().store().entries();
         f.messages.answers = {answer};
         if (answer == Messages::Answer::Yes && change)
             SaveAs(f.main, saveAs);
         const bool closed = f.main.close();
         QCOMPARE(f.questions(), QStringList{question});
         QCOMPARE(closed, closes);
-        QCOMPARE(f.main.session().QuitRequested, closes);
-        QCOMPARE(f.main.store().entries(), program);
+        QCOMPARE(f.main.workbench().session().QuitRequested, closes);
+        QCOMPARE(f.main.workbench().store().entries(), program);
         QCOMPARE(QFileInfo::exists(f.dataPath("s.zkw")), saved);
         if (saved)
             QCOMPARE(ReadBytes(f.dataPath("s.zkw")), Cp932(ProgramText(program)));
@@ -202,7 +203,7 @@ private slots:
         Window f;
         if (change)
             f.pick();
-        const QStringList program = f.main.store().entries();
+        const QStringList program = f.main.workbench().store().entries();
         f.messages.answers = {answer};
         if (answer == Messages::Answer::Yes) {
             // The save window first; once it has gone, the load window.
@@ -221,11 +222,11 @@ private slots:
             f.key(Qt::Key_F9);
         }
         QCOMPARE(f.questions(), questions);
-        QCOMPARE(f.main.store().entries(), loads ? QStringList{Out8On} : program);
+        QCOMPARE(f.main.workbench().store().entries(), loads ? QStringList{Out8On} : program);
         QCOMPARE(f.label(), loads ? QStringLiteral("a.zkw") : QString());
         QCOMPARE(QFileInfo::exists(f.dataPath("s.zkw")), saved);
         QVERIFY(f.buttonIdle(8));
-        QVERIFY(!f.main.session().FileWindowOpen);
+        QVERIFY(!f.main.workbench().session().FileWindowOpen);
     }
 };
 

@@ -60,7 +60,7 @@ ElfSymbol FindSymbol(const QByteArray& elf, const QByteArray& name) {
 
 } // namespace
 
-class TestMicrobitFirmware : public QObject {
+class tst_microbitfirmware : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<QemuBoard> startBoard();
 };
 
-void TestMicrobitFirmware::init() {
+void tst_microbitfirmware::init() {
 #ifndef ZEKO_MICROBIT_ELF
     QSKIP("the micro:bit firmware is not built: run scripts/install-deps.sh");
 #else
@@ -90,7 +90,7 @@ void TestMicrobitFirmware::init() {
 #endif
 }
 
-std::unique_ptr<QemuBoard> TestMicrobitFirmware::startBoard() {
+std::unique_ptr<QemuBoard> tst_microbitfirmware::startBoard() {
 #ifdef ZEKO_MICROBIT_ELF
     auto board =
         std::make_unique<QemuBoard>(QStringLiteral(ZEKO_MICROBIT_ELF), V1Outputs, V1Button);
@@ -106,7 +106,7 @@ std::unique_ptr<QemuBoard> TestMicrobitFirmware::startBoard() {
 #endif
 }
 
-void TestMicrobitFirmware::imageTables_data() {
+void tst_microbitfirmware::imageTables_data() {
     QTest::addColumn<QString>("elf");
     QTest::addColumn<int>("interrupts");
     QTest::addColumn<quint32>("stackTop");
@@ -126,7 +126,7 @@ void TestMicrobitFirmware::imageTables_data() {
 // The vector table starts the stack at the top of the RAM and points the serial line's and
 // the timer's interrupts at their handlers; the pin table puts the outputs on the edge pins
 // chosen, none shared with the display or the button.
-void TestMicrobitFirmware::imageTables() {
+void tst_microbitfirmware::imageTables() {
     QFETCH(QString, elf);
     QFETCH(int, interrupts);
     QFETCH(quint32, stackTop);
@@ -203,7 +203,7 @@ QByteArray ReadAll(const QString& path) {
 // The universal hex holds each version's image whole, in a section of its own that starts on
 // a 512-byte boundary of the file with its board id: V1 in plain data records, V2 in custom
 // data records.
-void TestMicrobitFirmware::universalHex() {
+void tst_microbitfirmware::universalHex() {
 #ifdef ZEKO_MICROBIT_HEX
     const QByteArray universal = ReadAll(QStringLiteral(ZEKO_MICROBIT_HEX));
     QVERIFY(universal.endsWith(":00000001FF\n"));
@@ -225,14 +225,14 @@ void TestMicrobitFirmware::universalHex() {
 #endif
 }
 
-void TestMicrobitFirmware::timingTable_data() {
+void tst_microbitfirmware::timingTable_data() {
     QTest::addColumn<int>("row");
     const QList<TimingProgram> table = TimingPrograms();
     for (int i = 0; i < table.size(); ++i)
         QTest::newRow(table[i].name) << i;
 }
 
-void TestMicrobitFirmware::timingTable() {
+void tst_microbitfirmware::timingTable() {
     QFETCH(int, row);
     const TimingProgram program = TimingPrograms().at(row);
     QTemporaryDir folder;
@@ -268,7 +268,7 @@ void TestMicrobitFirmware::timingTable() {
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
-void TestMicrobitFirmware::refusedTransferKeepsProgram_data() {
+void tst_microbitfirmware::refusedTransferKeepsProgram_data() {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("status");
     QTest::newRow("a byte changed on the way") << QStringLiteral("byte") << int(ZB_STATUS_CHECKSUM);
@@ -276,7 +276,7 @@ void TestMicrobitFirmware::refusedTransferKeepsProgram_data() {
 }
 
 // A second transfer that arrives damaged is refused; the first program runs on after a reset.
-void TestMicrobitFirmware::refusedTransferKeepsProgram() {
+void tst_microbitfirmware::refusedTransferKeepsProgram() {
     QFETCH(QString, damage);
     QFETCH(int, status);
     const QStringList first{Line::on(3), Line::listedTime(1), Line::off(3), Line::on(4),
@@ -315,7 +315,7 @@ void TestMicrobitFirmware::refusedTransferKeepsProgram() {
 
 // A live session after a transfer: the stored program stops at the first live command, the
 // pins follow the session's port writes, and button A is reported as pin 10 of port 1.
-void TestMicrobitFirmware::liveSessionStopsStoredProgram() {
+void tst_microbitfirmware::liveSessionStopsStoredProgram() {
     const QStringList lines{Line::on(1),
                             Line::on(2),
                             Line::time(QStringLiteral("0.5")),
@@ -382,7 +382,7 @@ public:
 };
 } // namespace
 
-void TestMicrobitFirmware::desktopDrivesTheBoard_data() {
+void tst_microbitfirmware::desktopDrivesTheBoard_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<bool>("listed"); // the board's port is among the micro:bits plugged in
     QTest::newRow("microbit:port") << QStringLiteral("microbit:%1") << false;
@@ -392,7 +392,7 @@ void TestMicrobitFirmware::desktopDrivesTheBoard_data() {
 
 // The desktop's live board on the micro:bit: the output word reaches the pins, button A reads
 // as the input, and the window names the board.
-void TestMicrobitFirmware::desktopDrivesTheBoard() {
+void tst_microbitfirmware::desktopDrivesTheBoard() {
     QFETCH(QString, choice);
     QFETCH(bool, listed);
     auto board = startBoard();
@@ -418,7 +418,7 @@ void TestMicrobitFirmware::desktopDrivesTheBoard() {
 
 // zekotrans finds the board on the port and transfers as to the Uno; the program runs after a
 // reset.
-void TestMicrobitFirmware::transferToolFindsTheBoard() {
+void tst_microbitfirmware::transferToolFindsTheBoard() {
     auto board = startBoard();
     QVERIFY(board);
     const BoardProgram program = CompileBoardProgram({Line::on(2), Line::on(7)});
@@ -434,5 +434,5 @@ void TestMicrobitFirmware::transferToolFindsTheBoard() {
     QCOMPARE(board->changes.last().word, 0b01000010);
 }
 
-QTEST_GUILESS_MAIN(TestMicrobitFirmware)
+QTEST_GUILESS_MAIN(tst_microbitfirmware)
 #include "tst_microbitfirmware.moc"

@@ -54,11 +54,11 @@ void tst_mycommand::callSetsCallerAsideAndBringsItBack() {
             QCOMPARE(rig.view.highlight(), Colour::HighlightMyCommand);
             QCOMPARE(rig.panel.listCount, 2);
             QCOMPARE(rig.view.rowCount(), 2); // no blank row in my-command mode
-            QCOMPARE(rig.interp.SavedStore,
+            QCOMPARE(rig.interp.callerFrame().store,
                      (QStringList{Line::on(1), Line::my(QStringLiteral("SUB.zkw")), Line::on(3),
                                   Line::jump(5)}));
-            QCOMPARE(rig.interp.SavedView, callerRows);
-            QCOMPARE(rig.interp.SavedJumps.size(), 4);
+            QCOMPARE(rig.interp.callerFrame().view, callerRows);
+            QCOMPARE(rig.interp.callerFrame().jumps.size(), 4);
         } else if (sawMyCommand && !sawCallerBack) {
             // Back in the caller's pause after line 3: its rows as they were, highlight red.
             sawCallerBack = true;
@@ -67,7 +67,7 @@ void tst_mycommand::callSetsCallerAsideAndBringsItBack() {
             QCOMPARE(rig.view.highlight(), Colour::HighlightRun);
             QCOMPARE(rig.panel.listCount, 4);
             QCOMPARE(rig.interp.LineJumps.size(), 4);
-            QVERIFY(rig.interp.SavedStore.isEmpty());
+            QVERIFY(rig.interp.callerFrame().store.isEmpty());
         }
     };
     rig.run();
@@ -142,7 +142,7 @@ void tst_mycommand::missingFile() {
     QCOMPARE(rig.view.timesSelected(2), 0);
     QCOMPARE(rig.store.entries(),
              (QStringList{Line::on(1), Line::my(QStringLiteral("NOPE.zkw")), Line::on(3)}));
-    QVERIFY(rig.interp.SavedStore.isEmpty());
+    QVERIFY(rig.interp.callerFrame().store.isEmpty());
     QVERIFY(!rig.session.RunActive);
 }
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TestTimingRecord : public QObject {
+class tst_timingrecord : public QObject {
     Q_OBJECT
 private slots:
     void table_data();
@@ -35,7 +35,7 @@ QList<TimingRecord::Change> Changes(const QList<RecordingBoard::Call>& calls, qu
 
 } // namespace
 
-void TestTimingRecord::table_data() {
+void tst_timingrecord::table_data() {
     QTest::addColumn<int>("row");
     const QList<TimingProgram> table = TimingPrograms();
     for (int i = 0; i < table.size(); ++i)
@@ -44,7 +44,7 @@ void TestTimingRecord::table_data() {
 
 // Every change the board was told and every change of the input the program read, at the
 // millisecond; where the table has the changes worked out by hand, exactly those.
-void TestTimingRecord::table() {
+void tst_timingrecord::table() {
     QFETCH(int, row);
     const TimingProgram program = TimingPrograms().at(row);
     QTemporaryDir folder;
@@ -80,7 +80,7 @@ void TestTimingRecord::table() {
 }
 
 // A row is one output's own steps; a new run forgets the last one, which stays until then.
-void TestTimingRecord::rowsAndRuns() {
+void tst_timingrecord::rowsAndRuns() {
     using namespace TimingLine;
     Rig rig;
     TimingRecord record;
@@ -104,5 +104,5 @@ void TestTimingRecord::rowsAndRuns() {
     QCOMPARE(Show(record.outputs()), QStringLiteral("0:0 0:128 320:0"));
 }
 
-QTEST_GUILESS_MAIN(TestTimingRecord)
+QTEST_GUILESS_MAIN(tst_timingrecord)
 #include "tst_timingrecord.moc"

@@ -1,3 +1,4 @@
+#include "editor/Workbench.h"
 #include "layout/MainLayout.h"
 #include "platform/ChoiceWindow.h"
 #include "platform/LineControl.h"
@@ -110,9 +111,8 @@ private slots:
         w.show();
         w.chooseWindowSize(index);
         const QString out = QStringLiteral("出力  1  ON");
-        w.store().setEntries(
+        w.workbench().program().reset(
             {QStringLiteral("飛べ  5 行へ"), out, out, out, QStringLiteral("飛べ  1 行へ")});
-        w.ChangListBox();
         ListBoxEx* list = ProgramList(w);
         QCOMPARE(list->rowText(2), QStringLiteral("│┃") + out); // the texts stay
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -206,10 +206,10 @@ private slots:
 
     void startsWithThePresetInTheIdlePanel() {
         frmMain w(&messages, &board);
-        QCOMPARE(w.store().count(), 17);
-        QCOMPARE(w.store().at(0), QStringLiteral("出力  1  ON"));
-        QCOMPARE(w.store().at(15), QStringLiteral("出力  8  OFF"));
-        QCOMPARE(w.store().at(16), QStringLiteral("入力 OFF 飛べ  1 行へ"));
+        QCOMPARE(w.workbench().store().count(), 17);
+        QCOMPARE(w.workbench().store().at(0), QStringLiteral("出力  1  ON"));
+        QCOMPARE(w.workbench().store().at(15), QStringLiteral("出力  8  OFF"));
+        QCOMPARE(w.workbench().store().at(16), QStringLiteral("入力 OFF 飛べ  1 行へ"));
         // One backward connector from line 17 to line 1, then the selected blank row.
         QCOMPARE(ProgramList(w)->rowCount(), 18);
         QCOMPARE(ProgramList(w)->rowText(0), QStringLiteral("┌出力  1  ON"));
@@ -219,9 +219,9 @@ private slots:
         QCOMPARE(Label(w, QStringLiteral("lblList"))->text(), QStringLiteral("17"));
         QCOMPARE(w.windowTitle(), QStringLiteral("ゼコ君 Version 4.41 "));
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(w.panel().buttonColour(i), i < 5 ? 16777152 : 12648447);
+            QCOMPARE(w.workbench().panel().buttonColour(i), i < 5 ? 16777152 : 12648447);
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(w.panel().lampColour(i), 16384);
+            QCOMPARE(w.workbench().panel().lampColour(i), 16384);
         QCOMPARE(FunctionButton(w, 0)->text(), QStringLiteral("出力"));
         QCOMPARE(FunctionButton(w, 9)->text(), QStringLiteral("保存"));
         QVERIFY(!ChoiceBox(w, 0)->isVisibleTo(&w));

@@ -1,7 +1,8 @@
-// The undo history and the changed mark of the panel model, without a window.
+// The undo history and the changed mark of the program, without a window.
 #include "interpreter/Session.h"
 #include "model/ProgramView.h"
 #include "panel/PanelModel.h"
+#include "panel/Program.h"
 #include <QtTest>
 
 class tst_programhistory : public QObject {
@@ -59,31 +60,66 @@ private slots:
         QFETCH(QString, shown);
         Session session;
         MemoryView view;
-        PanelModel panel(session, view);
+        Program program;
+        PanelModel panel(session, view, program);
         const QStringList saved{QStringLiteral("出力  1  ON")};
-        QStringList program = saved;
+        program.reset(saved);
         panel.setFileNameLabel(QStringLiteral("a.zkw"));
-        panel.markSaved(program);
+        program.markSaved();
         for (const QString& step : steps) {
             if (step == QLatin1String("change")) {
-                const QStringList before = program;
-                program.append(QStringLiteral("時間  1  秒"));
-                panel.noteChange(before, program);
+                program.edit([](ProgramStore& s) { s.append(QStringLiteral("時間  1  秒")); });
             } else if (step == QLatin1String("change back")) {
-                const QStringList before = program;
-                program = saved;
-                panel.noteChange(before, program);
+                program.edit([&saved](ProgramStore& s) { s.setEntries(saved); });
             } else if (step == QLatin1String("save")) {
-                panel.markSaved(program);
+                program.markSaved();
             } else {
-                const auto next =
-                    step == QLatin1String("undo") ? panel.undo(program) : panel.redo(program);
-                QVERIFY(next);
-                program = *next;
+                QVERIFY(step == QLatin1String("undo") ? program.undo() : program.redo());
             }
         }
         QCOMPARE(panel.programChanged(), changed);
         QCOMPARE(panel.fileNameShown(), shown);
+    }
+
+    // The views hear of every change of the entries once, and of nothing else: an edit that
+    // leaves the program as it was, a refused undo or a save tells them nothing.
+    void changedSignal_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("heard");
+        QTest::addColumn<int>("undoSteps");
+        QTest::newRow("one edit") << QStringList{"edit"} << 1 << 1;
+        QTest::newRow("an edit that changes nothing") << QStringList{"same"} << 0 << 0;
+        QTest::newRow("undo with nothing to undo") << QStringList{"undo"} << 0 << 0;
+        QTest::newRow("edit, undo, redo") << QStringList{"edit", "undo", "redo"} << 3 << 1;
+        QTest::newRow("a save") << QStringList{"edit", "save"} << 1 << 1;
+        QTest::newRow("reset keeps the history") << QStringList{"edit", "reset"} << 2 << 1;
+    }
+    void changedSignal() {
+        QFETCH(QStringList, steps);
+        QFETCH(int, heard);
+        QFETCH(int, undoSteps);
+        Program program;
+        program.reset({QStringLiteral("出力  1  ON")});
+        QSignalSpy changed(&program, &Program::changed);
+        for (const QString& step : steps) {
+            if (step == QLatin1String("edit"))
+                program.edit([](ProgramStore& s) { s.append(QStringLiteral("出力  2  ON")); });
+            else if (step == QLatin1String("same"))
+                program.edit([](ProgramStore& s) { s.replace(0, s.at(0)); });
+            else if (step == QLatin1String("undo"))
+                program.undo();
+            else if (step == QLatin1String("redo"))
+                program.redo();
+            else if (step == QLatin1String("save"))
+                program.markSaved();
+            else
+                program.reset({QStringLiteral("出力  3  ON")});
+        }
+        QCOMPARE(changed.count(), heard);
+        int undone = 0;
+        while (program.undo())
+            ++undone;
+        QCOMPARE(undone, undoSteps);
     }
 };
 

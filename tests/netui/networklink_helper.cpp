@@ -23,7 +23,7 @@ std::unique_ptr<Room> NetworkLinkTest::room(int classNumber, bool open, const QS
     const QString data =
         dir_.filePath(QStringLiteral("data%1").arg(classNumber, 2, 10, QChar('0')));
     QDir().mkpath(data);
-    r->main->session().DataFolder = data;
+    r->main->workbench().session().DataFolder = data;
     auto client = std::make_unique<MqttNetworkClient>();
     client->setClassNumber(classNumber);
     client->setServer(broker_.host(), broker_.port());
@@ -31,7 +31,7 @@ std::unique_ptr<Room> NetworkLinkTest::room(int classNumber, bool open, const QS
     client->setClassPassword(broker_.classPassword());
     client->session().setRetryDelays(100, 1000);
     r->client = client.get();
-    r->main->setNetworkClient(std::move(client));
+    r->main->workbench().setNetworkClient(std::move(client));
     r->main->show();
     QSignalSpy connected(&r->client->session(), &MqttSession::connected);
     r->client->Connect();
@@ -53,7 +53,7 @@ std::unique_ptr<Room> NetworkLinkTest::room(int classNumber, bool open, const QS
     // The server's state has reached the window once the retained messages are in.
     if (!QTest::qWaitFor(
             [&] {
-                return r->main->session().NetworkAvailable == open &&
+                return r->main->workbench().session().NetworkAvailable == open &&
                        r->main->windowTitle().startsWith(BaseCaption);
             },
             5000))

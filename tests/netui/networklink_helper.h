@@ -3,13 +3,13 @@
 // it: the window's own MQTT client, a classroom console relaying, and a second pupil sending.
 // The dialogs that open meanwhile are answered from inside their event loops, as a pupil would.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "files/FileOperations.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
 #include "network/NetworkLink.h"
-#include "network/frmMessage.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
@@ -17,6 +17,7 @@
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "platform/frmMessage.h"
 #include "shell/frmMain.h"
 #include "tests/WindowControls.h"
 #include "tests/network/broker_helper.h"
@@ -99,7 +100,7 @@ private:
             if (!dialog->property("seen").toBool()) {
                 dialog->setProperty("seen", true);
                 prompts.append(dialog->lblInput->text());
-                runningAtSight.append(main_.session().RunActive);
+                runningAtSight.append(main_.workbench().session().RunActive);
                 enabledAtSight.append(dialog->isEnabled());
             }
             if (dialogKeys.isEmpty() || (holdKeys && holdKeys())) {

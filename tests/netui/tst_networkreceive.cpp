@@ -25,10 +25,9 @@ void tst_networkreceive::receivedAndShown() {
     QStringList ten;
     for (int i = 1; i <= 10; ++i)
         ten.append(QStringLiteral("出力  %1  ON").arg(i % 8 + 1));
-    main.store().setEntries(ten);
-    main.ChangListBox();
-    main.session().CurrentFileName = QStringLiteral("old.zkw");
-    main.panel().setFileNameLabel(QStringLiteral("old.zkw"));
+    main.workbench().program().reset(ten);
+    main.workbench().session().CurrentFileName = QStringLiteral("old.zkw");
+    main.workbench().panel().setFileNameLabel(QStringLiteral("old.zkw"));
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2, Qt::Key_F2};
@@ -37,20 +36,20 @@ void tst_networkreceive::receivedAndShown() {
                             QStringLiteral("こんにちは")};
     r->taro->SendProgram(three);
 
-    QTRY_COMPARE(main.store().entries(), three);
+    QTRY_COMPARE(main.workbench().store().entries(), three);
     // The first F2 was answered No: the dialog stayed and asked again.
     QCOMPARE(pupil.prompts.size(), 1);
     QCOMPARE(pupil.prompts[0],
              QStringLiteral("たろう さんより、ファイルを受信しました。\nコメント: "));
     QCOMPARE(r->messages.shown.size(), 2);
     QCOMPARE(Label(main, QStringLiteral("lblFileName"))->text(), QString());
-    QCOMPARE(main.session().CurrentFileName, QStringLiteral("old.zkw"));
+    QCOMPARE(main.workbench().session().CurrentFileName, QStringLiteral("old.zkw"));
     QCOMPARE(ProgramList(main)->rowCount(), 4); // the three lines and the blank row
     QVERIFY(main.findChildren<frmMessage*>().isEmpty());
 
     // The program that was being edited is one undo away.
     MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
-    QCOMPARE(main.store().entries(), ten);
+    QCOMPARE(main.workbench().store().entries(), ten);
 }
 
 // Another pupil, a process of its own, hands in while this pupil's loop runs; the relay passes
@@ -73,9 +72,8 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
 
     VirtualClock clock;
     ScriptedPump pump(clock);
-    main.setTimeSeams(&clock, &pump);
-    main.store().setEntries(Blinking);
-    main.ChangListBox();
+    main.workbench().setTimeSeams(&clock, &pump);
+    main.workbench().program().reset(Blinking);
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2};
@@ -88,18 +86,19 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     int lastLamp = -1;
     pump.onPass = [&] {
         QCoreApplication::processEvents();
-        const int lamp = main.panel().lampColour(0);
+        const int lamp = main.workbench().panel().lampColour(0);
         if (!announced.isEmpty() && lamp != lastLamp)
             ++lampChangesAfter;
         lastLamp = lamp;
-        if (announced.isEmpty() && !main.panel().reason().isEmpty())
-            announced = main.panel().reason();
+        if (announced.isEmpty() && !main.workbench().panel().reason().isEmpty())
+            announced = main.workbench().panel().reason();
         // The pupil stops the run a few blinks after the program came.
-        if ((lampChangesAfter >= 6 || real.elapsed() > 15000) && main.session().RunActive)
-            main.editor().StopRunCommand();
+        if ((lampChangesAfter >= 6 || real.elapsed() > 15000) &&
+            main.workbench().session().RunActive)
+            main.workbench().stopRun();
     };
-    main.session().RunActive = true; // as the release of F7 does
-    main.editor().DoFunction(6);
+    main.workbench().session().RunActive = true; // as the release of F7 does
+    main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(real.elapsed() < 15000);
@@ -112,9 +111,9 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     QCOMPARE(pupil.prompts[0],
              QStringLiteral("じろう さんより、ファイルを受信しました。\nコメント: "));
     // Asked about, the program no longer waits, and the strip no longer says it does.
-    QVERIFY(main.panel().reason() != announced);
-    QTRY_COMPARE(main.store().entries().value(0), QStringLiteral("; round 1"));
-    QCOMPARE(main.store().entries().size(), 20);
+    QVERIFY(main.workbench().panel().reason() != announced);
+    QTRY_COMPARE(main.workbench().store().entries().value(0), QStringLiteral("; round 1"));
+    QCOMPARE(main.workbench().store().entries().size(), 20);
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(5000));
 }
@@ -126,7 +125,7 @@ void tst_networkreceive::receivedDuringMyCommandWaits() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session().DataFolder = data.path();
+    main.workbench().session().DataFolder = data.path();
     {
         QFile sub(data.filePath(QStringLiteral("loop.zkw")));
         QVERIFY(sub.open(QIODevice::WriteOnly));
@@ -134,11 +133,10 @@ void tst_networkreceive::receivedDuringMyCommandWaits() {
     }
     VirtualClock clock;
     ScriptedPump pump(clock);
-    main.setTimeSeams(&clock, &pump);
+    main.workbench().setTimeSeams(&clock, &pump);
     const QStringList caller{QStringLiteral("出力  1  ON"), QStringLiteral("マイ命令  loop.zkw"),
                              QStringLiteral("終了")};
-    main.store().setEntries(caller);
-    main.ChangListBox();
+    main.workbench().program().reset(caller);
 
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F2};
@@ -146,25 +144,26 @@ void tst_networkreceive::receivedDuringMyCommandWaits() {
     const QStringList received{QStringLiteral("出力  5  ON"), QStringLiteral("飛べ  1 行へ")};
     bool inMyCommand = false;
     pump.at(1000, [&] {
-        inMyCommand = main.panel().heading() == QStringLiteral("マイ命令");
-        main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(), received);
+        inMyCommand = main.workbench().panel().heading() == QStringLiteral("マイ命令");
+        main.workbench().network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                                       received);
     });
-    pump.at(3000, [&] { main.editor().StopRunCommand(); });
+    pump.at(3000, [&] { main.workbench().stopRun(); });
     pump.onPass = [&] { QCoreApplication::processEvents(); };
-    main.session().RunActive = true;
-    main.editor().DoFunction(6);
+    main.workbench().session().RunActive = true;
+    main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
 
     QVERIFY(inMyCommand);
     QCOMPARE(pupil.prompts.size(), 0);
-    QCOMPARE(main.store().entries(), caller);
-    QTRY_COMPARE(main.store().entries(), received);
+    QCOMPARE(main.workbench().store().entries(), caller);
+    QTRY_COMPARE(main.workbench().store().entries(), received);
     QCOMPARE(pupil.runningAtSight, QList<bool>{false});
-    QCOMPARE(main.panel().heading(), QStringLiteral("プログラム"));
+    QCOMPARE(main.workbench().panel().heading(), QStringLiteral("プログラム"));
     QCOMPARE(ProgramList(main)->rowCount(), 3);
     // The caller is one undo away.
     MenuAction(main, QStringLiteral("mnuUndo"))->trigger();
-    QCOMPARE(main.store().entries(), caller);
+    QCOMPARE(main.workbench().store().entries(), caller);
 }
 
 void tst_networkreceive::receivedAndSaved_data() {
@@ -194,10 +193,10 @@ void tst_networkreceive::receivedAndSaved() {
     auto r = room(classNumber, true);
     frmMain& main = *r->main;
     const QStringList editing{QStringLiteral("出力  8  ON"), QStringLiteral("終了")};
-    main.store().setEntries(editing);
-    main.session().CurrentFileName = QStringLiteral("mine.zkw");
+    main.workbench().store().setEntries(editing);
+    main.workbench().session().CurrentFileName = QStringLiteral("mine.zkw");
     // A file the load would offer; it must never be read.
-    QFile decoy(main.session().DataFolder + QStringLiteral("/decoy.zkw"));
+    QFile decoy(main.workbench().session().DataFolder + QStringLiteral("/decoy.zkw"));
     QVERIFY(decoy.open(QIODevice::WriteOnly));
     decoy.write(Cp932(QStringLiteral("出力  2  ON\r\n")));
     decoy.close();
@@ -218,7 +217,7 @@ void tst_networkreceive::receivedAndSaved() {
     if (loadWindowOpen) {
         QPointer<FileWindow> loadWindow;
         QTimer::singleShot(0, r->console.get(), [&] {
-            QVERIFY(main.session().FileWindowOpen);
+            QVERIFY(main.workbench().session().FileWindowOpen);
             loadWindow = main.fileWindow();
             r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
         });
@@ -230,30 +229,31 @@ void tst_networkreceive::receivedAndSaved() {
                 loadWindow->CloseWindow();
             }
         });
-        main.files().LoadFromFile(); // returns when its window has gone
+        main.workbench().files().LoadFromFile(); // returns when its window has gone
         QVERIFY(!hung);
     } else {
         r->console->execute(QStringLiteral("send %1 よく見てね").arg(sent));
     }
     QTRY_COMPARE(pupil.saveWindows, 1);
-    QTRY_VERIFY(!main.session().FileWindowOpen);
+    QTRY_VERIFY(!main.workbench().session().FileWindowOpen);
 
     // The teacher's program reads as the teacher's.
     QCOMPARE(pupil.prompts, QStringList{QStringLiteral(
                                 "先生から、プログラムが届きました。\nコメント: よく見てね")});
     QCOMPARE(main.fileWindow(), nullptr);
     // The program being edited, its name and the interrupted load are left alone.
-    QCOMPARE(main.store().entries(), editing);
-    QCOMPARE(main.session().CurrentFileName, QStringLiteral("mine.zkw"));
+    QCOMPARE(main.workbench().store().entries(), editing);
+    QCOMPARE(main.workbench().session().CurrentFileName, QStringLiteral("mine.zkw"));
     QCOMPARE(r->messages.shown.size(), 0);
 
-    const QStringList files = QDir(main.session().DataFolder).entryList({"*.zkw"}, QDir::Files);
+    const QStringList files =
+        QDir(main.workbench().session().DataFolder).entryList({"*.zkw"}, QDir::Files);
     if (file.isEmpty()) {
         QCOMPARE(files, QStringList{QStringLiteral("decoy.zkw")});
         return;
     }
     QCOMPARE(files.size(), 2);
-    QFile saved(main.session().DataFolder + QLatin1Char('/') + file);
+    QFile saved(main.workbench().session().DataFolder + QLatin1Char('/') + file);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     // Every line with CR LF, then one more CR LF: the file ends with an empty line.
     QCOMPARE(saved.readAll(),
@@ -269,12 +269,12 @@ void tst_networkreceive::unsavableProgramIsReported() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session().DataFolder = data.path();
+    main.workbench().session().DataFolder = data.path();
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("emoji");
-    main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                       {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
+    main.workbench().network().zekonet_DataArrival(
+        QStringLiteral("たろう"), QString(), {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
     QCOMPARE(pupil.saveWindows, 1);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
@@ -283,7 +283,7 @@ void tst_networkreceive::unsavableProgramIsReported() {
         QStringLiteral("\r\n\r\nファイルに保存できませんでした。")));
     QVERIFY(messages.shown[0].text.contains(QStringLiteral("emoji.zkw")));
     QVERIFY(QDir(data.path()).entryList(QDir::Files).isEmpty());
-    QVERIFY(!main.session().FileWindowOpen);
+    QVERIFY(!main.workbench().session().FileWindowOpen);
 }
 
 // A sibling tool keeps the main window disabled; the received program's windows are windows
@@ -293,14 +293,14 @@ void tst_networkreceive::receivedWhileAToolRunsCanBeAnswered() {
     SimulatedBoard board;
     frmMain main(&messages, &board);
     QTemporaryDir data;
-    main.session().DataFolder = data.path();
+    main.workbench().session().DataFolder = data.path();
     main.show();
     main.setEnabled(false);
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("during");
-    main.network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                       {QStringLiteral("出力  1  ON")});
+    main.workbench().network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
+                                                   {QStringLiteral("出力  1  ON")});
     QCOMPARE(pupil.enabledAtSight, QList<bool>{true});
     QCOMPARE(pupil.saveWindows, 1);
     QVERIFY(pupil.saveWindowEnabled);

@@ -42,22 +42,22 @@ void tst_networksend::sendRefusals() {
     if (!sendRoom_)
         sendRoom_ = room(5, true);
     Room& r = *sendRoom_;
-    QVERIFY(r.main->session().NetworkAvailable);
+    QVERIFY(r.main->workbench().session().NetworkAvailable);
 
     r.messages.shown.clear();
-    r.main->panel().clearReason(); // as the send key does
-    r.main->store().setEntries(program);
-    r.main->session().NetworkAvailable = network;
-    r.main->panel().setBusy(2);
+    r.main->workbench().panel().clearReason(); // as the send key does
+    r.main->workbench().store().setEntries(program);
+    r.main->workbench().session().NetworkAvailable = network;
+    r.main->workbench().panel().setBusy(2);
     const int beeps = r.messages.beeps;
-    r.main->network().SendOverNetwork();
-    r.main->session().NetworkAvailable = true;
+    r.main->workbench().network().SendOverNetwork();
+    r.main->workbench().session().NetworkAvailable = true;
 
-    QCOMPARE(r.main->panel().buttonColour(2), Colour::ButtonIdleCyan);
+    QCOMPARE(r.main->workbench().panel().buttonColour(2), Colour::ButtonIdleCyan);
     if (message.isEmpty()) {
         // Said only once the broker has taken it.
-        QCOMPARE(r.main->panel().reason(), QString());
-        QTRY_COMPARE(r.main->panel().reason(), QStringLiteral("送信しました。"));
+        QCOMPARE(r.main->workbench().panel().reason(), QString());
+        QTRY_COMPARE(r.main->workbench().panel().reason(), QStringLiteral("送信しました。"));
         QCOMPARE(r.messages.shown.size(), 0);
         QTRY_COMPARE(r.taroPrograms->size(), 1);
         QCOMPARE(r.taroPrograms->at(0).at(0).toString(), QStringLiteral("はなこ"));
@@ -70,19 +70,19 @@ void tst_networksend::sendRefusals() {
         QCOMPARE(r.messages.shown.size(), 1);
         QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
         QCOMPARE(r.messages.shown[0].text, NoNetworkBox + NoNetwork);
-        QCOMPARE(r.main->panel().reason(), NoNetwork);
-        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.main->workbench().panel().reason(), NoNetwork);
+        QCOMPARE(r.main->workbench().store().entries(), program);
         QCOMPARE(r.taroPrograms->size(), 0);
     } else if (message.startsWith(QStringLiteral("送信できませんでした。"))) {
         // A send that was tried and failed is said in the message strip with a beep.
-        QTRY_COMPARE(r.main->panel().reason(), message);
+        QTRY_COMPARE(r.main->workbench().panel().reason(), message);
         QCOMPARE(r.messages.beeps, beeps + 1);
         QCOMPARE(r.messages.shown.size(), 0);
-        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.main->workbench().store().entries(), program);
         QCOMPARE(r.taroPrograms->size(), 0);
     } else {
         QTRY_COMPARE(r.messages.shown.size(), 1);
-        QCOMPARE(r.main->store().entries(), program);
+        QCOMPARE(r.main->workbench().store().entries(), program);
         QCOMPARE(r.messages.shown[0].icon, Messages::Icon::Error);
         QCOMPARE(r.messages.shown[0].text, message);
         QCOMPARE(r.messages.shown[0].title, QString()); // the application's title
@@ -97,14 +97,14 @@ void tst_networksend::serverMessages() {
     frmMain& main = *r->main;
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 理科室"));
     QVERIFY(main.windowTitle().contains(QStringLiteral("4.41  - 理科室")));
-    QCOMPARE(main.session().NetworkAvailable, false);
-    main.store().setEntries({QStringLiteral("出力  1  ON")});
-    main.network().SendOverNetwork();
+    QCOMPARE(main.workbench().session().NetworkAvailable, false);
+    main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
+    main.workbench().network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 1);
-    QCOMPARE(main.panel().reason(), NoNetwork);
+    QCOMPARE(main.workbench().panel().reason(), NoNetwork);
 
     r->console->execute(QStringLiteral("open"));
-    QTRY_VERIFY(main.session().NetworkAvailable);
+    QTRY_VERIFY(main.workbench().session().NetworkAvailable);
 
     // The end of the server is news in the window's notice box, which asks nothing.
     QVERIFY(!r->console->execute(QStringLiteral("quit")));
@@ -113,17 +113,17 @@ void tst_networksend::serverMessages() {
     QCOMPARE(main.noticeBox()->text(), ServerEnded);
     QCOMPARE(main.noticeBox()->windowModality(), Qt::NonModal);
     QCOMPARE(r->messages.shown.size(), 1);
-    QVERIFY(main.session().NetworkAvailable);
+    QVERIFY(main.workbench().session().NetworkAvailable);
 
     // Still sendable: the program leaves the window and the broker takes it, but with no
     // console to keep it the strip and the label say that it has not reached the teacher.
     QLabel* label = Label(main, QStringLiteral("lblNetwork"));
     r->client->setReceiptTimeout(300);
     QSignalSpy published(&r->client->session(), &MqttSession::published);
-    main.network().SendOverNetwork();
+    main.workbench().network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 1);
     QTRY_COMPARE(published.size(), 1);
-    QTRY_COMPARE(main.panel().reason(), QStringLiteral("先生にまだ届いていません"));
+    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("先生にまだ届いていません"));
     QCOMPARE(OneLine(label), QStringLiteral("ネット: 送信できます（先生にまだ届いていません）"));
     QCOMPARE(r->messages.shown.size(), 1);
     main.noticeBox()->close();
@@ -131,19 +131,19 @@ void tst_networksend::serverMessages() {
     // A new server announces itself with the network closed: the waiting program reaches it,
     // and now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
-    QTRY_COMPARE(main.panel().reason(), QStringLiteral("送信しました。"));
+    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("送信しました。"));
     QCOMPARE(next->savedCount(), 1);
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
-    QTRY_VERIFY(!main.session().NetworkAvailable);
-    main.network().SendOverNetwork();
+    QTRY_VERIFY(!main.workbench().session().NetworkAvailable);
+    main.workbench().network().SendOverNetwork();
     QCOMPARE(r->messages.shown.size(), 2);
-    QCOMPARE(main.panel().reason(), NoNetwork);
+    QCOMPARE(main.workbench().panel().reason(), NoNetwork);
 
     // Codes the window does not know change nothing.
-    main.network().zekonet_Message(500, QStringLiteral("何か"));
+    main.workbench().network().zekonet_Message(500, QStringLiteral("何か"));
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QCOMPARE(r->messages.shown.size(), 2);
-    QVERIFY(!main.session().NetworkAvailable);
+    QVERIFY(!main.workbench().session().NetworkAvailable);
 }
 
 QTEST_MAIN(tst_networksend)

@@ -59,9 +59,8 @@ void tst_networkstate::serverEndsNeverStackBoxes() {
     // During a run: the strip, no box, and the lamp keeps blinking.
     VirtualClock clock;
     ScriptedPump pump(clock);
-    main.setTimeSeams(&clock, &pump);
-    main.store().setEntries(Blinking);
-    main.ChangListBox();
+    main.workbench().setTimeSeams(&clock, &pump);
+    main.workbench().program().reset(Blinking);
     pump.at(300, [&] { teacher->execute(QStringLiteral("quit")); });
     QElapsedTimer real;
     real.start();
@@ -73,16 +72,16 @@ void tst_networkstate::serverEndsNeverStackBoxes() {
         QCoreApplication::processEvents();
         boxesDuringRun = std::max(boxesDuringRun, VisibleBoxes());
         if (strip.isEmpty())
-            strip = main.panel().reason();
-        const int lamp = main.panel().lampColour(0);
+            strip = main.workbench().panel().reason();
+        const int lamp = main.workbench().panel().lampColour(0);
         if (!strip.isEmpty() && lamp != lastLamp)
             ++changesAfter;
         lastLamp = lamp;
-        if ((changesAfter >= 4 || real.elapsed() > 15000) && main.session().RunActive)
-            main.editor().StopRunCommand();
+        if ((changesAfter >= 4 || real.elapsed() > 15000) && main.workbench().session().RunActive)
+            main.workbench().stopRun();
     };
-    main.session().RunActive = true;
-    main.editor().DoFunction(6);
+    main.workbench().session().RunActive = true;
+    main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
     QCOMPARE(strip, ServerEnded);
     QCOMPARE(boxesDuringRun, 0);
@@ -97,10 +96,10 @@ void tst_networkstate::networkStateLabel() {
     // The cause, in the strip and as the box's second line under its first.
     const auto refusal = [&](frmMain& main, RecordingMessages& messages) {
         messages.shown.clear();
-        main.panel().clearReason();
-        main.store().setEntries({program});
-        main.network().SendOverNetwork();
-        const QString cause = main.panel().reason();
+        main.workbench().panel().clearReason();
+        main.workbench().store().setEntries({program});
+        main.workbench().network().SendOverNetwork();
+        const QString cause = main.workbench().panel().reason();
         if (messages.shown.size() != 1 || messages.shown[0].icon != Messages::Icon::Error ||
             messages.shown[0].text != NoNetworkBox + cause)
             return QStringLiteral("(no box with the cause)");
@@ -120,7 +119,7 @@ void tst_networkstate::networkStateLabel() {
         QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
         settings.setValue(QStringLiteral("network/ip_address"), QStringLiteral("127.0.0.1"));
         settings.sync();
-        main.network().updateNetworkState();
+        main.workbench().network().updateNetworkState();
         QVERIFY(label->isVisible());
         QCOMPARE(OneLine(label), QStringLiteral("ネット: つながっていません"));
         QCOMPARE(refusal(main, messages), NotConnected);
@@ -149,13 +148,13 @@ void tst_networkstate::networkStateLabel() {
         client->setClassPassword("not the class password");
         client->session().setRetryDelays(100, 1000);
         MqttNetworkClient* raw = client.get();
-        refused.setNetworkClient(std::move(client));
+        refused.workbench().setNetworkClient(std::move(client));
         refused.show();
         raw->Connect();
         QLabel* refusedLabel = Label(refused, QStringLiteral("lblNetwork"));
         QTRY_COMPARE(OneLine(refusedLabel),
                      QStringLiteral("ネット: このクラスのサーバではありません"));
-        refused.session().NetworkAvailable = false;
+        refused.workbench().session().NetworkAvailable = false;
         QCOMPARE(refusal(refused, messages), QStringLiteral("このクラスのサーバではありません。"));
     }
 
@@ -186,12 +185,12 @@ void tst_networkstate::networkLabelReadsAndTheStripFollows() {
         QTRY_VERIFY2(readable(main, label), qPrintable(QString::number(size)));
     }
     main.chooseWindowSize(0);
-    main.store().setEntries({QStringLiteral("出力  1  ON")});
-    main.network().SendOverNetwork();
-    QCOMPARE(main.panel().reason(), NoNetwork);
+    main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
+    main.workbench().network().SendOverNetwork();
+    QCOMPARE(main.workbench().panel().reason(), NoNetwork);
     r->console->execute(QStringLiteral("open"));
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
-    QCOMPARE(main.panel().reason(), QString());
+    QCOMPARE(main.workbench().panel().reason(), QString());
     QCOMPARE(Label(main, QStringLiteral("lblReason"))->text(), QString());
 }
 

@@ -1,7 +1,7 @@
 // The received-program dialog on the offscreen platform: its layout, the two choices by key
 // and by click, the confirmation before the edited program is given up, and no other way out.
-#include "network/frmMessage.h"
 #include "platform/core/Messages.h"
+#include "platform/frmMessage.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>

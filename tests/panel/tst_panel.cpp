@@ -3,18 +3,15 @@
 // program. The dispatcher, the interpreter, the file operations and the network link are the
 // real ones; only the few things a window does are plain here.
 #include "editor/Dispatcher.h"
-#include "editor/EditorHost.h"
-#include "files/FileHost.h"
-#include "files/FileOperations.h"
+#include "editor/Workbench.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/Session.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
 #include "model/StringTable.h"
-#include "network/NetworkHost.h"
-#include "network/NetworkLink.h"
 #include "panel/PanelModel.h"
+#include "panel/Program.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include <QtTest>
@@ -23,30 +20,27 @@ namespace {
 
 using Picks = QList<QPair<int, int>>; // (window, row); window -1 is the next F1
 
-struct Panel : EditorHost, FileHost, NetworkHost {
+// The workbench on a plain view and the simulated board in virtual time; the window's
+// questions have set answers.
+struct Panel : WorkbenchHost {
     Panel() {
-        programStore.setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("出力  1  OFF")});
-        interp.ChangListBox();
+        bench.setTimeSeams(&clock, &pump);
+        bench.program().reset({QStringLiteral("出力  1  ON"), QStringLiteral("出力  1  OFF")});
         panelModel.SetFunctionCaptions(PanelModel::FirstPage);
         panelModel.ResetPanel(false);
     }
 
-    // EditorHost
-    Messages& messages() override { return recorded; }
-    Interpreter& interpreter() override { return interp; }
-    FileOperations& files() override { return fileOps; }
-    NetworkLink& network() override { return link; }
     QString askFreeTimeInterval() override { return freeTime; }
     void copyToClipboard(const QString& text) override { clipboard = text; }
-    // FileHost
-    PanelModel& panel() override { return panelModel; }
-    ProgramStore& store() override { return programStore; }
-    QWidget* window() override { return nullptr; }
-    FileWindow*& fileWindow() override { return openWindow; }
-    void changListBox() override { interp.ChangListBox(); }
-    void processPending() override { pump.processPending(); }
-    // NetworkHost
-    NetworkClient* client() override { return nullptr; }
+    FileChoice askFileName(FileQuestion, const QString& folder, const QString&) override {
+        return {folder, QString()};
+    }
+    void closeFileQuestion() override {}
+    bool runToolAndWait(const QString&, const QStringList&, const QStringList&) override {
+        return false;
+    }
+    ReceivedAnswer askReceivedProgram(const QString&, int) override { return ReceivedAnswer::Show; }
+    void countReceivedMeanwhile(int) override {}
     void setCaption(const QString&) override {}
     void notice(const QString&) override {}
 
@@ -69,19 +63,16 @@ struct Panel : EditorHost, FileHost, NetworkHost {
         editor.PickChoice(w);
     }
 
-    Session sessionState;
-    ProgramStore programStore;
     MemoryView view;
-    PanelModel panelModel{sessionState, view};
     VirtualClock clock{1000};
     ScriptedPump pump{clock};
     SimulatedBoard board;
     RecordingMessages recorded;
-    Interpreter interp{sessionState, programStore, view, panelModel, board, clock, pump, recorded};
-    FileOperations fileOps{*this};
-    NetworkLink link{panelModel, programStore, fileOps, *this};
-    Dispatcher editor{panelModel, programStore, view, *this};
-    FileWindow* openWindow = nullptr;
+    Workbench bench{view, recorded, board, *this};
+    Session& sessionState = bench.session();
+    ProgramStore& programStore = bench.store();
+    PanelModel& panelModel = bench.panel();
+    Dispatcher& editor = bench.editor();
     QString freeTime;
     QString clipboard;
 };
@@ -200,8 +191,8 @@ private slots:
                 QVERIFY(p.panelModel.offersStop());
                 QVERIFY(!p.panelModel.runMenuShown());
             });
-            p.pump.at(150, [&] { p.editor.StopRunCommand(); });
-            p.editor.StartRunCommand();
+            p.pump.at(150, [&] { p.bench.stopRun(); });
+            p.bench.startRun();
             QVERIFY(tried);
             QVERIFY(!p.panelModel.offersStop());
             QVERIFY(p.panelModel.runMenuShown());
@@ -253,6 +244,23 @@ private slots:
                 p.pick(window, row);
         }
         QCOMPARE(p.programStore.entries(), program);
+    }
+
+    // The program list and its line count follow every change of the program, an undo and a
+    // redo included, with the blank row for the next line at the end.
+    void listFollowsTheProgram() {
+        Panel p;
+        const QStringList before = p.programStore.entries();
+        p.editor.DoFunction(0);
+        p.pick(0, 2);
+        const QStringList after = before + QStringList{LoadResString(303)};
+        QCOMPARE(p.view.rows(), after + QStringList{QString()});
+        QCOMPARE(p.panelModel.listCount(), 3);
+        p.editor.Undo();
+        QCOMPARE(p.view.rows(), before + QStringList{QString()});
+        QCOMPARE(p.panelModel.listCount(), 2);
+        p.editor.Redo();
+        QCOMPARE(p.view.rows(), after + QStringList{QString()});
     }
 
     // A new line fits into an empty entry once there are 20; an insert never does.

@@ -6,7 +6,7 @@
 #include <QLineF>
 #include <QTest>
 
-class TestFlowchart : public QObject {
+class tst_flowchart : public QObject {
     Q_OBJECT
 private slots:
     void boxesAndEdges_data();
@@ -70,7 +70,7 @@ bool Crosses(const QLineF& s, const QRectF& r) {
 
 } // namespace
 
-void TestFlowchart::boxesAndEdges_data() {
+void tst_flowchart::boxesAndEdges_data() {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QString>("kinds"); // T terminal, P process, D decision, M my-command, C circle
     QTest::addColumn<QString>("edges");
@@ -117,7 +117,7 @@ void TestFlowchart::boxesAndEdges_data() {
                              "16>17:0 17>18:0 18>19:0 19>2:-2";
 }
 
-void TestFlowchart::boxesAndEdges() {
+void tst_flowchart::boxesAndEdges() {
     QFETCH(QStringList, lines);
     QFETCH(QString, kinds);
     QFETCH(QString, edges);
@@ -126,7 +126,7 @@ void TestFlowchart::boxesAndEdges() {
     QCOMPARE(Edges(layout), edges);
 }
 
-void TestFlowchart::labels() {
+void tst_flowchart::labels() {
     const FlowchartLayout layout =
         layoutFlowchart({on(1), inputOff(2), count(12, 1), my("REI8.zkw"), time("0.5")});
     QStringList texts;
@@ -143,7 +143,7 @@ void TestFlowchart::labels() {
     QCOMPARE(layout.boxOfLine(6), -1);
 }
 
-void TestFlowchart::geometry_data() {
+void tst_flowchart::geometry_data() {
     QTest::addColumn<QStringList>("lines");
     for (const char* name : {"REI1", "REI2", "REI3", "REI4", "REI5", "REI6", "REI7", "REI8"})
         QTest::newRow(name) << Sample(QLatin1String(name) + QStringLiteral(".zkw"));
@@ -154,7 +154,7 @@ void TestFlowchart::geometry_data() {
 
 // No box on another, no arrow through a box, every arrow square and ending on its target's top,
 // every lane outside the column, and no label on a box or an arrow.
-void TestFlowchart::geometry() {
+void tst_flowchart::geometry() {
     QFETCH(QStringList, lines);
     const FlowchartLayout layout = layoutFlowchart(lines);
     const QRectF page(QPointF(0, 0), layout.size);
@@ -194,5 +194,5 @@ void TestFlowchart::geometry() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestFlowchart)
+QTEST_GUILESS_MAIN(tst_flowchart)
 #include "tst_flowchart.moc"

@@ -1,6 +1,7 @@
 // The splash, the about box and the help viewer, offscreen, and the main window's close
 // during a run.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ClassFolder.h"
@@ -187,7 +188,7 @@ void tst_dialogs::mainWindowCloseDuringRun() {
     frmMain w(&messages, &board);
     VirtualClock clock;
     ScriptedPump pump(clock);
-    w.setTimeSeams(&clock, &pump);
+    w.workbench().setTimeSeams(&clock, &pump);
     w.shortStartUp = shortStartUp;
     int quits = 0;
     w.onQuit = [&quits] { ++quits; };
@@ -195,16 +196,15 @@ void tst_dialogs::mainWindowCloseDuringRun() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // Lamp 1 on for two seconds; the close comes in the middle of the wait.
-    w.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  2  秒"),
-                          QStringLiteral("出力  1  OFF")});
-    w.ChangListBox();
+    w.workbench().program().reset({QStringLiteral("出力  1  ON"), QStringLiteral("時間  2  秒"),
+                                   QStringLiteral("出力  1  OFF")});
     bool closed = false;
     quint16 outputAtClose = 0;
     pump.at(1000, [&] {
         outputAtClose = board.outputWord();
         closed = w.close();
     });
-    w.editor().StartRunCommand();
+    w.workbench().startRun();
 
     QCOMPARE(outputAtClose, quint16(1));
     QCOMPARE(closed, closes);
@@ -212,13 +212,13 @@ void tst_dialogs::mainWindowCloseDuringRun() {
     QCOMPARE(messages.shown.size(), shortStartUp ? 0 : 1);
     if (!shortStartUp)
         QCOMPARE(messages.shown[0].text, QStringLiteral("ゼコ君を終了しますか？"));
-    QCOMPARE(w.session().QuitRequested, closes);
+    QCOMPARE(w.workbench().session().QuitRequested, closes);
     // Stopped in the middle of the wait, or run to the end: lamp 1 is off either way, but only
     // a run that went on reached its third line at two seconds or more.
     QCOMPARE(board.outputWord(), quint16(0));
     if (closes) {
         QVERIFY(pump.elapsed() < 2000);
-        QVERIFY(!w.networkClient());
+        QVERIFY(!w.workbench().networkClient());
     } else {
         QVERIFY(pump.elapsed() >= 2000);
         QCOMPARE(quits, 0);

@@ -1,4 +1,5 @@
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/VirtualClock.h"
 #include "model/ProgramView.h"
@@ -28,14 +29,13 @@ private slots:
         frmMain w(&messages, &board);
         VirtualClock clock;
         ScriptedPump pump(clock);
-        w.setTimeSeams(&clock, &pump);
+        w.workbench().setTimeSeams(&clock, &pump);
         w.show();
 
         // Output 1 on, wait on line 2 until the input comes on, then output 2 on.
-        w.store().setEntries({QStringLiteral("出力  1  ON"),
-                              QStringLiteral("入力 OFF 飛べ  2 行へ"),
-                              QStringLiteral("出力  2  ON")});
-        w.ChangListBox();
+        w.workbench().program().reset({QStringLiteral("出力  1  ON"),
+                                       QStringLiteral("入力 OFF 飛べ  2 行へ"),
+                                       QStringLiteral("出力  2  ON")});
 
         QList<int> outputs;
         board.onOutput = [&outputs](quint16, quint16 value) { outputs << value; };
@@ -44,26 +44,26 @@ private slots:
             // Waiting on line 2: red highlight, lamp 1 and its wires lit, input lamp shown off.
             QCOMPARE(ProgramList(w)->highlight(), Colour::HighlightRun);
             QCOMPARE(ProgramList(w)->currentIndex(), 1);
-            QCOMPARE(w.panel().lampColour(0), Colour::LampOn);
+            QCOMPARE(w.workbench().panel().lampColour(0), Colour::LampOn);
             QCOMPARE(Control<LineControl>(w, QStringLiteral("linOutput1_%1").arg(0))->colourValue(),
                      Colour::LampOn);
             QCOMPARE(Control<LineControl>(w, QStringLiteral("linOutput2_%1").arg(0))->colourValue(),
                      Colour::LampOn);
-            QCOMPARE(w.panel().lampColour(1), Colour::LampOff);
+            QCOMPARE(w.workbench().panel().lampColour(1), Colour::LampOff);
             QVERIFY(Label(w, QStringLiteral("lblInput"))->isVisible());
-            QCOMPARE(w.panel().inputLampColour(), Colour::LampOff);
+            QCOMPARE(w.workbench().panel().inputLampColour(), Colour::LampOff);
             QTest::mouseClick(Label(w, QStringLiteral("lblInput")), Qt::LeftButton);
             QVERIFY(board.input());
             sawRunning = true;
         });
         bool sawInputOn = false;
         pump.onPass = [&] {
-            if (w.panel().inputLampColour() == Colour::LampOn &&
-                w.panel().lampColour(1) == Colour::LampOn)
+            if (w.workbench().panel().inputLampColour() == Colour::LampOn &&
+                w.workbench().panel().lampColour(1) == Colour::LampOn)
                 sawInputOn = true;
         };
 
-        w.editor().StartRunCommand();
+        w.workbench().startRun();
 
         QVERIFY(sawRunning);
         QVERIFY(sawInputOn);
@@ -71,9 +71,9 @@ private slots:
         // Back to idle: blue highlight, lamps off, input lamp hidden, program rows restored.
         QCOMPARE(ProgramList(w)->highlight(), Colour::HighlightIdle);
         for (int i = 0; i < 8; ++i)
-            QCOMPARE(w.panel().lampColour(i), Colour::LampOff);
+            QCOMPARE(w.workbench().panel().lampColour(i), Colour::LampOff);
         QVERIFY(!Label(w, QStringLiteral("lblInput"))->isVisible());
-        QVERIFY(!w.session().RunActive);
+        QVERIFY(!w.workbench().session().RunActive);
         QCOMPARE(ProgramList(w)->rowCount(), 4);
     }
 
@@ -84,7 +84,7 @@ private slots:
         w.show();
         QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
         QVERIFY(!board.input());
-        w.panel().showInputLamp(true);
+        w.workbench().panel().showInputLamp(true);
         QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
         QVERIFY(board.input());
         QTest::mouseClick(Label(w, QStringLiteral("imgIO")), Qt::LeftButton);
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(Label(w, QStringLiteral("lblBoard"))->text(), QStringLiteral("シミュレーション"));
         SimulatedBoard* standIn = SimulatedBoardIn(slot);
         QVERIFY(standIn);
-        w.panel().showInputLamp(true);
+        w.workbench().panel().showInputLamp(true);
         QTest::mouseClick(Label(w, QStringLiteral("lblInput")), Qt::LeftButton);
         QVERIFY(standIn->input());
         // Trying again finds the same missing device: one more message, still the stand-in.
@@ -129,12 +129,12 @@ private slots:
                  QStringLiteral("USB ") + peer.device());
         VirtualClock clock;
         ScriptedPump pump(clock);
-        w.setTimeSeams(&clock, &pump);
+        w.workbench().setTimeSeams(&clock, &pump);
         w.show();
-        w.store().setEntries({QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
-                              QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
-                              QStringLiteral("飛べ  1 行へ")});
-        w.ChangListBox();
+        w.workbench().program().reset(
+            {QStringLiteral("出力  1  ON"), QStringLiteral("時間  0.5  秒"),
+             QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
+             QStringLiteral("飛べ  1 行へ")});
 
         // A box that holds the run is closed after three seconds, so that the test ends.
         int boxesDuringRun = 0;
@@ -142,7 +142,7 @@ private slots:
         watch.setInterval(20);
         QElapsedTimer real;
         connect(&watch, &QTimer::timeout, this, [&] {
-            if (!w.session().RunActive)
+            if (!w.workbench().session().RunActive)
                 return;
             boxesDuringRun = std::max(boxesDuringRun, VisibleBoxes());
             if (real.elapsed() > 3000)
@@ -157,15 +157,15 @@ private slots:
         pump.onPass = [&] {
             QCoreApplication::processEvents();
             if (strip.isEmpty())
-                strip = w.panel().reason();
-            const int lamp = w.panel().lampColour(0);
+                strip = w.workbench().panel().reason();
+            const int lamp = w.workbench().panel().lampColour(0);
             if (!strip.isEmpty() && lamp != lastLamp)
                 ++changesAfter;
             lastLamp = lamp;
-            if ((changesAfter >= 6 || real.elapsed() > 10000) && w.session().RunActive)
-                w.editor().StopRunCommand();
+            if ((changesAfter >= 6 || real.elapsed() > 10000) && w.workbench().session().RunActive)
+                w.workbench().stopRun();
         };
-        w.editor().StartRunCommand();
+        w.workbench().startRun();
         pump.onPass = nullptr;
         watch.stop();
 

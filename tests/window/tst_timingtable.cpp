@@ -2,6 +2,7 @@
 // clock: each program gives the same output words in the same order as the interpreter in
 // virtual time, each within 1 % or 5 ms of its time.
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/PlainPanel.h"
 #include "interpreter/Session.h"
@@ -78,8 +79,7 @@ Timeline Model(const TimingProgram& program, const QString& dataFolder) {
 // The same program in the window: started and stopped with the run command, as F7 does, the
 // button switched by timers.
 Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& program) {
-    w.store().setEntries(program.lines);
-    w.ChangListBox();
+    w.workbench().program().reset(program.lines);
     QElapsedTimer sinceStart;
     QObject context;
     for (int at : program.pressesMs) {
@@ -88,11 +88,11 @@ Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& progra
                            [&board] { board.setInput(false); });
     }
     QTimer::singleShot(program.runMs, Qt::PreciseTimer, &context,
-                       [&w] { w.editor().StopRunCommand(); });
+                       [&w] { w.workbench().stopRun(); });
     Timeline out;
     Record(board, out, [&sinceStart] { return sinceStart.elapsed(); });
     sinceStart.start();
-    w.editor().StartRunCommand(); // returns when the run is over
+    w.workbench().startRun(); // returns when the run is over
     board.onOutput = nullptr;
     board.setInput(false);
     return Before(out, program.runMs);
@@ -138,7 +138,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(WriteTimingFiles(program, folder.path()));
-        w_->session().DataFolder = folder.path();
+        w_->workbench().session().DataFolder = folder.path();
 
         const Timeline model = Model(program, folder.path());
         QVERIFY2(model.size() >= 2, qPrintable(Show(model)));

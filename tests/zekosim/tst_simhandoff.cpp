@@ -1,5 +1,6 @@
 // The real hand-off: Shift+F9 in the main window starts the built simulator on the temporary
 // file, with the class folder in its environment, and waits for it with the window disabled.
+#include "editor/Workbench.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/ClassFolders.h"
@@ -20,18 +21,19 @@ private slots:
         SimulatedBoard board;
         frmMain main(&messages, &board);
         const QString app = root.filePath(QStringLiteral("app folder")) + QDir::separator();
-        main.session().AppFolder = app;
+        main.workbench().session().AppFolder = app;
         // The class folder as the class choice makes it, marked as one of ours.
         const ClassFolderResult classFolder = ChooseClassFolder(app, 1);
         QVERIFY(classFolder.ok);
-        main.session().DataFolder = classFolder.dataFolder;
+        main.workbench().session().DataFolder = classFolder.dataFolder;
         // The built tool in the application folder, where the hand-off looks first.
         QVERIFY(QFile::link(QStringLiteral(ZEKOSIM_PROGRAM), app + QStringLiteral("zekosim")));
         // The my-command lies only in the class folder: the tool finds it through the
         // environment, not beside the temporary file.
-        WriteProgram(main.session().DataFolder + QStringLiteral("/sub.zkw"),
+        WriteProgram(main.workbench().session().DataFolder + QStringLiteral("/sub.zkw"),
                      {Line::on(3), Line::time(1)});
-        main.store().setEntries({Line::on(4), Line::my(QStringLiteral("sub.zkw")), Line::off(4)});
+        main.workbench().store().setEntries(
+            {Line::on(4), Line::my(QStringLiteral("sub.zkw")), Line::off(4)});
         // The simulator runs the program once and closes, writing down what the lights did.
         const QString trace = root.filePath(QStringLiteral("trace.txt"));
         qputenv("ZEKOSIM_RUN_AND_CLOSE", "1");

@@ -112,7 +112,7 @@ int RunTool(const QStringList& arguments, QString* errors = nullptr) {
 
 } // namespace
 
-class TestSimPictures : public QObject {
+class tst_simpictures : public QObject {
     Q_OBJECT
 private slots:
     void chartReadBack_data() {
@@ -206,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSimPictures)
+QTEST_MAIN(tst_simpictures)
 #include "tst_simpictures.moc"

@@ -53,7 +53,7 @@ private:
 
 } // namespace
 
-class TestMicrobitFlash : public QObject {
+class tst_microbitflash : public QObject {
     Q_OBJECT
 private slots:
     void portsByUsbIds_data() {
@@ -171,5 +171,5 @@ private slots:
 #endif
 };
 
-QTEST_MAIN(TestMicrobitFlash)
+QTEST_MAIN(tst_microbitflash)
 #include "tst_microbitflash.moc"

@@ -1,7 +1,7 @@
 // The keys of the choice lists and the way the focus finds an open choice window.
 #include "editor/Dispatcher.h"
-#include "editor/KeyMap.h"
 #include "panel/PanelModel.h"
+#include "shell/KeyMap.h"
 #include <QKeyEvent>
 #include <QListWidget>
 

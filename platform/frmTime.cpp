@@ -1,4 +1,4 @@
-#include "editor/frmTime.h"
+#include "platform/frmTime.h"
 #include "platform/core/Messages.h"
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "network/frmMessage.h"
+#include "platform/frmMessage.h"
 #include "platform/core/Messages.h"
 #include <QCloseEvent>
 #include <QKeyEvent>

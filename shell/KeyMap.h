@@ -10,6 +10,7 @@ class QWidget;
 class ChoiceWindow;
 class Dispatcher;
 class PanelModel;
+class Workbench;
 
 // The controls of the main window whose keys, clicks and focus the key map handles.
 struct PanelControls {
@@ -29,7 +30,7 @@ struct PanelControls {
 class KeyMap : public QObject {
     Q_OBJECT
 public:
-    KeyMap(const PanelControls& controls, PanelModel& panel, Dispatcher& dispatcher);
+    KeyMap(const PanelControls& controls, Workbench& bench);
 
     // The main window's key-down and key-up; true when the key is consumed.
     bool keyDown(const QKeyEvent& event);
@@ -50,6 +51,7 @@ private:
     void restoreFirstPage();
 
     PanelControls controls_;
+    Workbench& bench_;
     PanelModel& panel_;
     Dispatcher& dispatcher_;
 };

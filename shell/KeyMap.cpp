@@ -1,13 +1,14 @@
-#include "editor/KeyMap.h"
+#include "shell/KeyMap.h"
 #include "editor/Dispatcher.h"
+#include "editor/Workbench.h"
 #include "panel/PanelModel.h"
 #include "platform/ChoiceWindow.h"
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 
-KeyMap::KeyMap(const PanelControls& controls, PanelModel& panel, Dispatcher& dispatcher)
-    : controls_(controls), panel_(panel), dispatcher_(dispatcher) {
+KeyMap::KeyMap(const PanelControls& controls, Workbench& bench)
+    : controls_(controls), bench_(bench), panel_(bench.panel()), dispatcher_(bench.editor()) {
     // Every control that can hold the focus shows its keys to the window first; the window
     // itself gets the keys sent to it and those its controls pass up.
     controls_.window->installEventFilter(this);
@@ -99,17 +100,20 @@ bool KeyMap::keyUp(const QKeyEvent& event) {
     bool consumed = true;
     switch (event.key()) {
     case Qt::Key_F7:
-        // With Shift the press was the insert command; the release adds nothing.
-        if (!shift) {
-            panel_.setRunActive(!panel_.runActive());
-            dispatcher_.DoFunction(6);
+        // With Shift the press was the insert command; the release adds nothing. As a code
+        // of its own, the stop also clears the message strip.
+        if (!shift && panel_.runActive()) {
+            panel_.clearReason();
+            bench_.stopRun();
+        } else if (!shift) {
+            bench_.startRun();
         }
         break;
     case Qt::Key_F10:
         dispatcher_.DoFunction(shift ? 19 : 9);
         break;
     case Qt::Key_Escape:
-        dispatcher_.StopRunCommand();
+        bench_.stopRun();
         break;
     case Qt::Key_Alt:
         break; // releasing Alt alone leaves the focus where it was
@@ -134,9 +138,9 @@ void KeyMap::cmdFunction_Click(int i) {
         if (!firstPage)
             dispatcher_.DoFunction(16);
         else if (panel_.offersStop())
-            dispatcher_.StopRunCommand();
+            bench_.stopRun();
         else
-            dispatcher_.StartRunCommand();
+            bench_.startRun();
         return;
     }
     if (firstPage)
