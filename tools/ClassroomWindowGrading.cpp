@@ -7,6 +7,7 @@
 #include "platform/core/InstalledFiles.h"
 #include "tools/ClassroomWindow.h"
 #include "tools/zekosim/Check.h"
+#include "tools/zekosim/CrossingChart.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -185,11 +186,12 @@ int ClassroomWindow::savePictures(const QString& folder) {
         request.ms = a.ms;
         request.file = newest.path;
         request.pressesMs = a.pressesMs;
-        request.chartPath = base + QStringLiteral("_タイムチャート.png");
         QString printed;
         QTextStream out(&printed);
         QTextStream err(&printed);
-        if (!newest.path.isEmpty() && RunCheck(request, out, err) != ExitBadInput)
+        if (!newest.path.isEmpty() &&
+            RunCheckWithChart(request, base + QStringLiteral("_タイムチャート.png"), out, err) !=
+                ExitBadInput)
             ++saved;
         else
             failed.append(name + QStringLiteral("（タイムチャート）"));
