@@ -120,6 +120,7 @@ bool ClassroomWindow::applyAssignment() {
     settings.setValue(QStringLiteral("classroom/seconds"), spnSeconds->value());
     settings.setValue(QStringLiteral("classroom/presses"), PressesText(a.pressesMs));
     grades_.setAssignment(a);
+    showPreview();
     if (!grades_.modelProblem().isEmpty()) {
         complain(QStringLiteral("お手本のプログラムを使えません: ") + grades_.modelProblem());
         return false;
