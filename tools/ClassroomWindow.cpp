@@ -160,9 +160,10 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     split->addWidget(picPreview);
     // The list with its results and the pictures take the larger parts; the columns fit
     // their texts.
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    split->setStretchFactor(2, 3);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 4);
+    split->setSizes({320, 180, 600});
     lstReceived->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lstReceived->header()->setStretchLastSection(true);
     received->addLayout(makeAssignmentRow());

@@ -74,11 +74,13 @@ HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
     note_ = new QLabel;
     note_->setWordWrap(true);
     note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* split = new QSplitter(Qt::Vertical);
+    // The flowchart is tall and narrow, the charts wide: side by side.
+    auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(flowArea_);
     split->addWidget(chartArea_);
     split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 2);
+    split->setSizes({200, 400});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split, 1);
@@ -162,6 +164,7 @@ void HandInPreview::paintCharts(QPainter& painter) const {
     if (top.rows.isEmpty())
         return;
     const TimingChartGeometry g = TimingChartGeometryOf(top, PxPerSecond);
+    painter.scale(ChartZoom, ChartZoom);
     double y = 0;
     if (!chart_.rows.isEmpty()) {
         PaintTimingChart(painter, chart_, g);
@@ -187,7 +190,7 @@ void HandInPreview::sizeSheets() {
         charts = QSizeF(std::max(charts.width(), size.width()),
                         charts.height() + size.height() + (c == &modelChart_ ? CaptionHeight : 0));
     }
-    chartSheet_->setFixedSize(charts.toSize().expandedTo(QSize(1, 1)));
+    chartSheet_->setFixedSize((charts * ChartZoom).toSize().expandedTo(QSize(1, 1)));
     flowSheet_->update();
     chartSheet_->update();
 }

@@ -36,6 +36,7 @@ public:
 
     static constexpr double FlowZoom = 1.2;
     static constexpr double PxPerSecond = 10;
+    static constexpr double ChartZoom = 0.8;
 
 private:
     void paintCharts(QPainter& painter) const;

@@ -325,7 +325,8 @@ void tst_grading::previewShowsThePictures() {
     // Both charts are painted, one under the other.
     QVERIFY(InkOf(flowSheet) > 500);
     QVERIFY(chartSheet->height() >
-            2 * TimingChartGeometryOf(preview->chart(), HandInPreview::PxPerSecond).size.height());
+            2 * HandInPreview::ChartZoom *
+                TimingChartGeometryOf(preview->chart(), HandInPreview::PxPerSecond).size.height());
     QVERIFY(InkOf(chartSheet) > 2000);
 
     // The same program as the model: the two charts step alike.
