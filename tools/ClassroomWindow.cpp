@@ -3,6 +3,7 @@
 #include "model/ClassNames.h"
 #include "network/net/SenderName.h"
 #include "platform/ListBoxEx.h"
+#include "tools/HandInPreview.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -41,7 +42,7 @@ ClassroomWindow::ClassroomWindow(const Options& options, QWidget* parent)
     all->addWidget(lblPupilAddress, 0, Qt::AlignHCenter);
     all->addLayout(middle, 1);
     addControls(all);
-    resize(1000, 740);
+    resize(1280, 800);
     connectControls();
     listAddresses();
     applyAssignment();
@@ -147,6 +148,7 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     QFont programFont(JapaneseFixedFamily());
     programFont.setPointSize(12);
     lstPreview->setFont(programFont);
+    picPreview = new HandInPreview;
     lblFolder = new QLabel;
     lblFolder->setTextInteractionFlags(Qt::TextSelectableByMouse);
     cmdOpenFolder = new QPushButton(QStringLiteral("受信フォルダを開く"));
@@ -155,9 +157,13 @@ QWidget* ClassroomWindow::makeReceivedBox() {
     auto* split = new QSplitter;
     split->addWidget(lstReceived);
     split->addWidget(lstPreview);
-    // The list with its results takes the larger part; the columns fit their texts.
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->addWidget(picPreview);
+    // The list with its results and the pictures take the larger parts; the columns fit
+    // their texts.
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 4);
+    split->setSizes({320, 180, 600});
     lstReceived->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     lstReceived->header()->setStretchLastSection(true);
     received->addLayout(makeAssignmentRow());

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class HandInPreview;
 class ListBoxEx;
 class QCheckBox;
 class QComboBox;
@@ -85,6 +86,7 @@ public:
     QTreeWidget* lstPupils = nullptr;
     QTreeWidget* lstReceived = nullptr;
     ListBoxEx* lstPreview = nullptr;
+    HandInPreview* picPreview = nullptr; // the selected hand-in's flowchart and timing chart
     QComboBox* cboAssignment = nullptr; // "課題なし", "交差点信号機", "時間で比べる"
     QLineEdit* txtModel = nullptr;      // the model program's path
     QPushButton* cmdModel = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/core/InstalledFiles.h"
 #include "tools/ClassroomWindow.h"
 #include "tools/zekosim/Check.h"
+#include "tools/zekosim/CrossingChart.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -119,6 +120,7 @@ bool ClassroomWindow::applyAssignment() {
     settings.setValue(QStringLiteral("classroom/seconds"), spnSeconds->value());
     settings.setValue(QStringLiteral("classroom/presses"), PressesText(a.pressesMs));
     grades_.setAssignment(a);
+    showPreview();
     if (!grades_.modelProblem().isEmpty()) {
         complain(QStringLiteral("お手本のプログラムを使えません: ") + grades_.modelProblem());
         return false;
@@ -185,11 +187,12 @@ int ClassroomWindow::savePictures(const QString& folder) {
         request.ms = a.ms;
         request.file = newest.path;
         request.pressesMs = a.pressesMs;
-        request.chartPath = base + QStringLiteral("_タイムチャート.png");
         QString printed;
         QTextStream out(&printed);
         QTextStream err(&printed);
-        if (!newest.path.isEmpty() && RunCheck(request, out, err) != ExitBadInput)
+        if (!newest.path.isEmpty() &&
+            RunCheckWithChart(request, base + QStringLiteral("_タイムチャート.png"), out, err) !=
+                ExitBadInput)
             ++saved;
         else
             failed.append(name + QStringLiteral("（タイムチャート）"));

@@ -2,6 +2,7 @@
 #include "model/ProgramStore.h"
 #include "platform/ListBoxEx.h"
 #include "tools/ClassroomWindow.h"
+#include "tools/HandInPreview.h"
 #include <QColor>
 #include <QDateTime>
 #include <QDir>
@@ -92,11 +93,17 @@ void ClassroomWindow::showHandIn(const QString& name) {
     item->setToolTip(4, pupil->result.text());
 }
 
-// The same view the pupils have, connectors and all, from its first line.
+// The same view the pupils have, connectors and all, from its first line, and beside it the
+// program's flowchart and the timing chart of the check's run.
 void ClassroomWindow::showPreview() {
     ProgramStore store;
-    if (QTreeWidgetItem* item = lstReceived->currentItem())
+    if (QTreeWidgetItem* item = lstReceived->currentItem()) {
         store.setEntries(item->data(0, Qt::UserRole).toStringList());
+        picPreview->setHandIn(store.entries(), item->data(0, Qt::UserRole + 2).toString(),
+                              grades_.assignment(), grades_.model());
+    } else {
+        picPreview->clear();
+    }
     ChangListBox(store, *lstPreview, false);
     lstPreview->scrollToTop();
     if (lstPreview->rowCount() > 0)

@@ -1,12 +1,14 @@
 // The class server window checks the hand-ins as they arrive: forty pupils of the pupils' own
 // client hand in the table of programs through the window's own Mosquitto, and each row shows
 // its result, against the crossing and then against a model; a pupil who hands in again stays
-// one row; the list for the grade book and the hand-in opened in the simulator.
+// one row; the list for the grade book, the hand-in opened in the simulator and the pictures
+// of the selected hand-in.
 #include "model/ProgramFile.h"
 #include "tests/TestPupil.h"
 #include "tests/classroom/ClassroomFixture.h"
 #include "tests/classroom/GradingPrograms.h"
 #include "tools/ClassroomWindow.h"
+#include "tools/HandInPreview.h"
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -32,6 +34,38 @@ QString PupilName(int i) {
     return QStringLiteral("生徒%1").arg(i + 1, 2, 10, QLatin1Char('0'));
 }
 
+// The earliest time at which a row of one chart steps where the other's does not; -1 when
+// every row steps alike.
+qint64 FirstParting(const TimingChart& a, const TimingChart& b) {
+    qint64 first = -1;
+    for (qsizetype r = 0; r < std::min(a.rows.size(), b.rows.size()); ++r) {
+        const auto& x = a.rows.at(r);
+        const auto& y = b.rows.at(r);
+        for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+            const bool same = i < x.size() && i < y.size() && x.at(i).ms == y.at(i).ms &&
+                              x.at(i).level == y.at(i).level;
+            if (same)
+                continue;
+            const qint64 at = std::min(i < x.size() ? x.at(i).ms : y.at(i).ms,
+                                       i < y.size() ? y.at(i).ms : x.at(i).ms);
+            if (first < 0 || at < first)
+                first = at;
+            break;
+        }
+    }
+    return first;
+}
+
+// How many pixels of the widget's own painting are not white.
+int InkOf(QWidget* sheet) {
+    const QImage image = sheet->grab().toImage();
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += image.pixel(x, y) != qRgb(255, 255, 255);
+    return ink;
+}
+
 } // namespace
 
 class tst_grading : public QObject {
@@ -44,6 +78,7 @@ private slots:
     void handInOpensInTheSimulator();
     void terminalFormChecksAndLists();
     void picturesForTheWorksheet();
+    void previewShowsThePictures();
     void cleanupTestCase();
 
 private:
@@ -242,6 +277,80 @@ void tst_grading::picturesForTheWorksheet() {
     QVERIFY(!QFile::exists(folder.filePath(PupilName(4) + QStringLiteral("_タイムチャート.png"))));
     QVERIFY(
         window_->lblServer->text().contains(PupilName(4) + QStringLiteral("（タイムチャート）")));
+}
+
+// Selecting a hand-in shows that program's flowchart and the chart of its run; with a model,
+// the model's chart in grey under it, the two parting where the check says they do. A program
+// that cannot run has its flowchart and the reason instead of a chart.
+void tst_grading::previewShowsThePictures() {
+    const QList<GradingProgram> table = GradingPrograms();
+    HandInPreview* preview = window_->picPreview;
+    QWidget* flowSheet = preview->findChild<QWidget*>(QStringLiteral("picHandInFlowchart"));
+    QWidget* chartSheet = preview->findChild<QWidget*>(QStringLiteral("picHandInChart"));
+    QVERIFY(flowSheet && chartSheet);
+    window_->txtPresses->clear();
+    window_->cboAssignment->setCurrentIndex(int(Assignment::Kind::Compare));
+    QVERIFY(window_->applyAssignment());
+
+    // The model with a shorter first wait: its own boxes, and A's green off at 3.5 seconds.
+    window_->lstReceived->setCurrentItem(row(PupilName(1)));
+    QVERIFY(preview->running() || !preview->chart().rows.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    const FlowchartLayout shown = preview->flowchart();
+    const FlowchartLayout own = layoutFlowchart(table[1].lines);
+    QCOMPARE(shown.boxes.size(), own.boxes.size());
+    QVERIFY(shown.boxes.size() != layoutFlowchart(table[2].lines).boxes.size());
+    for (qsizetype i = 0; i < own.boxes.size(); ++i) {
+        QCOMPARE(shown.boxes.at(i).kind, own.boxes.at(i).kind);
+        QCOMPARE(shown.boxes.at(i).text, own.boxes.at(i).text);
+    }
+    QCOMPARE(shown.boxes.first().kind, BoxKind::Terminal);
+    QCOMPARE(std::count_if(shown.boxes.begin(), shown.boxes.end(),
+                           [](const FlowBox& b) { return b.kind == BoxKind::Process; }),
+             qsizetype(table[1].lines.size() - 1)); // every line but the jump back
+    QVERIFY(std::any_of(shown.edges.begin(), shown.edges.end(),
+                        [](const FlowEdge& e) { return e.lane < 0; })); // the loop
+    QCOMPARE(preview->chart().rows.size(), 9);
+    QCOMPARE(preview->chart().lengthMs, 120000);
+    QCOMPARE(preview->modelChart().rows.size(), 9);
+    const qint64 parting = FirstParting(preview->chart(), preview->modelChart());
+    QVERIFY2(parting >= 3400 && parting <= 3600, qPrintable(QString::number(parting)));
+    // The model in one grey, the hand-in in the lights' colours.
+    const QList<QColor>& grey = preview->modelChart().colours;
+    QVERIFY(std::all_of(grey.begin(), grey.end(), [](const QColor& c) {
+        return c.red() == c.green() && c.green() == c.blue() && c.red() > 100;
+    }));
+    QVERIFY(preview->chart().colours.contains(QColor(210, 0, 0)));
+    QVERIFY(preview->note().isEmpty());
+    // Both charts are painted, one under the other.
+    QVERIFY(InkOf(flowSheet) > 500);
+    QVERIFY(chartSheet->height() >
+            2 * HandInPreview::ChartZoom *
+                TimingChartGeometryOf(preview->chart(), HandInPreview::PxPerSecond).size.height());
+    QVERIFY(InkOf(chartSheet) > 2000);
+
+    // The same program as the model: the two charts step alike.
+    window_->lstReceived->setCurrentItem(row(PupilName(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QCOMPARE(preview->chart().rows.size(), 9);
+    QCOMPARE(FirstParting(preview->chart(), preview->modelChart()), -1);
+
+    // A line that is no command: the flowchart, no chart, and why.
+    window_->lstReceived->setCurrentItem(row(PupilName(4)));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QCOMPARE(preview->flowchart().boxes.size(), layoutFlowchart(table[4].lines).boxes.size());
+    QVERIFY(preview->chart().rows.isEmpty());
+    QVERIFY2(preview->note().contains(QStringLiteral("こんにちは")), qPrintable(preview->note()));
+
+    // No assignment: the hand-in's chart alone, output 1 on from the start.
+    window_->cboAssignment->setCurrentIndex(int(Assignment::Kind::None));
+    window_->lstReceived->setCurrentItem(row(PupilName(2)));
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QCOMPARE(preview->flowchart().boxes.size(), layoutFlowchart(table[2].lines).boxes.size());
+    QCOMPARE(preview->chart().rows.size(), 9);
+    QVERIFY(preview->modelChart().rows.isEmpty());
+    const auto& first = preview->chart().rows.at(0);
+    QVERIFY(first.size() >= 2 && first.at(1).level == 1 && first.at(1).ms < 500);
 }
 
 void tst_grading::cleanupTestCase() {

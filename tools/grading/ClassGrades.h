@@ -35,6 +35,8 @@ public:
     const Assignment& assignment() const { return assignment_; }
     // Why the model program could not run; "" when it ran or there is none.
     QString modelProblem() const { return model_->problem; }
+    // The model program's run under this assignment (empty without a model).
+    std::shared_ptr<const ModelRun> model() const { return model_; }
 
     // A hand-in: a new version of that pupil's program, checked at once.
     void add(const QDateTime& when, const QString& name, const QStringList& lines,

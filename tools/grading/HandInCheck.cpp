@@ -86,6 +86,8 @@ std::shared_ptr<const ModelRun> RunModel(const Assignment& assignment) {
     if (run.status == ExitBadInput)
         model->problem = QStringLiteral("お手本: ") + run.reason;
     model->lights = std::move(run.lights);
+    model->record = run.summary.record;
+    model->endedMs = run.summary.endedMs;
     return model;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "interpreter/TimingRecord.h"
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -21,6 +22,8 @@ using LightsRecord = QList<std::pair<qint64, quint8>>;
 struct ModelRun {
     QString problem; // why it could not run; "" when it ran
     LightsRecord lights;
+    TimingRecord record; // the lights and the push button, for the model's timing chart
+    qint64 endedMs = 0;  // the time the run was watched to, or the program's own end
 };
 
 struct HandInResult {
