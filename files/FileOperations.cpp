@@ -12,7 +12,6 @@
 #include <QFile>
 
 namespace {
-const QString kErrorTitle = QStringLiteral("エラー");
 constexpr int kLoadButton = 8;
 constexpr int kSaveButton = 9; // F10: "保存" on the first page, "DEL" on the second
 } // namespace
@@ -107,9 +106,8 @@ void FileOperations::SaveToFile() {
             if (SaveProgramFile(choice.path(), program_.store()))
                 program_.markSaved();
             else
-                messages_.show(Messages::Icon::Error, kErrorTitle,
-                               choice.path() +
-                                   QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
+                ShowFileError(messages_, choice.path(),
+                              QStringLiteral("ファイルに保存できませんでした。"));
         }
     }
     panel_.setIdle(kSaveButton);
@@ -119,9 +117,8 @@ void FileOperations::DeleteProgramFile() {
     if (!refusedWhileOpen()) {
         const FileChoice choice = AskFileName(FileQuestion::Delete, QString());
         if (!choice.name.isEmpty() && !QFile::remove(choice.path()))
-            messages_.show(Messages::Icon::Error, kErrorTitle,
-                           choice.path() +
-                               QStringLiteral("\r\n\r\nファイルを削除できませんでした。"));
+            ShowFileError(messages_, choice.path(),
+                          QStringLiteral("ファイルを削除できませんでした。"));
     }
     panel_.setIdle(kSaveButton);
 }

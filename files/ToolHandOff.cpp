@@ -6,6 +6,7 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "panel/PanelModel.h"
+#include "platform/core/FileError.h"
 #include "platform/core/InstalledFiles.h"
 #include "platform/core/Messages.h"
 #include <QDir>
@@ -114,8 +115,8 @@ void ToolHandOff::RunSimulationTool() {
 void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool written) {
     QString failure;
     if (!written) {
-        failure = QDir::toNativeSeparators(tempPath) +
-                  QStringLiteral("\r\n\r\n一時ファイルを書き込めませんでした。");
+        failure = FileErrorText(QDir::toNativeSeparators(tempPath),
+                                QStringLiteral("一時ファイルを書き込めませんでした。"));
     } else {
         const QString program = FindTool(panel_.session().AppFolder, exeName);
         if (program.isEmpty()) {
@@ -126,8 +127,8 @@ void ToolHandOff::runTool(const QString& exeName, const QString& tempPath, bool 
             if (!host_.runToolAndWait(program, {QDir::toNativeSeparators(tempPath)},
                                       {QStringLiteral("ZEKO_DATA_FOLDER=") +
                                        QDir::toNativeSeparators(panel_.session().DataFolder)}))
-                failure = QDir::toNativeSeparators(program) +
-                          QStringLiteral("\r\n\r\nツールを起動できませんでした。");
+                failure = FileErrorText(QDir::toNativeSeparators(program),
+                                        QStringLiteral("ツールを起動できませんでした。"));
         }
     }
     QFile::remove(tempPath);

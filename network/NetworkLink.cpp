@@ -10,6 +10,7 @@
 #include "network/net/NetworkClient.h"
 #include "panel/PanelModel.h"
 #include "panel/Program.h"
+#include "platform/core/FileError.h"
 #include "platform/core/Messages.h"
 
 namespace {
@@ -230,8 +231,7 @@ void NetworkLink::saveReceived(const QStringList& data) {
     if (!choice.name.isEmpty()) {
         // The received text keeps the blank line that ends it on the wire.
         if (!WriteProgramText(choice.path(), ProgramText(data) + CrLf))
-            messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
-                           choice.path() +
-                               QStringLiteral("\r\n\r\nファイルに保存できませんでした。"));
+            ShowFileError(messages_, choice.path(),
+                          QStringLiteral("ファイルに保存できませんでした。"));
     }
 }
