@@ -88,6 +88,20 @@ private:
     }
     // Every row's result matches the table's, against the model or against the crossing.
     bool resultsMatch(bool compare, QString* wrong) const;
+    // Selects a pupil's row and waits until its preview is drawn. The newest hand-in is
+    // selected on arrival, so a late one (a pupil's resent copy) that takes the selection
+    // meanwhile is answered by selecting the row again.
+    bool previewOf(const QString& name) {
+        QTreeWidgetItem* item = row(name);
+        return item && QTest::qWaitFor(
+                           [&] {
+                               if (window_->lstReceived->currentItem() != item)
+                                   window_->lstReceived->setCurrentItem(item);
+                               return window_->lstReceived->currentItem() == item &&
+                                      !window_->picPreview->running();
+                           },
+                           10000);
+    }
 
     QTemporaryDir dir_;
     std::unique_ptr<ClassroomWindow> window_;
@@ -295,7 +309,7 @@ void tst_grading::previewShowsThePictures() {
     // The model with a shorter first wait: its own boxes, and A's green off at 3.5 seconds.
     window_->lstReceived->setCurrentItem(row(PupilName(1)));
     QVERIFY(preview->running() || !preview->chart().rows.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QVERIFY(previewOf(PupilName(1)));
     const FlowchartLayout shown = preview->flowchart();
     const FlowchartLayout own = layoutFlowchart(table[1].lines);
     QCOMPARE(shown.boxes.size(), own.boxes.size());
@@ -330,22 +344,19 @@ void tst_grading::previewShowsThePictures() {
     QVERIFY(InkOf(chartSheet) > 2000);
 
     // The same program as the model: the two charts step alike.
-    window_->lstReceived->setCurrentItem(row(PupilName(0)));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QVERIFY(previewOf(PupilName(0)));
     QCOMPARE(preview->chart().rows.size(), 9);
     QCOMPARE(FirstParting(preview->chart(), preview->modelChart()), -1);
 
     // A line that is no command: the flowchart, no chart, and why.
-    window_->lstReceived->setCurrentItem(row(PupilName(4)));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QVERIFY(previewOf(PupilName(4)));
     QCOMPARE(preview->flowchart().boxes.size(), layoutFlowchart(table[4].lines).boxes.size());
     QVERIFY(preview->chart().rows.isEmpty());
     QVERIFY2(preview->note().contains(QStringLiteral("こんにちは")), qPrintable(preview->note()));
 
     // No assignment: the hand-in's chart alone, output 1 on from the start.
     window_->cboAssignment->setCurrentIndex(int(Assignment::Kind::None));
-    window_->lstReceived->setCurrentItem(row(PupilName(2)));
-    QTRY_VERIFY_WITH_TIMEOUT(!preview->running(), 10000);
+    QVERIFY(previewOf(PupilName(2)));
     QCOMPARE(preview->flowchart().boxes.size(), layoutFlowchart(table[2].lines).boxes.size());
     QCOMPARE(preview->chart().rows.size(), 9);
     QVERIFY(preview->modelChart().rows.isEmpty());
