@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <exception>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace runstep {
@@ -44,22 +45,19 @@ struct PromiseBase {
     void unhandled_exception() { error = std::current_exception(); }
 };
 
-template <class T>
-struct Promise : PromiseBase {
+template <class T> struct Promise : PromiseBase {
     std::optional<T> value;
     void return_value(T v) { value = std::move(v); }
 };
 
-template <>
-struct Promise<void> : PromiseBase {
+template <> struct Promise<void> : PromiseBase {
     void return_void() {}
 };
 } // namespace detail
 
 // One piece of a run: a step, a wait, the run itself. It starts when it is awaited (or given to
 // a Machine) and hands its result to the piece that awaited it.
-template <class T = void>
-class [[nodiscard]] Task {
+template <class T = void> class [[nodiscard]] Task {
 public:
     struct promise_type : detail::Promise<T> {
         Task get_return_object() {
