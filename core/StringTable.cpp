@@ -1,17 +1,12 @@
 #include "core/StringTable.h"
 
+#include "core/Text.h"
+
 #include <map>
 
 namespace core {
 
 namespace {
-
-std::u16string Number(int n) {
-    std::u16string s;
-    for (char c : std::to_string(n))
-        s.push_back(char16_t(c));
-    return s;
-}
 
 // A number written in a two-character field, left-justified: "1 " or "12".
 std::u16string TwoWide(int n) {

@@ -33,7 +33,7 @@ WIDGETS = CORE + ["layout", "platform"]
 
 # folder: (project folders it may include besides its own, Qt modules it may use; None: any)
 MAY_USE = {
-    "core": ([], STD),
+    "core": (["firmware"], STD),  # firmware/: the board image's format, plain C
     "model": (["core", "firmware"], ["Core"]),
     "interpreter": (["core", "model", "platform/core"], ["Core"]),
     "panel": (["core", "model", "interpreter"], ["Core"]),
