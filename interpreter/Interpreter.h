@@ -1,5 +1,8 @@
 #pragma once
+// moc reads the headers a window's header includes and cannot parse <coroutine>'s concepts.
+#ifndef Q_MOC_RUN
 #include "core/RunStep.h"
+#endif
 #include <QString>
 #include <QStringList>
 #include <QVector>

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/RunStep.h"
 
 class Interpreter;
 
