@@ -87,7 +87,7 @@ int Resolve(const std::vector<Line>& lines, int i, std::set<int>& connectors) {
 }
 
 std::u16string CountText(std::u16string_view line) {
-    return u"ｶｳﾝﾀ " + Number(CountField(line).value_or(0)) + u"回";
+    return Concat({u"ｶｳﾝﾀ ", Number(CountField(line).value_or(0)), u"回"});
 }
 
 std::u16string InputText(std::u16string_view line) {
@@ -183,8 +183,8 @@ FlowchartLayout LayoutFlowchart(const std::vector<std::u16string>& lines) {
         }
         const bool count = read[size_t(i)].kind == LineKind::Count;
         const std::u16string times = Number(CountField(lines[size_t(i)]).value_or(0));
-        const std::u16string stay = count ? times + u"回の後" : u"いいえ";
-        const std::u16string jump = count ? times + u"回まで" : u"はい";
+        const std::u16string stay = count ? Concat({times, u"回の後"}) : u"いいえ";
+        const std::u16string jump = count ? Concat({times, u"回まで"}) : u"はい";
         layout.edges.push_back({b, boxAt(i + 1), 0, false, stay, {}, {}});
         layout.edges.push_back({b, boxAt(read[size_t(i)].target), 0, true, jump, {}, {}});
     }

@@ -55,7 +55,8 @@ std::u16string Figure(double x) {
 }
 
 std::u16string Figures(const core::FlowRect& r) {
-    return Figure(r.x) + u' ' + Figure(r.y) + u' ' + Figure(r.width) + u' ' + Figure(r.height);
+    return core::Concat(
+        {Figure(r.x), u" ", Figure(r.y), u" ", Figure(r.width), u" ", Figure(r.height)});
 }
 
 std::u16string_view Text(const char16_t* text, std::size_t units) {
@@ -180,18 +181,19 @@ ZK_EXPORT(zk_board_image) int zk_board_image() {
 // the number of boxes.
 ZK_EXPORT(zk_flowchart) int zk_flowchart() {
     const core::FlowchartLayout layout = core::LayoutFlowchart(program);
-    std::u16string text = u"size " + Figure(layout.width) + u' ' + Figure(layout.height) + u'\n';
-    for (const core::FlowBox& box : layout.boxes) {
-        text += u"box " + std::u16string(1, char16_t(u'0' + int(box.kind))) + u' ' +
-                core::Number(box.line) + u' ' + Figures(box.rect) + u' ' + box.text + u'\n';
-    }
+    std::u16string text =
+        core::Concat({u"size ", Figure(layout.width), u" ", Figure(layout.height), u"\n"});
+    for (const core::FlowBox& box : layout.boxes)
+        text += core::Concat({u"box ", core::Number(int(box.kind)), u" ", core::Number(box.line),
+                              u" ", Figures(box.rect), u" ", box.text, u"\n"});
     for (const core::FlowEdge& edge : layout.edges) {
-        text += u"edge " + core::Number(edge.source) + u' ' + core::Number(edge.target) + u' ' +
-                core::Number(edge.lane) + u' ' + (edge.fromSide ? u"1 " : u"0 ") +
-                Figures(edge.labelRect) + u' ';
+        text += core::Concat({u"edge ", core::Number(edge.source), u" ", core::Number(edge.target),
+                              u" ", core::Number(edge.lane), edge.fromSide ? u" 1 " : u" 0 ",
+                              Figures(edge.labelRect), u" "});
         for (size_t i = 0; i < edge.points.size(); ++i)
-            text += (i ? u";" : u"") + Figure(edge.points[i].x) + u',' + Figure(edge.points[i].y);
-        text += u' ' + edge.label + u'\n';
+            text += core::Concat(
+                {i ? u";" : u"", Figure(edge.points[i].x), u",", Figure(edge.points[i].y)});
+        text += core::Concat({u" ", edge.label, u"\n"});
     }
     SetResult(text);
     return int(layout.boxes.size());

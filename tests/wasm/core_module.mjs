@@ -56,9 +56,10 @@ function lineList(text) {
 }
 
 const table = JSON.parse(execFileSync(driver, ['--programs'], { encoding: 'utf8' }));
-const mine = [];
+const answers = [];
 for (const c of table)
-    dump(c, mine);
+    dump(c, answers);
+const mine = answers.join('\n').split('\n'); // a reason may take two lines
 const native = execFileSync(driver, [], { encoding: 'utf8', maxBuffer: 64 << 20 }).split('\n');
 if (native[native.length - 1] === '')
     native.pop();
