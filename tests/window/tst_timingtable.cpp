@@ -92,7 +92,9 @@ Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& progra
     Timeline out;
     Record(board, out, [&sinceStart] { return sinceStart.elapsed(); });
     sinceStart.start();
-    w.workbench().startRun(); // returns when the run is over
+    w.workbench().startRun(); // the window's timer drives the run
+    while (w.workbench().interpreter().running())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     board.onOutput = nullptr;
     board.setInput(false);
     return Before(out, program.runMs);
