@@ -71,8 +71,10 @@ void Dump(const Case& c) {
             Print(QStringLiteral("unrunnable %1 %2\n").arg(i + 1).arg(Result()));
     const int board = zk_board_image();
     Print(QStringLiteral("board %1 %2\n").arg(board).arg(board ? Result() : ResultHex()));
-    const int boxes = zk_flowchart();
-    Print(QStringLiteral("flowchart %1\n%2").arg(boxes).arg(Result()));
+    for (int loopSymbols = 0; loopSymbols <= 1; ++loopSymbols) {
+        const int boxes = zk_flowchart(loopSymbols);
+        Print(QStringLiteral("flowchart %1 %2\n%3").arg(loopSymbols).arg(boxes).arg(Result()));
+    }
     const int saved = zk_save_file();
     Print(QStringLiteral("save %1 %2\n").arg(saved).arg(saved ? QString() : ResultHex()));
 }

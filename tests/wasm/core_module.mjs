@@ -44,8 +44,10 @@ function dump(c, out) {
             out.push(`unrunnable ${i + 1} ${resultText()}`);
     const board = zk.zk_board_image();
     out.push(`board ${board} ${board ? resultText() : resultHex()}`);
-    const boxes = zk.zk_flowchart();
-    out.push(`flowchart ${boxes}`, ...lineList(resultText()));
+    for (let loopSymbols = 0; loopSymbols <= 1; ++loopSymbols) {
+        const boxes = zk.zk_flowchart(loopSymbols);
+        out.push(`flowchart ${loopSymbols} ${boxes}`, ...lineList(resultText()));
+    }
     const saved = zk.zk_save_file();
     out.push(`save ${saved} ${saved ? '' : resultHex()}`);
 }
