@@ -58,7 +58,9 @@ void Workbench::setNetworkClient(std::unique_ptr<NetworkClient> client) {
 void Workbench::setTimeSeams(Clock* clock, EventPump* pump) {
     clock_ = clock;
     pump_ = pump;
-    interpreter_->setTimeSeams(*clock, *pump);
-    // In virtual time the run is driven at once, inside the call that starts it.
-    interpreter_->setDriver(nullptr);
+    // The workbench's own clock and pump back: the window's timer drives the run again. Any
+    // other (virtual time) drives it at once, inside the call that starts it.
+    const bool own = clock == ownClock_.get() && pump == ownPump_.get();
+    interpreter_->setTimeSeams(*clock, own ? *runPump_ : *pump);
+    interpreter_->setDriver(own ? driver_.get() : nullptr);
 }

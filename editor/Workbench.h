@@ -64,7 +64,8 @@ public:
     // The class network's client, none until one is given; its events go to the network link.
     NetworkClient* networkClient() { return client_.get(); }
     void setNetworkClient(std::unique_ptr<NetworkClient> client);
-    // Lets a test run the workbench in virtual time.
+    // Lets a test run the workbench in virtual time; clock() and pump() given back restore the
+    // window's own.
     void setTimeSeams(Clock* clock, EventPump* pump);
 
 private:

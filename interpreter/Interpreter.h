@@ -50,6 +50,18 @@ public:
     runstep::Wake wake() const { return machine_.wake(); }
     runstep::Wake resume();
 
+    // A my-command's lines as its loader gives them, or why they cannot be had (the message's
+    // path and reason).
+    struct MyCommand {
+        QStringList lines;
+        QString shownPath;
+        QString problem; // "" when the lines are there
+    };
+    using MyCommandLoader = std::function<MyCommand(const QString& name)>;
+    // Where the run gets its my-commands; without one, from the class folder (DataFolder).
+    void setMyCommandLoader(MyCommandLoader loader) { loader_ = std::move(loader); }
+    MyCommand LoadFromClassFolder(const QString& name) const;
+
     // Ends a run from outside it (the quit): end row, flags, lamps, outputs and rebuild,
     // driven at once by the clock and the pump.
     void StopProgram();
@@ -142,6 +154,7 @@ private:
     // The machine the steps ask: the run's, or one that runNow drives.
     runstep::Machine* m_ = &machine_;
     std::function<void()> ended_;
+    MyCommandLoader loader_;
     CallerFrame caller_;
     TimingRecord* record_ = nullptr;
     bool countdownEnabled_ = false;

@@ -11,6 +11,22 @@
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
 
+Interpreter::MyCommand Interpreter::LoadFromClassFolder(const QString& name) const {
+    MyCommand called;
+    const std::optional<QString> file = ClassFilePath(session_.DataFolder, name);
+    if (!file) {
+        // A name that is no plain file of the class folder is refused like a missing file.
+        called.shownPath = ShownClassPath(session_.DataFolder, name);
+        called.problem = QStringLiteral("ファイルが見つかりません。停止します。");
+        return called;
+    }
+    called.shownPath = *file;
+    ProgramStore store;
+    called.problem = LoadProgramFile(*file, store);
+    called.lines = store.entries();
+    return called;
+}
+
 Interpreter::Task<bool> Interpreter::CallMyCommand(QString line) {
     if (panel_.myCommandMode()) {
         messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
@@ -36,18 +52,13 @@ Interpreter::Task<bool> Interpreter::CallMyCommand(QString line) {
     LineCounts.clear();
 
     const QString name = MyCommandName(line);
-    const std::optional<QString> file = ClassFilePath(session_.DataFolder, name);
-    bool loaded = false;
-    if (file) {
-        const QString reason = LoadProgramFile(*file, store_);
-        loaded = reason.isEmpty();
-        if (!loaded)
-            ShowFileError(messages_, *file, reason);
-    } else {
-        // A name that is no plain file of the class folder is refused like a missing file.
-        ShowFileError(messages_, ShownClassPath(session_.DataFolder, name),
-                      QStringLiteral("ファイルが見つかりません。停止します。"));
-    }
+    // The run reads no file itself: the loader gives the my-command's lines, or why not.
+    const MyCommand called = loader_ ? loader_(name) : LoadFromClassFolder(name);
+    const bool loaded = called.problem.isEmpty();
+    if (loaded)
+        store_.setEntries(called.lines);
+    else
+        ShowFileError(messages_, called.shownPath, called.problem);
 
     auto putCallerBack = [this] {
         store_.clear();

@@ -11,19 +11,23 @@ quint32 TimingRecord::now() const {
 }
 
 void TimingRecord::finish() {
-    core_.finish(now());
+    if (core_.running())
+        core_.finish(now());
 }
 
 void TimingRecord::noteOutputs(quint8 word) {
-    core_.noteOutputs(now(), word);
+    if (core_.running())
+        core_.noteOutputs(now(), word);
 }
 
 void TimingRecord::noteInput(bool on) {
-    core_.noteInput(now(), on);
+    if (core_.running())
+        core_.noteInput(now(), on);
 }
 
 qint64 TimingRecord::lengthMs() const {
-    return core_.lengthMs(now());
+    // A finished record may outlive the clock of its run (a check's virtual clock).
+    return core_.lengthMs(core_.running() ? now() : 0);
 }
 
 QList<TimingRecord::Change>
