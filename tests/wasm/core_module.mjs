@@ -50,6 +50,19 @@ function dump(c, out) {
     }
     const saved = zk.zk_save_file();
     out.push(`save ${saved} ${saved ? '' : resultHex()}`);
+    // A pupil's edits: a line picked from the choice list, an insert, a modify and a delete.
+    const choices = zk.zk_choices(301, 15);
+    out.push(`choices ${choices}`, ...lineList(resultText()));
+    const picked = '出力  1  ON';
+    const placed = withBytes(Buffer.from(picked, 'utf16le'),
+                             (p, n) => zk.zk_place_line(p, n / 2));
+    out.push(`place ${placed} ${placed ? resultText() : ''}`);
+    const inserted = zk.zk_insert_line(0);
+    out.push(`insert ${inserted} ${inserted === 1 ? resultText() : ''}`);
+    out.push(`modify ${zk.zk_modify_line(1)}`);
+    out.push(`delete ${zk.zk_delete_line(lines - 1)}`);
+    const edited = zk.zk_rows(0);
+    out.push(`rows ${edited}`, ...lineList(resultText()));
 }
 
 // A list the module ends each entry of with "\n".
