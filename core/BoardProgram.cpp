@@ -177,13 +177,13 @@ BoardProgram CompileBoardProgram(const std::vector<std::u16string>& lines,
     if (parts.size() > 255 || size > ZB_MAX_IMAGE) {
         const std::int64_t limit = std::max<std::int64_t>(
             0, (ZB_MAX_IMAGE - ZB_IMAGE_SIZE(std::int64_t(parts.size()), 0)) / ZB_RECORD_SIZE);
-        const std::u16string name = fileName.empty() ? std::u16string(u"このプログラム")
-                                                     : u"「" + std::u16string(fileName) + u"」";
+        const std::u16string name =
+            fileName.empty() ? std::u16string(u"このプログラム") : Concat({u"「", fileName, u"」"});
         return refuse(std::u16string(), -1,
-                      name + u"はボードに入りきりません。\nマイ命令と合わせて " +
-                          Number(std::int64_t(records.size())) + u" 行 (" + Number(size) +
-                          u" バイト) ありますが、ボードに入るのは " + Number(limit) + u" 行 (" +
-                          Number(ZB_MAX_IMAGE) + u" バイト) までです。");
+                      Concat({name, u"はボードに入りきりません。\nマイ命令と合わせて ",
+                              Number(std::int64_t(records.size())), u" 行 (", Number(size),
+                              u" バイト) ありますが、ボードに入るのは ", Number(limit), u" 行 (",
+                              Number(ZB_MAX_IMAGE), u" バイト) までです。"}));
     }
 
     std::string image;

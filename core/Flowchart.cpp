@@ -1,9 +1,10 @@
-// The boxes of the flowchart and where each one's arrows go; FlowchartRoutes places the lanes.
+// The boxes of the flowchart and where each one's arrows go; FlowchartRoutes.cpp places them.
 #include "core/Flowchart.h"
 
 #include "core/LineGrammar.h"
 #include "core/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -69,25 +70,53 @@ std::vector<Line> ReadLines(const std::vector<std::u16string>& lines) {
     return out;
 }
 
-// Where the flow really goes when it reaches line i: jumps are followed to the first line
+// Where the flow really goes when it reaches each line: jumps are followed to the first line
 // that is a box. Jumps that only go round among themselves stop at a connector, one per circle.
-int Resolve(const std::vector<Line>& lines, int i, std::set<int>& connectors) {
-    std::set<int> seen;
-    for (;;) {
-        if (i < 0 || i >= int(lines.size()) || lines[size_t(i)].step == Step::Ends)
-            return End;
-        if (lines[size_t(i)].step != Step::Jump || connectors.count(i))
-            return i;
-        if (!seen.insert(i).second) {
-            connectors.insert(i);
-            return i;
+// Every line is walked once, so a thousand jumps in a chain cost a thousand steps.
+std::vector<int> ResolveAll(const std::vector<Line>& lines, std::set<int>& connectors) {
+    const int n = int(lines.size());
+    enum State : char { Unseen, OnPath, Done };
+    std::vector<State> state(size_t(n), Unseen);
+    std::vector<int> where(size_t(n), End);
+    std::vector<int> path;
+    for (int start = 0; start < n; ++start) {
+        int i = start;
+        int found = End;
+        for (;;) {
+            if (i < 0 || i >= n || lines[size_t(i)].step == Step::Ends)
+                break;
+            if (state[size_t(i)] == Done) {
+                found = where[size_t(i)];
+                break;
+            }
+            if (lines[size_t(i)].step != Step::Jump) {
+                found = i;
+                break;
+            }
+            if (state[size_t(i)] == OnPath) {
+                connectors.insert(i);
+                found = i;
+                break;
+            }
+            state[size_t(i)] = OnPath;
+            path.push_back(i);
+            i = lines[size_t(i)].target;
         }
-        i = lines[size_t(i)].target;
+        for (int p : path) {
+            state[size_t(p)] = Done;
+            where[size_t(p)] = found;
+        }
+        path.clear();
+        if (state[size_t(start)] != Done) {
+            state[size_t(start)] = Done;
+            where[size_t(start)] = found;
+        }
     }
+    return where;
 }
 
 std::u16string CountText(std::u16string_view line) {
-    return u"ｶｳﾝﾀ " + Number(CountField(line).value_or(0)) + u"回";
+    return Concat({u"ｶｳﾝﾀ ", Number(CountField(line).value_or(0)), u"回"});
 }
 
 std::u16string InputText(std::u16string_view line) {
@@ -127,66 +156,150 @@ double FlowTextWidth(std::u16string_view text) {
     return w * FlowEm;
 }
 
-FlowchartLayout LayoutFlowchart(const std::vector<std::u16string>& lines) {
+namespace {
+
+// A count loop drawn with the loop-limit pair: from line first (its start stands above it) to
+// the count line last, both indices.
+struct Loop {
+    int first;
+    int last;
+};
+
+// The count loops the pair can draw: a count back to a line that is a box, each either
+// inside another or apart from it. Of two that cross, the one met first keeps the pair and
+// the other its diamond.
+std::vector<Loop> LoopsToDraw(const std::vector<Line>& read, const std::vector<int>& resolved) {
+    std::vector<Loop> candidates;
+    for (int i = 0; i < int(read.size()); ++i) {
+        const Line& line = read[size_t(i)];
+        if (line.kind == LineKind::Count && line.step == Step::Decision && line.target >= 0 &&
+            line.target <= i && resolved[size_t(line.target)] == line.target)
+            candidates.push_back({line.target, i});
+    }
+    // Outer loops first among those that start on one line; a stack of the open ones.
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Loop& a, const Loop& b) {
+        return a.first < b.first || (a.first == b.first && a.last > b.last);
+    });
+    std::vector<Loop> open;
+    std::vector<Loop> drawn;
+    for (const Loop& loop : candidates) {
+        while (!open.empty() && open.back().last < loop.first)
+            open.pop_back();
+        if (!open.empty() && open.back().last < loop.last)
+            continue; // it crosses the open one
+        open.push_back(loop);
+        drawn.push_back(loop);
+    }
+    return drawn;
+}
+
+} // namespace
+
+FlowchartLayout LayoutFlowchart(const std::vector<std::u16string>& lines,
+                                const FlowOptions& options) {
     const std::vector<Line> read = ReadLines(lines);
+    const size_t n = read.size();
     std::set<int> connectors;
-    for (int i = 0; i < int(read.size()); ++i)
-        Resolve(read, i, connectors);
+    const std::vector<int> resolved = ResolveAll(read, connectors);
+    const std::vector<Loop> loops =
+        options.loopSymbols ? LoopsToDraw(read, resolved) : std::vector<Loop>{};
+    // The loop starts above each line, outer first, and the count lines that end a loop.
+    std::vector<std::vector<Loop>> startsAt(n);
+    std::vector<bool> endsLoop(n, false);
+    for (const Loop& loop : loops) {
+        startsAt[size_t(loop.first)].push_back(loop);
+        endsLoop[size_t(loop.last)] = true;
+    }
 
     FlowchartLayout layout;
-    std::vector<int> boxOf(read.size(), -1);
+    std::vector<int> boxOf(n, -1);
+    std::vector<int> firstStartOf(n, -1); // the outermost start's box
     layout.boxes.push_back({BoxKind::Terminal, u"はじめ", 0, {}});
-    for (int i = 0; i < int(read.size()); ++i) {
-        const std::u16string& text = lines[size_t(i)];
-        FlowBox box{BoxKind::Process, Simplified(text), i + 1, {}};
-        switch (read[size_t(i)].step) {
+    for (size_t i = 0; i < n; ++i) {
+        const std::u16string& text = lines[i];
+        for (const Loop& loop : startsAt[i]) {
+            if (firstStartOf[i] < 0)
+                firstStartOf[i] = int(layout.boxes.size());
+            const int times = CountField(lines[size_t(loop.last)]).value_or(0);
+            layout.boxes.push_back(
+                {BoxKind::LoopStart, Concat({u"ループ ", Number(times), u"回"}), 0, {}});
+        }
+        FlowBox box{BoxKind::Process, Simplified(text), int(i) + 1, {}};
+        switch (read[i].step) {
         case Step::Ends:
             continue;
         case Step::Jump:
-            if (!connectors.count(i))
+            if (!connectors.count(int(i)))
                 continue;
             box.kind = BoxKind::Connector;
             box.text.clear();
             break;
         case Step::Decision:
             box.kind = BoxKind::Decision;
-            box.text = read[size_t(i)].kind == LineKind::Count ? CountText(text) : InputText(text);
+            box.text = read[i].kind == LineKind::Count ? CountText(text) : InputText(text);
+            if (endsLoop[i]) {
+                box.kind = BoxKind::LoopEnd;
+                box.text = u"ループ端";
+            }
             break;
         case Step::Box:
-            if (read[size_t(i)].kind == LineKind::MyCommand) {
+            if (read[i].kind == LineKind::MyCommand) {
                 box.kind = BoxKind::Predefined;
                 const std::u16string name = MyCommandName(text);
                 box.text = name.empty() ? Simplified(text) : name;
             }
             break;
         }
-        boxOf[size_t(i)] = int(layout.boxes.size());
+        boxOf[i] = int(layout.boxes.size());
         layout.boxes.push_back(box);
     }
     const int endBox = int(layout.boxes.size());
     layout.boxes.push_back({BoxKind::Terminal, u"おわり", 0, {}});
 
-    const auto boxAt = [&](int i) {
-        const int line = Resolve(read, i, connectors);
-        return line == End ? endBox : boxOf[size_t(line)];
+    // The box the flow from line from (an index; -1 for はじめ) comes to when it goes on at line
+    // i: a loop's start when it comes from outside that loop.
+    const auto boxAt = [&](int from, int i) {
+        const int line = i >= 0 && i < int(resolved.size()) ? resolved[size_t(i)] : End;
+        if (line == End)
+            return endBox;
+        int start = firstStartOf[size_t(line)];
+        for (const Loop& loop : startsAt[size_t(line)]) {
+            if (from < loop.first || from > loop.last)
+                return start;
+            ++start;
+        }
+        return boxOf[size_t(line)];
+    };
+    const auto edge = [&layout](int source, int target, std::u16string label, bool fromSide) {
+        FlowEdge e;
+        e.source = source;
+        e.target = target;
+        e.label = std::move(label);
+        e.fromSide = fromSide;
+        layout.edges.push_back(std::move(e));
     };
     for (int b = 0; b < endBox; ++b) {
         const FlowBox& box = layout.boxes[size_t(b)];
         const int i = box.line - 1; // -1 for はじめ: its flow goes on at line 1
-        if (box.kind == BoxKind::Connector) {
-            layout.edges.push_back({b, boxAt(read[size_t(i)].target), 0, false, {}, {}, {}});
-            continue;
+        switch (box.kind) {
+        case BoxKind::LoopStart:
+            edge(b, b + 1, {}, false); // into the loop: the next start, or its first line
+            break;
+        case BoxKind::Connector:
+            edge(b, boxAt(i, read[size_t(i)].target), {}, false);
+            break;
+        case BoxKind::Decision: {
+            const bool count = read[size_t(i)].kind == LineKind::Count;
+            const std::u16string times = Number(CountField(lines[size_t(i)]).value_or(0));
+            edge(b, boxAt(i, i + 1), count ? Concat({times, u"回の後"}) : u"いいえ", false);
+            edge(b, boxAt(i, read[size_t(i)].target), count ? Concat({times, u"回まで"}) : u"はい",
+                 true);
+            break;
         }
-        if (box.kind != BoxKind::Decision) {
-            layout.edges.push_back({b, boxAt(i + 1), 0, false, {}, {}, {}});
-            continue;
+        default: // the loop's end goes on after the loop, as every box goes on to the next line
+            edge(b, boxAt(i, i + 1), {}, false);
+            break;
         }
-        const bool count = read[size_t(i)].kind == LineKind::Count;
-        const std::u16string times = Number(CountField(lines[size_t(i)]).value_or(0));
-        const std::u16string stay = count ? times + u"回の後" : u"いいえ";
-        const std::u16string jump = count ? times + u"回まで" : u"はい";
-        layout.edges.push_back({b, boxAt(i + 1), 0, false, stay, {}, {}});
-        layout.edges.push_back({b, boxAt(read[size_t(i)].target), 0, true, jump, {}, {}});
     }
     PlaceFlowchart(layout);
     return layout;

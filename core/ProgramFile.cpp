@@ -10,8 +10,8 @@ std::u16string MissingFileReason() {
 }
 
 std::u16string TooLargeReason() {
-    return u"ファイルが大きすぎます（プログラムは " + Number(MaxProgramFileLines) + u" 行、" +
-           Number(MaxProgramFileBytes / 1024) + u"KB まで）。停止します。";
+    return Concat({u"ファイルが大きすぎます（プログラムは ", Number(MaxProgramFileLines), u" 行、",
+                   Number(MaxProgramFileBytes / 1024), u"KB まで）。停止します。"});
 }
 
 // A comma, a quote or spaces in front are part of the entry (a my-command file name may hold a

@@ -9,7 +9,7 @@ namespace core {
 inline constexpr int MaxProgramLines = 20;
 
 // The index of the first empty entry (a placeholder the next entered line fills), or -1. Works
-// on any list of texts that say whether they are empty.
+// on any list of texts with a size (the Qt edge's list too).
 template <class Entries> int FirstEmpty(const Entries& entries) {
     for (int i = 0; i < int(entries.size()); ++i)
         if (entries[i].size() == 0)
@@ -25,11 +25,12 @@ template <class Entries> bool IsFull(const Entries& entries) {
 // The editor's changes to the entries, as a pick makes them. Each says whether it was made; a
 // change that would make the program longer than twenty lines is refused (FullReason says
 // why to the pupil), and one naming no entry does nothing.
-bool PlaceLine(std::vector<std::u16string>& entries,
-               std::u16string text); // the first empty entry, or a new one
-bool ModifyLine(std::vector<std::u16string>& entries, int index); // empties it for the next line
+// PlaceLine fills the first empty entry, or adds one; ModifyLine empties an entry for the next
+// line; InsertLine puts an empty entry before one.
+bool PlaceLine(std::vector<std::u16string>& entries, std::u16string text);
+bool ModifyLine(std::vector<std::u16string>& entries, int index);
 bool DeleteLine(std::vector<std::u16string>& entries, int index);
-bool InsertLine(std::vector<std::u16string>& entries, int index); // an empty entry before it
+bool InsertLine(std::vector<std::u16string>& entries, int index);
 const std::u16string& FullReason();
 
 struct ProgramRows {

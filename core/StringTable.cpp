@@ -16,17 +16,6 @@ std::u16string TwoWide(int n) {
     return s;
 }
 
-// Three pieces joined; appended one by one, which GCC 12 at -O3 does not mistake for an
-// overlapping copy as it does "literal" + string.
-std::u16string Join(std::u16string_view a, std::u16string_view b, std::u16string_view c = {}) {
-    std::u16string s;
-    s.reserve(a.size() + b.size() + c.size());
-    s.append(a);
-    s.append(b);
-    s.append(c);
-    return s;
-}
-
 // The table is built once, on first use; it never changes afterwards.
 std::map<int, std::u16string> BuildTable() {
     std::map<int, std::u16string> t;
@@ -39,26 +28,26 @@ std::map<int, std::u16string> BuildTable() {
         t[201 + i] = page2[i];
     }
     for (int n = 1; n <= 8; ++n) {
-        t[300 + n] = Join(u"出力  ", Number(n), u"  ON");
-        t[308 + n] = Join(u"出力  ", Number(n), u"  OFF");
+        t[300 + n] = Concat({u"出力  ", Number(n), u"  ON"});
+        t[308 + n] = Concat({u"出力  ", Number(n), u"  OFF"});
     }
     t[401] = u"時間  0.5  秒";
     for (int n = 1; n <= 15; ++n)
-        t[401 + n] = Join(u"時間  ", TwoWide(n), u" 秒");
+        t[401 + n] = Concat({u"時間  ", TwoWide(n), u" 秒"});
     t[417] = u"時間  20 秒";
     t[418] = u"時間  30 秒";
     t[419] = u"時間  40 秒";
     t[420] = u"時間  自由";
     for (int n = 1; n <= 15; ++n)
-        t[500 + n] = Join(u"ｶｳﾝﾀ ", TwoWide(n), u"回");
+        t[500 + n] = Concat({u"ｶｳﾝﾀ ", TwoWide(n), u"回"});
     const int bigCounts[] = {20, 30, 40, 50, 99};
     for (int i = 0; i < 5; ++i)
-        t[516 + i] = Join(u"ｶｳﾝﾀ ", Number(bigCounts[i]), u"回");
+        t[516 + i] = Concat({u"ｶｳﾝﾀ ", Number(bigCounts[i]), u"回"});
     for (int n = 1; n <= 20; ++n) {
-        t[600 + n] = Join(u"飛べ  ", TwoWide(n), u"行へ");
-        t[700 + n] = Join(u" ", TwoWide(n), u" 行目を修正する");
-        t[900 + n] = Join(u" ", TwoWide(n), u" 行目を削除する");
-        t[1000 + n] = Join(u" ", TwoWide(n), u" 行目の前に挿入");
+        t[600 + n] = Concat({u"飛べ  ", TwoWide(n), u"行へ"});
+        t[700 + n] = Concat({u" ", TwoWide(n), u" 行目を修正する"});
+        t[900 + n] = Concat({u" ", TwoWide(n), u" 行目を削除する"});
+        t[1000 + n] = Concat({u" ", TwoWide(n), u" 行目の前に挿入"});
     }
     t[801] = u"入力 ON";
     t[802] = u"入力 OFF";

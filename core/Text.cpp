@@ -9,4 +9,11 @@ std::u16string Number(std::int64_t n) {
     return s;
 }
 
+std::u16string Concat(std::initializer_list<std::u16string_view> pieces) {
+    std::u16string s;
+    for (std::u16string_view piece : pieces)
+        s.append(piece);
+    return s;
+}
+
 } // namespace core

@@ -55,7 +55,8 @@ std::u16string Figure(double x) {
 }
 
 std::u16string Figures(const core::FlowRect& r) {
-    return Figure(r.x) + u' ' + Figure(r.y) + u' ' + Figure(r.width) + u' ' + Figure(r.height);
+    return core::Concat(
+        {Figure(r.x), u" ", Figure(r.y), u" ", Figure(r.width), u" ", Figure(r.height)});
 }
 
 std::u16string_view Text(const char16_t* text, std::size_t units) {
@@ -173,26 +174,33 @@ ZK_EXPORT(zk_board_image) int zk_board_image() {
     return 0;
 }
 
-// The flowchart's layout, one line each: "size W H", then every box "box KIND LINE X Y W H TEXT"
-// (KIND: 0 terminal, 1 process, 2 decision, 3 my-command, 4 connector; LINE 0 for はじめ and
-// おわり), then every arrow "edge SOURCE TARGET LANE SIDE X Y W H POINTS LABEL" (SIDE 1 when
-// it leaves a decision by its corner; X Y W H the label's place; POINTS "x,y;x,y;..."). Gives
-// the number of boxes.
-ZK_EXPORT(zk_flowchart) int zk_flowchart() {
-    const core::FlowchartLayout layout = core::LayoutFlowchart(program);
-    std::u16string text = u"size " + Figure(layout.width) + u' ' + Figure(layout.height) + u'\n';
-    for (const core::FlowBox& box : layout.boxes) {
-        text += u"box " + std::u16string(1, char16_t(u'0' + int(box.kind))) + u' ' +
-                core::Number(box.line) + u' ' + Figures(box.rect) + u' ' + box.text + u'\n';
-    }
-    for (const core::FlowEdge& edge : layout.edges) {
-        text += u"edge " + core::Number(edge.source) + u' ' + core::Number(edge.target) + u' ' +
-                core::Number(edge.lane) + u' ' + (edge.fromSide ? u"1 " : u"0 ") +
-                Figures(edge.labelRect) + u' ';
-        for (size_t i = 0; i < edge.points.size(); ++i)
-            text += (i ? u";" : u"") + Figure(edge.points[i].x) + u',' + Figure(edge.points[i].y);
-        text += u' ' + edge.label + u'\n';
-    }
+// The flowchart's layout (with loopSymbols, count loops as the loop-limit pair), one line each:
+// "size W H", then every box "box KIND LINE X Y W H TEXT" (KIND: 0 terminal, 1 process,
+// 2 decision, 3 my-command, 4 connector, 5 loop start, 6 loop end; LINE 0 for はじめ, おわり and
+// a loop's start), then every arrow "edge SOURCE TARGET LANE SIDE CONNECTOR X Y W H POINTS
+// BRIDGES LABEL" (SIDE 1 when it leaves a decision by its corner; CONNECTOR the number of its
+// circles, 0 for none; X Y W H the label's place; POINTS and BRIDGES "x,y;x,y;...", BRIDGES "-"
+// for none). Gives the number of boxes.
+ZK_EXPORT(zk_flowchart) int zk_flowchart(int loopSymbols) {
+    const core::FlowchartLayout layout =
+        core::LayoutFlowchart(program, core::FlowOptions{loopSymbols != 0});
+    const auto points = [](const auto& list) {
+        std::u16string text;
+        for (size_t i = 0; i < list.size(); ++i)
+            text += core::Concat({i ? u";" : u"", Figure(list[i].x), u",", Figure(list[i].y)});
+        return text.empty() ? std::u16string(u"-") : text;
+    };
+    std::u16string text =
+        core::Concat({u"size ", Figure(layout.width), u" ", Figure(layout.height), u"\n"});
+    for (const core::FlowBox& box : layout.boxes)
+        text += core::Concat({u"box ", core::Number(int(box.kind)), u" ", core::Number(box.line),
+                              u" ", Figures(box.rect), u" ", box.text, u"\n"});
+    for (const core::FlowEdge& edge : layout.edges)
+        text += core::Concat({u"edge ", core::Number(edge.source), u" ", core::Number(edge.target),
+                              u" ", core::Number(edge.lane), edge.fromSide ? u" 1 " : u" 0 ",
+                              core::Number(edge.connector), u" ", Figures(edge.labelRect), u" ",
+                              points(edge.points), u" ", points(edge.bridges), u" ", edge.label,
+                              u"\n"});
     SetResult(text);
     return int(layout.boxes.size());
 }

@@ -20,5 +20,5 @@ int zk_delete_line(int index);
 int zk_insert_line(int index);
 int zk_unrunnable(int index);
 int zk_board_image();
-int zk_flowchart();
+int zk_flowchart(int loopSymbols);
 }

@@ -20,7 +20,7 @@ std::optional<QString> Converted(const char* from, const char* to, QByteArray in
     size_t outLeft = size_t(out.size());
     const size_t done = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
-    if (done == size_t(-1) || inLeft != 0)
+    if (done == size_t(-1) || inLeft != 0 || outLeft == size_t(out.size()))
         return std::nullopt;
     out.truncate(out.size() - qsizetype(outLeft));
     return QString::fromLatin1(out.toHex());
@@ -67,7 +67,7 @@ void tst_cp932::everyCharacterReadsAsTheConverterReadsIt() {
 }
 
 // Every character of the basic plane beyond 7F (U+FFFD aside): written with the converter's
-// code, or refused where the converter has none.
+// code, or refused where the converter has none or only a near character's.
 void tst_cp932::everyCharacterWritesAsTheConverterWritesIt() {
     if (!Converted("UTF-16BE", "WINDOWS-31J", QByteArray("\0a", 2)))
         QSKIP("the C library has no WINDOWS-31J converter here");
@@ -75,13 +75,18 @@ void tst_cp932::everyCharacterWritesAsTheConverterWritesIt() {
     for (int u = 0x80; u <= 0xFFFF; ++u) {
         if ((u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFD)
             continue;
-        const QByteArray utf16be{char(u >> 8), char(u & 0xFF)};
+        QByteArray utf16be;
+        utf16be.append(char(u >> 8)).append(char(u & 0xFF));
         const std::optional<QString> expected = Converted("UTF-16BE", "WINDOWS-31J", utf16be);
         const std::optional<QByteArray> got = EncodeCp932(QString(QChar(char16_t(u))));
-        // The converter writes some characters below 100 as they stand (80, A0, FD to FF are no
-        // characters of the code page for the program), and these become no code here.
-        if (expected && expected->size() == 2 && u < 0x100 && expected->toUShort(nullptr, 16) == u)
+        // The converter also writes a few characters as a near one (U+00A5 as "\\", U+00A2 as
+        // "￠", U+2014 as "―"), which would read back as another character; a file is never
+        // written so: such a character has no form here.
+        if (expected && !got) {
+            const QString readBack = DecodeCp932(QByteArray::fromHex(expected->toLatin1()));
+            QVERIFY2(readBack != QString(QChar(char16_t(u))), qPrintable(QString::number(u, 16)));
             continue;
+        }
         QVERIFY2(bool(got) == bool(expected), qPrintable(QString::number(u, 16)));
         if (got) {
             QCOMPARE(QString::fromLatin1(got->toHex()), *expected);

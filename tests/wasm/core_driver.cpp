@@ -71,10 +71,24 @@ void Dump(const Case& c) {
             Print(QStringLiteral("unrunnable %1 %2\n").arg(i + 1).arg(Result()));
     const int board = zk_board_image();
     Print(QStringLiteral("board %1 %2\n").arg(board).arg(board ? Result() : ResultHex()));
-    const int boxes = zk_flowchart();
-    Print(QStringLiteral("flowchart %1\n%2").arg(boxes).arg(Result()));
+    for (int loopSymbols = 0; loopSymbols <= 1; ++loopSymbols) {
+        const int boxes = zk_flowchart(loopSymbols);
+        Print(QStringLiteral("flowchart %1 %2\n%3").arg(loopSymbols).arg(boxes).arg(Result()));
+    }
     const int saved = zk_save_file();
     Print(QStringLiteral("save %1 %2\n").arg(saved).arg(saved ? QString() : ResultHex()));
+    // A pupil's edits: a line picked from the choice list, an insert, a modify and a delete.
+    const int choices = zk_choices(301, 15);
+    Print(QStringLiteral("choices %1\n%2").arg(choices).arg(Result()));
+    const std::u16string picked = u"出力  1  ON";
+    const int placed = zk_place_line(picked.data(), picked.size());
+    Print(QStringLiteral("place %1 %2\n").arg(placed).arg(placed ? Result() : QString()));
+    const int inserted = zk_insert_line(0);
+    Print(QStringLiteral("insert %1 %2\n").arg(inserted).arg(inserted == 1 ? Result() : QString()));
+    Print(QStringLiteral("modify %1\n").arg(zk_modify_line(1)));
+    Print(QStringLiteral("delete %1\n").arg(zk_delete_line(lines - 1)));
+    const int edited = zk_rows(0);
+    Print(QStringLiteral("rows %1\n%2").arg(edited).arg(Result()));
 }
 
 } // namespace

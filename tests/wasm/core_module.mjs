@@ -44,10 +44,25 @@ function dump(c, out) {
             out.push(`unrunnable ${i + 1} ${resultText()}`);
     const board = zk.zk_board_image();
     out.push(`board ${board} ${board ? resultText() : resultHex()}`);
-    const boxes = zk.zk_flowchart();
-    out.push(`flowchart ${boxes}`, ...lineList(resultText()));
+    for (let loopSymbols = 0; loopSymbols <= 1; ++loopSymbols) {
+        const boxes = zk.zk_flowchart(loopSymbols);
+        out.push(`flowchart ${loopSymbols} ${boxes}`, ...lineList(resultText()));
+    }
     const saved = zk.zk_save_file();
     out.push(`save ${saved} ${saved ? '' : resultHex()}`);
+    // A pupil's edits: a line picked from the choice list, an insert, a modify and a delete.
+    const choices = zk.zk_choices(301, 15);
+    out.push(`choices ${choices}`, ...lineList(resultText()));
+    const picked = '出力  1  ON';
+    const placed = withBytes(Buffer.from(picked, 'utf16le'),
+                             (p, n) => zk.zk_place_line(p, n / 2));
+    out.push(`place ${placed} ${placed ? resultText() : ''}`);
+    const inserted = zk.zk_insert_line(0);
+    out.push(`insert ${inserted} ${inserted === 1 ? resultText() : ''}`);
+    out.push(`modify ${zk.zk_modify_line(1)}`);
+    out.push(`delete ${zk.zk_delete_line(lines - 1)}`);
+    const edited = zk.zk_rows(0);
+    out.push(`rows ${edited}`, ...lineList(resultText()));
 }
 
 // A list the module ends each entry of with "\n".
@@ -56,9 +71,10 @@ function lineList(text) {
 }
 
 const table = JSON.parse(execFileSync(driver, ['--programs'], { encoding: 'utf8' }));
-const mine = [];
+const answers = [];
 for (const c of table)
-    dump(c, mine);
+    dump(c, answers);
+const mine = answers.join('\n').split('\n'); // a reason may take two lines
 const native = execFileSync(driver, [], { encoding: 'utf8', maxBuffer: 64 << 20 }).split('\n');
 if (native[native.length - 1] === '')
     native.pop();
