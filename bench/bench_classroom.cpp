@@ -159,6 +159,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the window did not connect\n");
         return 1;
     }
+    // The teacher opens the network: a closed one takes no hand-ins.
+    window.console()->setNetworkOpen(true);
     std::printf("class server window, QPA %s, pupils in a child process\n",
                 qPrintable(QGuiApplication::platformName()));
     for (const int n : {1, ClassSize}) {

@@ -91,7 +91,7 @@ void tst_classroomlink::sendOutcomes_data() {
 void tst_classroomlink::sendOutcomes() {
     QFETCH(QStringList, lines);
     QFETCH(SendOutcome, outcome);
-    auto teacher = console(14, {}, 100);
+    auto teacher = console(14, {}, 100, true);
     Pupil p = pupil(14);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
     p.client->SendProgram(lines);
