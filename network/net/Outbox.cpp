@@ -109,14 +109,18 @@ void Outbox::load() {
 
 bool Outbox::add(int classNumber, const ClassProtocol::Program& program, qint64 queued) {
     entries_.append({program.handIn, classNumber, queued, int(program.lines.size())});
+    if (folder_.isEmpty()) {
+        unwritten_.insert(program.handIn, program);
+        return true;
+    }
     QJsonObject object = QJsonDocument::fromJson(ClassProtocol::EncodeProgram(program)).object();
     object.insert(QStringLiteral("class"), classNumber);
     object.insert(QStringLiteral("queued"), double(queued));
     // Written whole or not at all: a new file renamed onto the name.
     QSaveFile file(path(program.handIn));
-    const bool written =
-        !folder_.isEmpty() && QDir().mkpath(folder_) && file.open(QIODevice::WriteOnly) &&
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 && file.commit();
+    const bool written = QDir().mkpath(folder_) && file.open(QIODevice::WriteOnly) &&
+                         file.write(QJsonDocument(object).toJson(QJsonDocument::Compact)) >= 0 &&
+                         file.commit();
     if (!written)
         unwritten_.insert(program.handIn, program);
     return written;

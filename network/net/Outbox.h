@@ -30,12 +30,13 @@ public:
         int lines = 0;
     };
 
-    // The folder is made on the first write; "" keeps the hand-ins in memory only.
+    // The folder is made on the first write; "" keeps the hand-ins in memory only, as asked.
     explicit Outbox(const QString& folder = {}) : folder_(folder) {}
     void setFolder(const QString& folder);
     QString folder() const { return folder_; }
 
-    // False when the file could not be written; the hand-in is held in memory all the same.
+    // False when the folder is set but the file could not be written; the hand-in is held in
+    // memory all the same.
     bool add(int classNumber, const ClassProtocol::Program& program, qint64 queued);
     // True when the hand-in was waiting here.
     bool remove(const QString& handIn);

@@ -104,7 +104,7 @@ void tst_classroomlink::sendOutcomes() {
 // No server, a server that does not answer, and a second send too soon: each is said within
 // five seconds, and a refused send does not count for the pause.
 void tst_classroomlink::sendOutcomesWithoutTheServer() {
-    auto teacher = console(14, {}, 100);
+    auto teacher = console(14, {}, 100, true);
     Pupil p = pupil(14);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
     p.client->setSendInterval(3000);

@@ -292,7 +292,7 @@ void tst_receipts::outboxKeepsToTheServersLimit() {
     next.setClassPassword(broker_.classPassword());
     next.Connect();
     QTRY_COMPARE_WITH_TIMEOUT(archived(n).size(), 9, 15000);
-    QCOMPARE(next.undelivered(), 0);
+    QTRY_COMPARE(next.undelivered(), 0);
     QVERIFY(delivery.size() >= 9);
     QCOMPARE(next.handInLimit(), (HandInLimit{3, 1500}));
     for (const QList<QVariant>& line : said)
