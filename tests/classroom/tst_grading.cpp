@@ -264,6 +264,9 @@ void tst_grading::terminalFormChecksAndLists() {
         return QString::fromUtf8(output).contains(text);
     };
     QTRY_VERIFY2_WITH_TIMEOUT(said(QStringLiteral("に接続しました")), output.constData(), 10000);
+    // Started closed: the teacher opens the network for the hand-ins.
+    console.write("open\n");
+    QTRY_VERIFY(said(QStringLiteral("ネットワークを使用可能にしました。")));
     const QList<GradingProgram> table = GradingPrograms();
     for (int i = 0; i < table.size(); ++i)
         pupils_[size_t(i)].client->SendProgram(table.at(i).lines);
