@@ -12,11 +12,11 @@
 #include "tests/network/broker_helper.h"
 #include "tools/ClassroomWindow.h"
 #include <QApplication>
-#include <QPushButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
