@@ -38,7 +38,7 @@ void NetworkLink::connectClient(NetworkClient* client) {
 }
 
 void NetworkLink::updateDelivery() {
-    panel_.setUndelivered(client_ && client_->undelivered() > 0);
+    panel_.setUndelivered(client_ ? client_->undelivered() : 0);
 }
 
 // Not connected: the server's answer to the login, when there was one, says why.

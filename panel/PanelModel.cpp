@@ -207,16 +207,19 @@ void PanelModel::setNetworkState(NetworkState state) {
     emit networkChanged();
 }
 
-void PanelModel::setUndelivered(bool on) {
-    if (on == undelivered_)
+void PanelModel::setUndelivered(int count) {
+    if (count == undelivered_)
         return;
-    undelivered_ = on;
+    undelivered_ = count;
     emit networkChanged();
 }
 
 QString PanelModel::networkLabel() const {
     const QString waiting =
-        undelivered_ ? QStringLiteral("（先生にまだ届いていません）") : QString();
+        undelivered_ > 1
+            ? QStringLiteral("（先生にまだ届いていません・あと %1 件）").arg(undelivered_)
+        : undelivered_ ? QStringLiteral("（先生にまだ届いていません）")
+                       : QString();
     switch (networkState_) {
     case NetworkState::NotConnected:
         return QStringLiteral("ネット: つながっていません") + waiting;

@@ -100,9 +100,9 @@ public:
     enum class NetworkState { Hidden, NotConnected, WrongPassword, NotThisClass, Closed, Open };
     NetworkState networkState() const { return networkState_; }
     void setNetworkState(NetworkState state);
-    // Whether a program handed in still waits for the teacher's receipt; the label says so.
-    bool undelivered() const { return undelivered_; }
-    void setUndelivered(bool on);
+    // How many hand-ins wait for the teacher's receipt; the label counts them from two on.
+    int undelivered() const { return undelivered_; }
+    void setUndelivered(int count);
     // "ネット: ..." for the label; "" while hidden.
     QString networkLabel() const;
 
@@ -185,6 +185,6 @@ private:
     bool inputWire_ = false;
     bool inputShown_ = false;
     NetworkState networkState_ = NetworkState::Hidden;
-    bool undelivered_ = false;
+    int undelivered_ = 0;
     std::array<bool, ToolCodes.size()> toolsAvailable_{true, true, true};
 };

@@ -133,7 +133,9 @@ void ClassroomConsole::start() {
 void ClassroomConsole::announceServer() {
     if (session_.isConnected())
         session_.publish(Topic(options_.classNumber, Channel::Server),
-                         EncodeServerStatus(ServerRunning, options_.description), true);
+                         EncodeServerStatus(ServerRunning, options_.description,
+                                            {options_.programsPerMinute, options_.limitMs}),
+                         true);
 }
 
 void ClassroomConsole::announceNetwork() {
@@ -314,10 +316,10 @@ bool ClassroomConsole::withinLimit(const QString& clientId) {
     if (quotas_.size() > 10000) {
         // Connections long gone do not pile up.
         for (auto it = quotas_.begin(); it != quotas_.end();)
-            it = now - it->since >= 60000 ? quotas_.erase(it) : std::next(it);
+            it = now - it->since >= options_.limitMs ? quotas_.erase(it) : std::next(it);
     }
     Quota& quota = quotas_[clientId];
-    if (quota.taken == 0 || now - quota.since >= 60000)
+    if (quota.taken == 0 || now - quota.since >= options_.limitMs)
         quota = Quota{now, 0, false, quota.name};
     if (quota.taken < options_.programsPerMinute) {
         ++quota.taken;
@@ -361,6 +363,15 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
     if (!handIn.isEmpty() && archive_.hasHandIn(handIn)) {
         // Sent again because the receipt went astray: answered again, kept once.
         sendReceipt(clientId, handIn);
+        return;
+    }
+    // Closed is closed: nothing new is kept, relayed or confirmed, and the pupil hears why.
+    if (!networkOpen_) {
+        say(QStringLiteral("%1 さんのプログラムを受け取りませんでした（ネットワークが使用不可）。")
+                .arg(PupilShownName(program->from, clientId, options_.senderName)));
+        if (!handIn.isEmpty())
+            session_.publish(PupilTopic(options_.classNumber, Channel::Receipts, clientId),
+                             EncodeRefusal(handIn), false);
         return;
     }
     program->from = PupilShownName(program->from, clientId, options_.senderName);

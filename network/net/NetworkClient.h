@@ -4,14 +4,17 @@
 #include <QStringList>
 
 // How a send ended. Every send is told one of these within a few seconds; a program that is
-// Undelivered then is told Sent once more, when the teacher's receipt comes after all.
+// Undelivered, NotKept or NetworkClosed then is told Sent once more, when the teacher's
+// receipt comes after all.
 enum class SendOutcome {
-    Sent,         // the teacher's computer has kept the program
-    TooSoon,      // refused: the previous program left only a moment ago
-    TooLarge,     // beyond what one message may carry
-    NotEncodable, // a character that program files cannot hold
-    Undelivered,  // no receipt yet: the program waits in the outbox and is sent again
-    NoServer,     // not connected to the server
+    Sent,          // the teacher's computer has kept the program
+    TooSoon,       // refused: the previous program left only a moment ago
+    TooLarge,      // beyond what one message may carry
+    NotEncodable,  // a character that program files cannot hold
+    Undelivered,   // no receipt yet: the program waits in the outbox and is sent again
+    NoServer,      // not connected to the server
+    NotKept,       // the outbox could not write it down: it is sent again only while this runs
+    NetworkClosed, // the console refused it, the network being closed; it goes when it opens
 };
 
 // Why the server refused the class login, as its answer to the login says.
@@ -44,7 +47,8 @@ public:
     virtual bool isConnected() const { return false; }
     // Why the last attempt to connect was refused; None once a connection stands.
     virtual LoginRefusal refusal() const { return LoginRefusal::None; }
-    // How many hand-ins wait for the teacher's receipt beyond the usual moment.
+    // How many hand-ins wait for the teacher's receipt beyond the usual moment (also those
+    // left by an earlier run).
     virtual int undelivered() const { return 0; }
 
 signals:

@@ -39,6 +39,22 @@ namespace {
 using Pupil = TestPupil;
 using namespace ClassroomFixture;
 
+// The teacher opens the network for hand-ins and closes it again at the end, so that the next
+// test finds the window as it started.
+struct OpenNetwork {
+    explicit OpenNetwork(ClassroomWindow& window) : window(window) {
+        if (!window.cmdNetwork->isChecked())
+            window.cmdNetwork->click();
+        if (!QTest::qWaitFor([&window] { return window.console()->networkOpen(); }))
+            qWarning("the network did not open");
+    }
+    ~OpenNetwork() {
+        if (window.cmdNetwork->isChecked())
+            window.cmdNetwork->click();
+    }
+    ClassroomWindow& window;
+};
+
 } // namespace
 
 class tst_classroomwindow : public QObject {
@@ -146,6 +162,7 @@ void tst_classroomwindow::presenceFollowsThePupils() {
 }
 
 void tst_classroomwindow::handedInProgramIsListedAndPreviewed() {
+    const OpenNetwork open(*window_);
     Pupil jiro = pupil(QStringLiteral("じろう"));
     const QStringList lines{QStringLiteral("出力  1  ON"), QStringLiteral("時間  1 秒"),
                             QStringLiteral("飛べ  1 行へ")};
@@ -162,14 +179,20 @@ void tst_classroomwindow::handedInProgramIsListedAndPreviewed() {
     QVERIFY(preview.rowText(0).endsWith(lines[0]));
     QVERIFY(preview.rowText(2).startsWith(QStringLiteral("└")));
     QCOMPARE(preview.font().family(), JapaneseFixedFamily());
-    QCOMPARE(QDir(dir_.filePath(QStringLiteral("data/received04")))
-                 .entryList({QStringLiteral("*.zkw")}, QDir::Files)
-                 .size(),
-             1);
+    const QDir received(dir_.filePath(QStringLiteral("data/received04")));
+    QCOMPARE(received.entryList({QStringLiteral("*.zkw")}, QDir::Files).size(), 1);
+    // The teacher's alone: no other account on the computer reads the pupils' programs.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(received.path()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    const QString file = received.filePath(received.entryList({QStringLiteral("*.zkw")}).at(0));
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
 }
 
 // Whatever the teacher was looking at, a new hand-in is selected and shown from its first line.
 void tst_classroomwindow::newHandInIsSelectedFromItsFirstLine() {
+    const OpenNetwork open(*window_);
     Pupil kenta = pupil(QStringLiteral("けんた"));
     QStringList longer;
     for (int i = 1; i <= 20; ++i)
@@ -230,6 +253,7 @@ void tst_classroomwindow::sendToTheClassReachesEveryPupil() {
 // The teacher sends the selected hand-in back to the pupil who handed it in, and to nobody
 // else.
 void tst_classroomwindow::sendBackReachesThatPupilAlone() {
+    const OpenNetwork open(*window_);
     Pupil sender = pupil(QStringLiteral("そうた"));
     Pupil other = pupil(QStringLiteral("ほか"));
     // A class login that asks for every pupil's own topic is given none of them.

@@ -23,6 +23,19 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+// What the teacher saves where the teacher chose is as open as the account's umask makes
+// new files; only the received folders are private.
+bool KeepsTheUmask(const QString& path) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           (info.st_mode & 0777) == (0666 & ~umask);
+}
+} // namespace
 
 using namespace ClassroomFixture;
 
@@ -184,6 +197,7 @@ void tst_grading::listForTheGradeBook() {
     QTRY_COMPARE(window_->console()->pupils().size(), ClassSize + 1);
     const QString path = dir_.filePath(QStringLiteral("４組.csv"));
     QVERIFY(window_->saveList(path));
+    QVERIFY(KeepsTheUmask(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -252,6 +266,9 @@ void tst_grading::terminalFormChecksAndLists() {
         return QString::fromUtf8(output).contains(text);
     };
     QTRY_VERIFY2_WITH_TIMEOUT(said(QStringLiteral("に接続しました")), output.constData(), 10000);
+    // Started closed: the teacher opens the network for the hand-ins.
+    console.write("open\n");
+    QTRY_VERIFY(said(QStringLiteral("ネットワークを使用可能にしました。")));
     const QList<GradingProgram> table = GradingPrograms();
     for (int i = 0; i < table.size(); ++i)
         pupils_[size_t(i)].client->SendProgram(table.at(i).lines);
@@ -293,6 +310,8 @@ void tst_grading::picturesForTheWorksheet() {
     QVERIFY(!QFile::exists(folder.filePath(PupilName(4) + QStringLiteral("_タイムチャート.png"))));
     QVERIFY(
         window_->lblServer->text().contains(PupilName(4) + QStringLiteral("（タイムチャート）")));
+    for (const QString& name : folder.entryList(QDir::Files))
+        QVERIFY2(KeepsTheUmask(folder.filePath(name)), qPrintable(name));
 }
 
 // Selecting a hand-in shows that program's flowchart and the chart of its run; with a model,

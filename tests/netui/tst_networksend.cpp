@@ -128,11 +128,13 @@ void tst_networksend::serverMessages() {
     QCOMPARE(r->messages.shown.size(), 1);
     main.noticeBox()->close();
 
-    // A new server announces itself with the network closed: the waiting program reaches it,
-    // and now sending is refused.
+    // A new server announces itself with the network closed: it refuses the waiting program,
+    // the strip says why, and now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
-    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("送信しました。"));
-    QCOMPARE(next->savedCount(), 1);
+    QTRY_COMPARE(main.workbench().panel().reason(),
+                 QStringLiteral("先生がネットワークを閉じているので、まだ届いていません。"
+                                "開いたら送ります。"));
+    QCOMPARE(next->savedCount(), 0);
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.workbench().session().NetworkAvailable);
     main.workbench().network().SendOverNetwork();
@@ -144,6 +146,10 @@ void tst_networksend::serverMessages() {
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QCOMPARE(r->messages.shown.size(), 2);
     QVERIFY(!main.workbench().session().NetworkAvailable);
+    // Opened, the waiting program goes and reaches the teacher.
+    next->execute(QStringLiteral("open"));
+    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("送信しました。"));
+    QCOMPARE(next->savedCount(), 1);
 }
 
 QTEST_MAIN(tst_networksend)

@@ -51,10 +51,12 @@ private:
 };
 
 // A classroom console logged in to the broker as the teacher, keeping its files in folder,
-// retrying quickly; it has connected unless a warning said otherwise.
+// retrying quickly; it has connected unless a warning said otherwise. With open, its network
+// is open from the start, before anything handed in meanwhile reaches it.
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
-                                               int programsPerMinute = 6, int rollCallMs = 15000);
+                                               int programsPerMinute = 6, int rollCallMs = 15000,
+                                               bool open = false);
 
 // A bare connection, connected unless a warning said otherwise: the teacher's login for
 // classNumber -1, else that class's pupil login; clientId "" for a random one.

@@ -106,7 +106,7 @@ void tst_classroomconsole::consoleProgramSaysWhatIsWrong() {
 }
 
 void tst_classroomconsole::settingsNameTheServerAndTheSender() {
-    auto teacher = console(13);
+    auto teacher = console(13, {}, 6, true);
     Pupil receiver = pupil(13);
     {
         QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));

@@ -104,6 +104,19 @@ private slots:
         p.panelModel.setNetworkState(State::NotConnected);
         QCOMPARE(p.panelModel.reason(), QStringLiteral("1 行目は命令として読めません。"));
     }
+    // The label says how many hand-ins still wait for the teacher once there are more than
+    // one, as an outbox drains after a reconnection.
+    void waitingHandInsAreCounted() {
+        Panel p;
+        p.panelModel.setNetworkState(PanelModel::NetworkState::Open);
+        QCOMPARE(p.panelModel.networkLabel(), QStringLiteral("ネット: 送信できます"));
+        p.panelModel.setUndelivered(1);
+        QCOMPARE(p.panelModel.networkLabel(),
+                 QStringLiteral("ネット: 送信できます（先生にまだ届いていません）"));
+        p.panelModel.setUndelivered(12);
+        QCOMPARE(p.panelModel.networkLabel(),
+                 QStringLiteral("ネット: 送信できます（先生にまだ届いていません・あと 12 件）"));
+    }
     // Which page shows and which button is busy once a command has opened its windows.
     void commands_data() {
         QTest::addColumn<int>("code");
