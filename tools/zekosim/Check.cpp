@@ -98,8 +98,28 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
         run.stop();
     });
 
+    bool gaveUp = false;
+    if (request.giveUp) {
+        int passes = 0;
+        pump.onPass = [&] {
+            // A look every simulated second costs nothing next to the run.
+            if (gaveUp || ++passes % 100 != 0 || !request.giveUp())
+                return;
+            gaveUp = true;
+            run.monitor.onEvent = nullptr;
+            run.stop();
+        };
+    }
+
     run.run();
     out.flush();
+    if (gaveUp) {
+        err << QStringLiteral("エラー: %1 秒まで試したところで打ち切りました")
+                   .arg(TimeColumn(run.elapsed()).trimmed())
+            << '\n';
+        err.flush();
+        return ExitBadInput;
+    }
     if (!messages.shown.isEmpty()) {
         PrintMessages(messages, err);
         return ExitBadInput;

@@ -16,6 +16,10 @@ struct CheckRequest {
     QList<qint64> pressesMs;               // the push button, pressed at these times
     static constexpr qint64 PressMs = 500; // how long each press lasts
     static constexpr double LongestSeconds = 86400.0;
+    // Asked now and then while the program runs: true ends the run there, as a run that
+    // cannot finish (status 2, "打ち切りました"). A caller with a time budget or a "中止" asks
+    // it.
+    std::function<bool()> giveUp;
 };
 
 // What a run found, for a caller that reads it instead of the printed lines.
