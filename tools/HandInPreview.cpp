@@ -1,13 +1,14 @@
 #include "tools/HandInPreview.h"
 #include "pictures/draw/FlowchartPainter.h"
 #include "pictures/draw/PictureFont.h"
-#include "tools/zekosim/Check.h"
+#include "tools/ClassPictures.h"
 #include "tools/zekosim/CrossingChart.h"
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -21,9 +22,10 @@ public:
     std::function<void(QPainter&)> paint;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
+        painter.setClipRect(event->rect()); // a long chart draws only the part shown
         if (paint)
             paint(painter);
     }
@@ -44,16 +46,6 @@ TimingChart Greyed(TimingChart chart) {
     return chart;
 }
 
-// The check's error lines, one after the other, without their "エラー: ".
-QString Reasons(const QString& errors) {
-    QStringList reasons;
-    for (QString line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        line.remove(QStringLiteral("エラー: "));
-        reasons.append(line.simplified());
-    }
-    return reasons.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
@@ -62,7 +54,7 @@ HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
     flow->setObjectName(QStringLiteral("picHandInFlowchart"));
     flow->paint = [this](QPainter& p) {
         p.scale(FlowZoom, FlowZoom);
-        PaintFlowchart(p, layout_);
+        PaintFlowchart(p, layout_, -1, QColor(), p.clipBoundingRect());
     };
     auto* charts = new Sheet;
     charts->setObjectName(QStringLiteral("picHandInChart"));
@@ -119,25 +111,22 @@ void HandInPreview::setHandIn(const QStringList& lines, const QString& path,
     }
     running_ = true;
     note_->setText(QStringLiteral("タイムチャートを作っています…"));
-    const int generation = generation_;
-    pool_.start([this, generation, path, ms = assignment.ms, presses = assignment.pressesMs] {
-        CheckRequest request;
-        request.ms = ms;
-        request.file = path;
-        request.pressesMs = presses;
-        QString printed;
-        QString errors;
-        QTextStream out(&printed);
-        QTextStream err(&errors);
-        CheckSummary summary;
+    const int generation = generation_.load();
+    pool_.start([this, generation, path, assignment] {
+        // A run for a selection the teacher has left, or past the pictures' budget, is ended.
+        QElapsedTimer clock;
+        clock.start();
+        const PictureRun run = RunForPictures(assignment, path, [this, generation, &clock] {
+            return generation != generation_.load() || clock.elapsed() > PictureRunBudgetMs;
+        });
         TimingChart chart;
-        QString problem;
-        if (RunCheck(request, out, err, {}, &summary) == ExitBadInput)
-            problem = Reasons(errors);
-        else
-            chart = CrossingChart(summary.record, summary.endedMs);
+        if (run.problem.isEmpty())
+            chart = CrossingChart(run.record, run.endedMs);
         QMetaObject::invokeMethod(
-            this, [this, generation, chart, problem] { chartDone(generation, chart, problem); },
+            this,
+            [this, generation, chart, problem = run.problem] {
+                chartDone(generation, chart, problem);
+            },
             Qt::QueuedConnection);
     });
     sizeSheets();

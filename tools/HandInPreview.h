@@ -4,6 +4,7 @@
 #include "tools/grading/HandInCheck.h"
 #include <QThreadPool>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 
 class QLabel;
@@ -52,6 +53,7 @@ private:
     TimingChart chart_;
     TimingChart modelChart_;
     bool running_ = false;
-    int generation_ = 0; // a run for an older selection is dropped when it comes back
+    // A run for an older selection is ended, and dropped when it comes back.
+    std::atomic<int> generation_ = 0;
     QThreadPool pool_;
 };
