@@ -7,6 +7,7 @@
 #include "sim_helper.h"
 #include "tests/ChildUsage.h"
 #include "tests/HostilePrograms.h"
+#include "tests/TestPaths.h"
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -59,7 +60,7 @@ private slots:
                                           ? QStringList{"--flowchart", file, out}
                                           : QStringList{"--check", "86400", file, "--chart", out};
         const ChildUsage used =
-            RunChild(QStringLiteral(ZEKOSIM_PROGRAM), arguments, TimeBoundMs, errors);
+            RunChild(BuildPath(QStringLiteral("zekosim")), arguments, TimeBoundMs, errors);
         QFile errorFile(errors);
         QVERIFY(errorFile.open(QIODevice::ReadOnly));
         const QString said = QString::fromUtf8(errorFile.readAll());
