@@ -59,7 +59,7 @@ double TickSeconds(double pxPerSecond) {
 
 // The axis between x0 and x1: its line, and a numbered tick on every whole step.
 void PaintAxis(QPainter& painter, const TimingChart& chart, const TimingChartGeometry& g, double x0,
-               double x1) {
+               double x1, bool clipped) {
     const int rows = int(chart.rows.size());
     const double y = g.axisY(rows);
     painter.setPen(QPen(Qt::black, 1));
@@ -75,7 +75,7 @@ void PaintAxis(QPainter& painter, const TimingChart& chart, const TimingChartGeo
         painter.setPen(QPen(Qt::black, 1));
         painter.drawLine(QLineF(x, y, x, y + 4));
         // A number at the very start of the part shown stands right of its tick, never cut.
-        const bool atStart = x - 30 < x0 && x >= x0 && x0 > g.nameWidth;
+        const bool atStart = clipped && x - 30 < x0 && x >= x0;
         painter.drawText(QRectF(atStart ? x : x - 30, y + 5, 60, FontPx + 4),
                          (atStart ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignTop,
                          QString::number(s, 'g', 6));
@@ -224,6 +224,6 @@ void PaintTimingChart(QPainter& painter, const TimingChart& chart, const TimingC
                                      Qt::AlignLeft | Qt::AlignVCenter, blinking);
         }
     }
-    PaintAxis(painter, chart, g, x0, x1);
+    PaintAxis(painter, chart, g, x0, x1, painter.hasClipping());
     painter.restore();
 }

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
@@ -430,7 +431,9 @@ void tst_grading::hostileHandInAmongForty() {
     QVERIFY(QDir().mkpath(again.path()));
     done.clear();
     QVERIFY(window_->savePictures(again.path()));
-    window_->dlgPictures->cancel();
+    QPushButton* stop = window_->dlgPictures->findChild<QPushButton*>();
+    QVERIFY(stop && stop->text() == QStringLiteral("中止"));
+    stop->click();
     QVERIFY(done.wait(120000));
     QCOMPARE(done.first().at(3).toBool(), true);
     QVERIFY(done.first().at(0).toInt() < ClassSize - unreadable);
