@@ -1,37 +1,28 @@
 #pragma once
+// The flowchart's layout (core/Flowchart.h) in Qt's types, as the painters and windows use it.
+#include "core/Flowchart.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+
 #include <vector>
 
-// The program as a textbook flowchart: one column of boxes in program order, every jump an
-// orthogonal arrow in a lane of its own beside the column, loops on the left, forward jumps on
-// the right. Held without a window; a painter only draws it. Units are those of a text whose
-// full-width character is FlowEm wide.
-
-enum class BoxKind {
-    Terminal,   // はじめ, おわり: rounded ends
-    Process,    // an output or a time line
-    Decision,   // a line that jumps on a condition: an input test or a count
-    Predefined, // a my-command line: a rectangle with double sides
-    Connector,  // the place where jumps only go round in a circle (a small circle)
-    LoopStart,  // a count loop's start, "ループ 4回": a box with its upper corners cut
-    LoopEnd,    // its end, "ループ端", on the count line: its lower corners cut
-};
+using core::BoxKind;
+using core::FlowBridge;
+using core::FlowConnectorRadius;
+using core::FlowEm;
+using core::FlowMaxColumnWidth;
+using core::FlowMaxLanes;
+using core::FlowOptions;
 
 struct FlowBox {
     BoxKind kind = BoxKind::Process;
     QString text;
     int line = 0; // the program line (1 to n); 0 for はじめ and おわり
     QRectF rect;
-};
-
-// Where an arrow's level run crosses another arrow's upright one: the level one hops over it.
-struct FlowBridge {
-    double x = 0;
-    double y = 0;
 };
 
 struct FlowEdge {
@@ -57,19 +48,6 @@ struct FlowchartLayout {
     QSizeF size;
     // The box of program line (1 to n), or -1 (a jump line, an empty line, out of range).
     int boxOfLine(int line) const;
-};
-
-inline constexpr double FlowEm = 10.0;
-// The most lanes on either side of the column, and the widest column: the picture's width
-// stays bounded however many lines and jumps a program has.
-inline constexpr int FlowMaxLanes = 10;
-inline constexpr double FlowMaxColumnWidth = 30 * FlowEm;
-inline constexpr double FlowConnectorRadius = 0.55 * FlowEm;
-
-struct FlowOptions {
-    // A count back to an earlier line drawn as the loop-limit pair ("ループ 4回" above the
-    // loop's first line, "ループ端" in place of the count) instead of a diamond and a lane.
-    bool loopSymbols = false;
 };
 
 // The layout of a program's lines, as the store holds them.

@@ -5,37 +5,19 @@
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/CrossingChart.h"
 #include <QDir>
-#include <QTextStream>
+#include <QFileInfo>
 
-PictureRun RunForPictures(const Assignment& assignment, const QString& path,
-                          const std::function<bool()>& giveUp) {
+std::shared_ptr<const CheckReport> RunForPictures(const PupilPictures& pupil,
+                                                  const Assignment& assignment,
+                                                  const std::function<bool()>& giveUp) {
+    if (pupil.run || pupil.path.isEmpty())
+        return pupil.run;
     CheckRequest request;
     request.ms = assignment.ms;
-    request.file = path;
+    request.file = pupil.path;
     request.pressesMs = assignment.pressesMs;
-    bool gaveUp = false;
-    if (giveUp)
-        request.giveUp = [&] { return gaveUp = giveUp(); };
-    QString printed;
-    QString errors;
-    QTextStream out(&printed);
-    QTextStream err(&errors);
-    CheckSummary summary;
-    PictureRun run;
-    if (RunCheck(request, out, err, {}, &summary) == ExitBadInput) {
-        // The check's error lines, one after the other, without their "エラー: ".
-        QStringList reasons;
-        for (QString line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            line.remove(QStringLiteral("エラー: "));
-            reasons.append(line.simplified());
-        }
-        run.problem = reasons.join(QLatin1Char(' '));
-        run.tooLong = gaveUp;
-        return run;
-    }
-    run.record = summary.record;
-    run.endedMs = summary.endedMs;
-    return run;
+    request.giveUp = giveUp;
+    return std::make_shared<const CheckReport>(CheckProgram(request));
 }
 
 PictureOutcome WritePupilPictures(const PupilPictures& pupil, const QString& folder,
@@ -52,14 +34,14 @@ PictureOutcome WritePupilPictures(const PupilPictures& pupil, const QString& fol
                       base + (outcome.flowchartPdf ? QStringLiteral("_フローチャート.pdf")
                                                    : QStringLiteral("_フローチャート.png")),
                       &error);
-    if (pupil.path.isEmpty())
+    const std::shared_ptr<const CheckReport> run = RunForPictures(pupil, assignment, giveUp);
+    if (!run)
         return outcome;
-    const PictureRun run = RunForPictures(assignment, pupil.path, giveUp);
-    outcome.chartTooLong = run.tooLong;
-    if (!run.problem.isEmpty())
+    outcome.chartTooLong = run->gaveUp;
+    if (!run->ran())
         return outcome;
     outcome.chart =
-        SaveTimingChart(CrossingChart(run.record, run.endedMs), QFileInfo(pupil.path).fileName(),
+        SaveTimingChart(CrossingChart(run->record, run->endedMs), QFileInfo(pupil.path).fileName(),
                         base + QStringLiteral("_タイムチャート.png"), &error);
     return outcome;
 }

@@ -1,6 +1,6 @@
 #pragma once
-#include "interpreter/TimingRecord.h"
 #include "tools/grading/HandInCheck.h"
+#include "tools/zekosim/Check.h"
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
@@ -16,25 +16,20 @@
 // memory.
 inline constexpr qint64 PictureRunBudgetMs = 20000;
 
-// The run a timing chart is drawn from: the check's timing record, or why there is none.
-struct PictureRun {
-    TimingRecord record;
-    qint64 endedMs = 0;
-    QString problem;      // "" when it ran
-    bool tooLong = false; // the run went past its budget (or was stopped) and was ended
-};
-
-// The one place the pictures (the saved ones and the preview) take a hand-in's run from: the
-// check of the file as the assignment runs it, ended when giveUp says so.
-PictureRun RunForPictures(const Assignment& assignment, const QString& path,
-                          const std::function<bool()>& giveUp);
-
 // One pupil's newest hand-in, as the pictures need it.
 struct PupilPictures {
     QString name;      // as the list shows it
     QStringList lines; // the program's lines
     QString path;      // its file, which the check runs; "" when it could not be kept
+    std::shared_ptr<const CheckReport> run; // the check's run the list shows, when it is back
 };
+
+// The one place the pictures take a hand-in's run from: the check's shared run when it is
+// there, else the check run here as the assignment says, ended when giveUp says so (none
+// without a file).
+std::shared_ptr<const CheckReport> RunForPictures(const PupilPictures& pupil,
+                                                  const Assignment& assignment,
+                                                  const std::function<bool()>& giveUp);
 
 // What became of one pupil's two pictures.
 struct PictureOutcome {

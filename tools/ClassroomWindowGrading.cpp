@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +20,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTextStream>
 #include <QTreeWidget>
 
 namespace {
@@ -166,8 +166,8 @@ void ClassroomWindow::openInSimulator() {
 
 // Every pupil's newest hand-in as two pictures for a worksheet, named by the pupil (as the
 // received files are, so that no name reaches outside the folder): the flowchart, and the
-// timing chart of the run the check makes (120 seconds with no assignment). Written in the
-// background, so that one pupil's hand-in never holds up the window.
+// timing chart of the check's run, the one the list shows (run here only when it has not come
+// back yet). Written in the background, so that one pupil's hand-in never holds up the window.
 bool ClassroomWindow::savePictures(const QString& folder) {
     if (!pictures_) {
         pictures_ = new ClassPicturesWriter(this);
@@ -196,7 +196,7 @@ bool ClassroomWindow::savePictures(const QString& folder) {
     QList<PupilPictures> pupils;
     for (const QString& name : grades_.names()) {
         const ClassGrades::Version& newest = grades_.pupil(name)->newest();
-        pupils.append({name, newest.lines, newest.path});
+        pupils.append({name, newest.lines, newest.path, grades_.pupil(name)->result.run});
     }
     const bool started =
         pictures_->start(pupils, folder, ClassroomConsole::ClassName(cboClass->currentIndex()),

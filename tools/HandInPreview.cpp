@@ -1,9 +1,8 @@
 #include "tools/HandInPreview.h"
 #include "pictures/draw/FlowchartPainter.h"
 #include "pictures/draw/PictureFont.h"
-#include "tools/ClassPictures.h"
+#include "tools/zekosim/Check.h"
 #include "tools/zekosim/CrossingChart.h"
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QPainter>
@@ -49,7 +48,6 @@ TimingChart Greyed(TimingChart chart) {
 } // namespace
 
 HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
-    pool_.setMaxThreadCount(1);
     auto* flow = new Sheet;
     flow->setObjectName(QStringLiteral("picHandInFlowchart"));
     flow->paint = [this](QPainter& p) {
@@ -80,66 +78,49 @@ HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
     sizeSheets();
 }
 
-HandInPreview::~HandInPreview() {
-    ++generation_;
-    pool_.clear();
-    pool_.waitForDone();
-}
+HandInPreview::~HandInPreview() = default;
 
 void HandInPreview::clear() {
-    ++generation_;
-    pool_.clear();
     layout_ = {};
     chart_ = {};
     modelChart_ = {};
     running_ = false;
+    path_.clear();
     note_->clear();
     sizeSheets();
 }
 
 void HandInPreview::setHandIn(const QStringList& lines, const QString& path,
-                              const Assignment& assignment, std::shared_ptr<const ModelRun> model) {
+                              const Assignment& assignment, std::shared_ptr<const ModelRun> model,
+                              std::shared_ptr<const CheckReport> run, bool checking) {
     clear();
     layout_ = layoutFlowchart(lines);
+    path_ = path;
     if (assignment.kind == Assignment::Kind::Compare && model && model->problem.isEmpty())
         modelChart_ = Greyed(CrossingChart(model->record, model->endedMs));
-    if (path.isEmpty()) {
-        note_->setText(
-            QStringLiteral("タイムチャートはありません（ファイルに保存できませんでした）"));
+    if (checking) {
+        running_ = true;
+        note_->setText(QStringLiteral("タイムチャートを作っています…"));
         sizeSheets();
         return;
     }
-    running_ = true;
-    note_->setText(QStringLiteral("タイムチャートを作っています…"));
-    const int generation = generation_.load();
-    pool_.start([this, generation, path, assignment] {
-        // A run for a selection the teacher has left, or past the pictures' budget, is ended.
-        QElapsedTimer clock;
-        clock.start();
-        const PictureRun run = RunForPictures(assignment, path, [this, generation, &clock] {
-            return generation != generation_.load() || clock.elapsed() > PictureRunBudgetMs;
-        });
-        TimingChart chart;
-        if (run.problem.isEmpty())
-            chart = CrossingChart(run.record, run.endedMs);
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, chart, problem = run.problem] {
-                chartDone(generation, chart, problem);
-            },
-            Qt::QueuedConnection);
-    });
-    sizeSheets();
+    setRun(run);
 }
 
-void HandInPreview::chartDone(int generation, const TimingChart& chart, const QString& problem) {
-    if (generation != generation_)
-        return;
+void HandInPreview::setRun(const std::shared_ptr<const CheckReport>& run) {
     running_ = false;
-    chart_ = chart;
-    note_->setText(problem.isEmpty()
-                       ? QString()
-                       : QStringLiteral("タイムチャートはありません（%1）").arg(problem));
+    chart_ = {};
+    if (path_.isEmpty())
+        note_->setText(
+            QStringLiteral("タイムチャートはありません（ファイルに保存できませんでした）"));
+    else if (!run)
+        note_->clear();
+    else if (!run->ran())
+        note_->setText(QStringLiteral("タイムチャートはありません（%1）").arg(run->reason()));
+    else {
+        chart_ = CrossingChart(run->record, run->endedMs);
+        note_->clear();
+    }
     sizeSheets();
 }
 

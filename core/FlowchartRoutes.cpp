@@ -1,9 +1,14 @@
-#include "pictures/FlowchartRoutes.h"
-#include "pictures/Flowchart.h"
+// The places of the flowchart: the column's boxes, the lanes of the arrows that leave it, their
+// corner points and labels.
+#include "core/Flowchart.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <utility>
 #include <vector>
+
+namespace core {
 
 namespace {
 
@@ -39,7 +44,7 @@ double ColumnWidth(const FlowchartLayout& layout) {
         }
     }
     for (const FlowEdge& edge : layout.edges)
-        if (!edge.fromSide && !edge.label.isEmpty())
+        if (!edge.fromSide && !edge.label.empty())
             w = std::max(w, 2 * (FlowTextWidth(edge.label) + 0.8 * FlowEm));
     // A longer text is drawn smaller in its box: one line of 256 characters cannot widen the
     // picture past reading.
@@ -49,15 +54,16 @@ double ColumnWidth(const FlowchartLayout& layout) {
 void SizeBoxes(FlowchartLayout& layout, double columnWidth) {
     double y = Margin;
     for (FlowBox& box : layout.boxes) {
-        QSizeF size(columnWidth, BoxHeight);
+        double width = columnWidth;
+        double height = BoxHeight;
         if (box.kind == BoxKind::Terminal)
-            size.setWidth(std::min(columnWidth, FlowTextWidth(box.text) + 4 * FlowEm));
+            width = std::min(columnWidth, FlowTextWidth(box.text) + 4 * FlowEm);
         else if (box.kind == BoxKind::Decision)
-            size.setHeight(DecisionHeight);
+            height = DecisionHeight;
         else if (box.kind == BoxKind::Connector)
-            size = {ConnectorSize, ConnectorSize};
-        box.rect = QRectF(QPointF(-size.width() / 2, y), size); // centred on x = 0 for now
-        y += size.height() + Gap;
+            width = height = ConnectorSize;
+        box.rect = {-width / 2, y, width, height}; // centred on x = 0 for now
+        y += height + Gap;
     }
 }
 
@@ -72,12 +78,12 @@ struct Span {
 };
 
 double ExitY(const FlowchartLayout& layout, const FlowEdge& edge) {
-    const QRectF& r = layout.boxes.at(edge.source).rect;
-    return edge.fromSide ? r.center().y() : r.bottom() + Gap / 3;
+    const FlowRect& r = layout.boxes[size_t(edge.source)].rect;
+    return edge.fromSide ? r.center().y : r.bottom() + Gap / 3;
 }
 
 double EntryY(const FlowchartLayout& layout, const FlowEdge& edge) {
-    return layout.boxes.at(edge.target).rect.top() - Gap / 3;
+    return layout.boxes[size_t(edge.target)].rect.top() - Gap / 3;
 }
 
 // The spans one lane holds, by where they begin; they never overlap, so only the one beginning
@@ -97,8 +103,8 @@ bool LaneFree(const Lane& lane, const Span& s) {
 // pair of numbered connectors instead, so a long program costs a few lookups per jump.
 int AssignLanes(FlowchartLayout& layout, bool back) {
     std::vector<Span> spans;
-    for (int e = 0; e < layout.edges.size(); ++e) {
-        const FlowEdge& edge = layout.edges.at(e);
+    for (int e = 0; e < int(layout.edges.size()); ++e) {
+        const FlowEdge& edge = layout.edges[size_t(e)];
         if (Straight(edge) || (edge.target <= edge.source) != back)
             continue;
         const double a = ExitY(layout, edge);
@@ -113,13 +119,13 @@ int AssignLanes(FlowchartLayout& layout, bool back) {
         while (k < lanes.size() && !LaneFree(lanes[k], s))
             ++k;
         if (k == size_t(FlowMaxLanes)) {
-            layout.edges[s.edge].lane = back ? -(FlowMaxLanes + 1) : FlowMaxLanes + 1;
+            layout.edges[size_t(s.edge)].lane = back ? -(FlowMaxLanes + 1) : FlowMaxLanes + 1;
             continue; // numbered below, top to bottom
         }
         if (k == lanes.size())
             lanes.emplace_back();
         lanes[k].emplace(s.from, s.to);
-        layout.edges[s.edge].lane = back ? -int(k + 1) : int(k + 1);
+        layout.edges[size_t(s.edge)].lane = back ? -int(k + 1) : int(k + 1);
     }
     return int(lanes.size());
 }
@@ -127,20 +133,20 @@ int AssignLanes(FlowchartLayout& layout, bool back) {
 // The connectors are numbered by their target, top to bottom: every jump to one box carries
 // the same number, as a textbook draws it.
 void NumberConnectors(FlowchartLayout& layout) {
-    std::vector<int> numberOf(size_t(layout.boxes.size()), 0);
+    std::vector<int> numberOf(layout.boxes.size(), 0);
     std::vector<int> order;
-    for (int e = 0; e < layout.edges.size(); ++e)
-        if (std::abs(layout.edges.at(e).lane) > FlowMaxLanes)
+    for (int e = 0; e < int(layout.edges.size()); ++e)
+        if (std::abs(layout.edges[size_t(e)].lane) > FlowMaxLanes)
             order.push_back(e);
     std::stable_sort(order.begin(), order.end(), [&layout](int a, int b) {
-        return layout.edges.at(a).target < layout.edges.at(b).target;
+        return layout.edges[size_t(a)].target < layout.edges[size_t(b)].target;
     });
     int next = 0;
     for (int e : order) {
-        int& number = numberOf[size_t(layout.edges.at(e).target)];
+        int& number = numberOf[size_t(layout.edges[size_t(e)].target)];
         if (number == 0)
             number = ++next;
-        layout.edges[e].connector = number;
+        layout.edges[size_t(e)].connector = number;
     }
 }
 
@@ -172,13 +178,13 @@ struct Side {
 
 void Route(FlowchartLayout& layout, FlowEdge& edge, double cx, double columnWidth,
            const Side& leftSide, const Side& rightSide) {
-    const QRectF& source = layout.boxes.at(edge.source).rect;
-    const QRectF& target = layout.boxes.at(edge.target).rect;
+    const FlowRect& source = layout.boxes[size_t(edge.source)].rect;
+    const FlowRect& target = layout.boxes[size_t(edge.target)].rect;
     const double labelWidth = FlowTextWidth(edge.label);
     if (Straight(edge)) {
         edge.points = {{cx, source.bottom()}, {cx, target.top()}};
-        if (!edge.label.isEmpty())
-            edge.labelRect = QRectF(cx + 4, source.bottom() + 1, labelWidth, LabelHeight);
+        if (!edge.label.empty())
+            edge.labelRect = {cx + 4, source.bottom() + 1, labelWidth, LabelHeight};
         return;
     }
     const bool left = edge.lane < 0;
@@ -191,18 +197,18 @@ void Route(FlowchartLayout& layout, FlowEdge& edge, double cx, double columnWidt
         const double cornerX = left ? source.left() : source.right();
         edge.points = {{cornerX, exitY}};
         const double x = left ? cornerX - 4 - labelWidth : cornerX + 4;
-        edge.labelRect = QRectF(x, exitY - LabelHeight - 1, labelWidth, LabelHeight);
+        edge.labelRect = {x, exitY - LabelHeight - 1, labelWidth, LabelHeight};
     } else {
         edge.points = {{cx, source.bottom()}, {cx, exitY}};
         // The label stands on the side the arrow does not turn to.
-        if (!edge.label.isEmpty())
-            edge.labelRect = QRectF(left ? cx + 4 : cx - 4 - labelWidth, source.bottom() + 1,
-                                    labelWidth, LabelHeight);
+        if (!edge.label.empty())
+            edge.labelRect = {left ? cx + 4 : cx - 4 - labelWidth, source.bottom() + 1, labelWidth,
+                              LabelHeight};
     }
-    edge.points.append({laneX, exitY});
-    edge.points.append({laneX, entryY});
-    edge.points.append({cx, entryY});
-    edge.points.append({cx, target.top()});
+    edge.points.push_back({laneX, exitY});
+    edge.points.push_back({laneX, entryY});
+    edge.points.push_back({cx, entryY});
+    edge.points.push_back({cx, target.top()});
 }
 
 // Every level run that crosses an upright run of another arrow gets a bridge there. The
@@ -214,19 +220,19 @@ void PlaceBridges(FlowchartLayout& layout) {
     };
     std::map<double, std::vector<Upright>> uprights;
     const auto drawnRuns = [](const FlowEdge& edge) {
-        std::vector<std::pair<QPointF, QPointF>> runs;
-        for (qsizetype i = 1; i < edge.points.size(); ++i) {
+        std::vector<std::pair<FlowPoint, FlowPoint>> runs;
+        for (size_t i = 1; i < edge.points.size(); ++i) {
             // A connector's lane is no line: its two circles stand there.
             if (edge.connector > 0 && i == edge.points.size() - 3)
                 continue;
-            runs.emplace_back(edge.points.at(i - 1), edge.points.at(i));
+            runs.emplace_back(edge.points[i - 1], edge.points[i]);
         }
         return runs;
     };
     for (const FlowEdge& edge : layout.edges)
         for (const auto& [a, b] : drawnRuns(edge))
-            if (a.x() == b.x() && a.y() != b.y())
-                uprights[a.x()].push_back({std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+            if (a.x == b.x && a.y != b.y)
+                uprights[a.x].push_back({std::min(a.y, b.y), std::max(a.y, b.y)});
     for (auto& [x, runs] : uprights)
         std::sort(runs.begin(), runs.end(),
                   [](const Upright& p, const Upright& q) { return p.from < q.from; });
@@ -234,11 +240,11 @@ void PlaceBridges(FlowchartLayout& layout) {
     for (FlowEdge& edge : layout.edges) {
         edge.bridges.clear();
         for (const auto& [a, b] : drawnRuns(edge)) {
-            if (a.y() != b.y() || a.x() == b.x())
+            if (a.y != b.y || a.x == b.x)
                 continue;
-            const double y = a.y();
-            const double left = std::min(a.x(), b.x());
-            const double right = std::max(a.x(), b.x());
+            const double y = a.y;
+            const double left = std::min(a.x, b.x);
+            const double right = std::max(a.x, b.x);
             for (auto it = uprights.upper_bound(left + Clear);
                  it != uprights.end() && it->first < right - Clear; ++it) {
                 const std::vector<Upright>& runs = it->second;
@@ -280,10 +286,13 @@ void PlaceFlowchart(FlowchartLayout& layout) {
     rightSide.gap = SideGap(layout, false);
     const double cx = Margin + leftSide.extent() + w / 2;
     for (FlowBox& box : layout.boxes)
-        box.rect.translate(cx, 0);
+        box.rect.x += cx;
     for (FlowEdge& edge : layout.edges)
         Route(layout, edge, cx, w, leftSide, rightSide);
     PlaceBridges(layout);
-    const double bottom = layout.boxes.isEmpty() ? 0 : layout.boxes.last().rect.bottom();
-    layout.size = QSizeF(cx + w / 2 + rightSide.extent() + Margin, bottom + Margin);
+    const double bottom = layout.boxes.empty() ? 0 : layout.boxes.back().rect.bottom();
+    layout.width = cx + w / 2 + rightSide.extent() + Margin;
+    layout.height = bottom + Margin;
 }
+
+} // namespace core
