@@ -164,5 +164,6 @@ private:
     std::unique_ptr<frmMainHost> host_;
     std::unique_ptr<Workbench> bench_;
     PictureWindows* pictures_ = nullptr; // a child of the window
+    double pictureScale_ = 1.0;          // the text's size against the normal size
     std::unique_ptr<KeyMap> keys_;
 };

@@ -7,6 +7,7 @@
 #include "platform/ColourValue.h"
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
+#include "shell/PictureWindows.h"
 #include "shell/frmMain.h"
 #include <QAction>
 #include <QFrame>
@@ -172,6 +173,10 @@ void frmMain::applyLayout(int index) {
 
     adjustSize();
     setFixedSize(sizeHint());
+    // The pictures grow with the window's text, so that "画面に合わせる" enlarges them too.
+    pictureScale_ = double(g.fontPoints) / MainWindowGeometry(0, twipsX_, twipsY_).fontPoints;
+    if (pictures_)
+        pictures_->setScale(pictureScale_);
 }
 
 void frmMain::SetMainFormControls640() {

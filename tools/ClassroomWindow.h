@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class ClassPicturesWriter;
 class HandInPreview;
 class ListBoxEx;
 class QCheckBox;
@@ -15,6 +16,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSettings;
 class QSpinBox;
@@ -66,8 +68,11 @@ public:
     bool saveList(const QString& path);
     // Opens the selected hand-in in the crossing simulator, with the presses of the check.
     void openInSimulator();
-    // Writes every pupil's flowchart and timing chart as PNG into folder; how many pupils'.
-    int savePictures(const QString& folder);
+    // Starts writing every pupil's flowchart and timing chart into folder, in the background
+    // with "中止" (the writer's finished() says how many pupils' were written); false when a
+    // writing already goes on.
+    bool savePictures(const QString& folder);
+    ClassPicturesWriter* picturesWriter() const { return pictures_; }
 
     QComboBox* cboClass = nullptr;
     QLineEdit* txtTeacher = nullptr;
@@ -95,6 +100,7 @@ public:
     QPushButton* cmdSaveList = nullptr;
     QPushButton* cmdOpenSimulator = nullptr;
     QPushButton* cmdSavePictures = nullptr;
+    QProgressDialog* dlgPictures = nullptr; // while the pictures are written: how far, "中止"
     QLabel* lblFolder = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
     QPushButton* cmdNetwork = nullptr;
@@ -142,6 +148,8 @@ private:
     void openFolder();
     void complain(const QString& text);
     bool confirmEnd();
+    void picturesSaved(int saved, const QStringList& notes, const QStringList& failed,
+                       bool cancelled);
 
     Options options_;
     std::unique_ptr<ClassroomConsole> console_;
@@ -151,4 +159,6 @@ private:
     QHash<QString, QString> present_; // the pupils last listed: client id, name
     ClassGrades grades_;
     QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil
+    ClassPicturesWriter* pictures_ = nullptr;
+    QString picturesFolder_;
 };

@@ -54,6 +54,12 @@ void tst_classfolders::classListEntries() {
     QCOMPARE(ClassSuffix(-1), QString());
     QCOMPARE(ClassSuffix(3), QDir::separator() + QStringLiteral("data03"));
     QCOMPARE(ClassSuffix(15), QDir::separator() + QStringLiteral("data15"));
+    // A printed page names the class of its folder, not the folder.
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/opt/zeko/data/data03")), QStringLiteral("３組"));
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/opt/zeko/data/data15/")), QStringLiteral("１５組"));
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/opt/zeko/data")), QStringLiteral("クラスなし"));
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/home/hanako/programs")),
+             QStringLiteral("programs"));
 }
 
 void tst_classfolders::newClassFolderIsStockedOnce() {
