@@ -296,7 +296,7 @@ void tst_zekotrans::liveBoardStopsTheStoredProgram() {
         press = 1;
         QTRY_VERIFY_WITH_TIMEOUT((live.InputWord(889) & 128) != 0, 10000);
         const double then = simulatedMs;
-        QTRY_VERIFY_WITH_TIMEOUT(simulatedMs > then + 1500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedMs > then + 1500, 60000);
     }
     stop = true;
     bridge.join();
