@@ -5,8 +5,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,21 @@ QStringList SplitLines(const QString& text) {
     return lines;
 }
 
+// Code page 932's kanji, kana and half-width kana are never valid UTF-8 (their bytes stand
+// where UTF-8 wants continuation bytes, or alone), so bytes that are valid UTF-8 and hold more
+// than ASCII were written in UTF-8.
+std::optional<QString> DecodeUtf8Text(const QByteArray& bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
 QString TooLargeText() {
     return QStringLiteral("ファイルが大きすぎます（プログラムは %1 行、%2KB まで）。停止します。")
         .arg(MaxProgramFileLines)
@@ -98,7 +116,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped) {
+QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped, bool* utf8) {
     QByteArray bytes;
     switch (ReadBounded(path, bytes)) {
     case ReadResult::Missing:
@@ -115,7 +133,10 @@ QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped) 
     // mistake, refused like a file that is too large.
     if (bytes.contains('\0'))
         return QStringLiteral("プログラムファイルではありません。停止します。");
-    const QStringList lines = SplitLines(DecodeCp932(bytes));
+    const std::optional<QString> utf8Text = DecodeUtf8Text(bytes);
+    if (utf8)
+        *utf8 = utf8Text.has_value();
+    const QStringList lines = SplitLines(utf8Text ? *utf8Text : DecodeCp932(bytes));
     if (lines.size() > MaxProgramFileLines)
         return TooLargeText();
     QStringList entries;

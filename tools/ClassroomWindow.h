@@ -64,6 +64,8 @@ public:
     bool applyAssignment();
     // Writes the list for the grade book; false (and said why) when it cannot be written.
     bool saveList(const QString& path);
+    // What "一覧を保存..." proposes: the class and the day, "３組_2026-12-14.csv".
+    QString ListFileName() const;
     // Opens the selected hand-in in the crossing simulator, with the presses of the check.
     void openInSimulator();
     // Writes every pupil's flowchart and timing chart as PNG into folder; how many pupils'.
@@ -127,6 +129,10 @@ private:
     QString prepareServer(BrokerSetup& setup, const QString& address, int port);
     void startConsole(const QString& host, int port);
     void dropConsole();
+    // The network's state is kept with its class and time; a window started again within the
+    // lesson offers to open it as before.
+    void rememberNetwork(bool open);
+    void offerNetworkAsBefore();
     void log(const QString& line);
     void showState();
     void refreshPupils();
@@ -151,4 +157,5 @@ private:
     QHash<QString, QString> present_; // the pupils last listed: client id, name
     ClassGrades grades_;
     QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil
+    bool openedBefore_ = false;              // the network was open before this window started
 };

@@ -189,13 +189,29 @@ void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
     emit deliveryChanged();
 }
 
+QList<WaitingProgram> MqttNetworkClient::waitingPrograms() const {
+    QList<WaitingProgram> list;
+    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
+        list.append({e.program.lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
+    return list;
+}
+
 void MqttNetworkClient::receiptArrived(const QByteArray& payload) {
     const auto handIn = DecodeReceipt(payload);
-    if (!handIn || !outbox_.remove(*handIn))
+    const Outbox::Entry* entry = handIn ? outbox_.find(*handIn) : nullptr;
+    if (!entry)
         return;
+    const int lines = int(entry->program.lines.size());
+    const QDateTime handedIn = QDateTime::fromMSecsSinceEpoch(entry->queued);
+    outbox_.remove(*handIn);
     resend_.removeAll(*handIn);
+    const bool waited = overdue_.contains(*handIn);
     setOverdue(*handIn, false);
     finish(SendOutcome::Sent);
+    if (waited)
+        QMetaObject::invokeMethod(
+            this, [this, lines, handedIn] { emit SentFromOutbox(lines, handedIn); },
+            Qt::QueuedConnection);
 }
 
 // Always from the event loop, never inside SendProgram: the caller's frame ends first.

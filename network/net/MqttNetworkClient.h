@@ -48,6 +48,7 @@ public:
     bool isConnected() const override { return session_.isConnected(); }
     LoginRefusal refusal() const override { return refusal_; }
     int undelivered() const override { return int(overdue_.size()); }
+    QList<WaitingProgram> waitingPrograms() const override;
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 
