@@ -2,6 +2,7 @@
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttSession.h"
+#include "tests/TestPaths.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -9,10 +10,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
-#ifndef ZEKO_SOURCE_DIR
-#error "ZEKO_SOURCE_DIR must name the source tree"
-#endif
 
 // The broker's log goes to a file: an unread pipe would fill up and stop the broker.
 TestBroker::TestBroker() {
@@ -30,7 +27,7 @@ bool TestBroker::runScript(const QStringList& arguments, QByteArray* output) {
     env.insert(QStringLiteral("ZEKO_BROKER_DIR"), dir_.filePath(QStringLiteral("state")));
     script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"),
-                 QStringList{QStringLiteral(ZEKO_SOURCE_DIR "/config/broker/zeko-broker.sh")} +
+                 QStringList{SourcePath(QStringLiteral("config/broker/zeko-broker.sh"))} +
                      arguments);
     if (!script.waitForFinished(20000) || script.exitStatus() != QProcess::NormalExit ||
         script.exitCode() != 0) {

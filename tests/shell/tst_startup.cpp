@@ -7,6 +7,7 @@
 #include "shell/MachineType.h"
 #include "shell/Quit.h"
 #include "shell/StartUp.h"
+#include "tests/TestPaths.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -347,7 +348,7 @@ void tst_startup::guardHearsOnlyWholeShortLines() {
 
 void tst_startup::realSecondCopyEndsQuietly() {
     // The program itself: a first copy waits at its class dialog, a second one ends at once.
-    const QString bin = QStringLiteral(ZEKO_BINARY_DIR);
+    const QString bin = BuildPath();
     if (!QFileInfo::exists(bin + QStringLiteral("/zekowin")))
         QSKIP("the program is not built");
     QTemporaryDir sandbox;
@@ -382,7 +383,7 @@ void tst_startup::realSecondCopyEndsQuietly() {
 // "zeko --help" prints the options and the timing rule on the terminal and ends, with no
 // display at all.
 void tst_startup::helpOnTheTerminal() {
-    const QString bin = QStringLiteral(ZEKO_BINARY_DIR "/zeko");
+    const QString bin = BuildPath(QStringLiteral("zeko"));
     if (!QFileInfo::exists(bin))
         QSKIP("the program is not built");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
