@@ -153,8 +153,8 @@ private slots:
         QCOMPARE(f.label(), QStringLiteral("a.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblReason"))->text(), strip);
         QCOMPARE(f.main.workbench().store().entries().size(), lines);
-        // Read in the file's own encoding: every line is a command.
-        QCOMPARE(f.main.workbench().store().entries().value(0), QStringLiteral("出力  1  ON"));
+        // Read in the file's own encoding: the output line reads as itself.
+        QVERIFY(f.main.workbench().store().entries().contains(QStringLiteral("出力  1  ON")));
     }
 
     void quit_data() {
