@@ -115,6 +115,11 @@ void PanelModel::showNetworkReason(const QString& text) {
     reasonAboutNetwork_ = true;
 }
 
+void PanelModel::clearNetworkReason() {
+    if (reasonAboutNetwork_)
+        clearReason();
+}
+
 void PanelModel::clearReason() {
     reasonAboutNetwork_ = false;
     if (reason_.isEmpty())
@@ -202,8 +207,7 @@ void PanelModel::setNetworkState(NetworkState state) {
         return;
     networkState_ = state;
     // What the strip said about the network is stale now; the label tells the new state.
-    if (reasonAboutNetwork_)
-        clearReason();
+    clearNetworkReason();
     emit networkChanged();
 }
 
@@ -212,6 +216,18 @@ void PanelModel::setUndelivered(int count) {
         return;
     undelivered_ = count;
     emit networkChanged();
+}
+
+void PanelModel::setReceivedWaiting(int count) {
+    if (count == receivedWaiting_)
+        return;
+    receivedWaiting_ = count;
+    emit networkChanged();
+}
+
+QString PanelModel::receivedNotice() const {
+    return receivedWaiting_ > 0 ? QStringLiteral("届いたプログラム (%1)").arg(receivedWaiting_)
+                                : QString();
 }
 
 QString PanelModel::networkLabel() const {

@@ -66,6 +66,8 @@ public:
     bool applyAssignment();
     // Writes the list for the grade book; false (and said why) when it cannot be written.
     bool saveList(const QString& path);
+    // What "一覧を保存..." proposes: the class and the day, "３組_2026-12-14.csv".
+    QString ListFileName() const;
     // Opens the selected hand-in in the crossing simulator, with the presses of the check.
     void openInSimulator();
     // Starts writing every pupil's flowchart and timing chart into folder, in the background
@@ -133,6 +135,10 @@ private:
     QString prepareServer(BrokerSetup& setup, const QString& address, int port);
     void startConsole(const QString& host, int port);
     void dropConsole();
+    // The network's state is kept with its class and time; a window started again within the
+    // lesson offers to open it as before.
+    void rememberNetwork(bool open);
+    void offerNetworkAsBefore();
     void log(const QString& line);
     void showState();
     void refreshPupils();
@@ -161,4 +167,5 @@ private:
     QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil
     ClassPicturesWriter* pictures_ = nullptr;
     QString picturesFolder_;
+    bool openedBefore_ = false; // the network was open before this window started
 };

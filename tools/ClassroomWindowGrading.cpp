@@ -8,6 +8,7 @@
 #include "tools/zekosim/Check.h"
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -81,10 +82,9 @@ QHBoxLayout* ClassroomWindow::makeAssignmentRow() {
             applyAssignment();
     });
     connect(cmdSaveList, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("一覧を保存"),
-            QDir::home().filePath(QStringLiteral("%1.csv").arg(QDir(receivedFolder()).dirName())),
-            QStringLiteral("CSV (*.csv)"));
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("一覧を保存"),
+                                                          QDir::home().filePath(ListFileName()),
+                                                          QStringLiteral("CSV (*.csv)"));
         if (!path.isEmpty())
             saveList(path);
     });
@@ -128,13 +128,20 @@ bool ClassroomWindow::applyAssignment() {
     return true;
 }
 
+QString ClassroomWindow::ListFileName() const {
+    return QStringLiteral("%1_%2.csv")
+        .arg(ClassroomConsole::ClassName(cboClass->currentIndex()),
+             QDate::currentDate().toString(Qt::ISODate));
+}
+
 bool ClassroomWindow::saveList(const QString& path) {
     QStringList present;
     if (console_)
         for (const ClassProtocol::Presence& p : console_->pupils())
             present.append(p.name);
     const QByteArray bytes =
-        grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()), present);
+        grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()), present) +
+        grades_.assignmentCsv();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         complain(QStringLiteral("%1 に書き込めません。").arg(path));

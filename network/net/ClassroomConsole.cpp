@@ -243,7 +243,13 @@ bool ClassroomConsole::publishProgram(const QString& topic, const QStringList& l
         return false;
     }
     session_.publish(topic, payload, false);
-    say(QStringLiteral("%1（%2 行）を%3に送りました。").arg(label).arg(lines.size()).arg(to));
+    // A name in Latin letters stands apart from the particle before it.
+    const QString gap =
+        !to.isEmpty() && to.front().unicode() < 0x80 ? QStringLiteral(" ") : QString();
+    say(QStringLiteral("%1（%2 行）を%3%4に送りました。")
+            .arg(label)
+            .arg(lines.size())
+            .arg(gap, to));
     return true;
 }
 

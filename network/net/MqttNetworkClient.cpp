@@ -213,14 +213,33 @@ void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
     emit deliveryChanged();
 }
 
+QList<WaitingProgram> MqttNetworkClient::waitingPrograms() {
+    QList<WaitingProgram> list;
+    for (const Outbox::Entry& e : outbox_.entries(classNumber_)) {
+        // Read from its file only now; one that has gone is no longer waiting.
+        if (const auto program = outbox_.read(e.handIn))
+            list.append({program->lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
+    }
+    return list;
+}
+
 void MqttNetworkClient::receiptArrived(const QByteArray& payload) {
     const auto handIn = DecodeReceipt(payload);
-    if (!handIn || !outbox_.remove(*handIn))
+    const Outbox::Entry* entry = handIn ? outbox_.find(*handIn) : nullptr;
+    if (!entry)
         return;
+    const int lines = entry->lines;
+    const QDateTime handedIn = QDateTime::fromMSecsSinceEpoch(entry->queued);
+    outbox_.remove(*handIn);
     resend_.removeAll(*handIn);
     held_.remove(*handIn);
+    const bool waited = overdue_.contains(*handIn);
     setOverdue(*handIn, false);
     finish(SendOutcome::Sent);
+    if (waited)
+        QMetaObject::invokeMethod(
+            this, [this, lines, handedIn] { emit SentFromOutbox(lines, handedIn); },
+            Qt::QueuedConnection);
 }
 
 // Not taken: the teacher has closed the network. It stays in the outbox and goes again when

@@ -55,6 +55,7 @@ public:
     // The server's limit on this pupil's hand-ins, as it last named it, else the console's
     // default.
     ClassProtocol::HandInLimit handInLimit() const { return limit_; }
+    QList<WaitingProgram> waitingPrograms() override;
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 

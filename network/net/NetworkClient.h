@@ -1,4 +1,5 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,12 @@ enum class LoginRefusal {
     None,
     WrongPassword, // "bad user name or password": the class password is not this class's
     NotThisClass,  // "not authorised": this server does not take this class's login
+};
+
+// A hand-in that waits in the outbox for the teacher's receipt.
+struct WaitingProgram {
+    QStringList lines;
+    QDateTime handedIn;
 };
 
 // The text the pupil sees for an outcome.
@@ -50,6 +57,8 @@ public:
     // How many hand-ins wait for the teacher's receipt beyond the usual moment (also those
     // left by an earlier run).
     virtual int undelivered() const { return 0; }
+    // The hand-ins of this class that wait for the teacher's receipt, oldest first.
+    virtual QList<WaitingProgram> waitingPrograms() { return {}; }
 
 signals:
     // The connection came up or went away, or the server refused the login.
@@ -62,4 +71,8 @@ signals:
     void DataArrival(const QString& userName, const QString& comment, const QStringList& data,
                      bool fromTeacher = false);
     void SendFinished(SendOutcome outcome);
+    // Follows SendFinished(Sent) when the receipt is for a hand-in that had waited in the
+    // outbox (told Undelivered, or left there by an earlier run of the program): its lines
+    // and the moment it was handed in, so that the pupil can tell which program went.
+    void SentFromOutbox(int lines, const QDateTime& handedIn);
 };

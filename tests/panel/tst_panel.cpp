@@ -39,8 +39,8 @@ struct Panel : WorkbenchHost {
     bool runToolAndWait(const QString&, const QStringList&, const QStringList&) override {
         return false;
     }
-    ReceivedAnswer askReceivedProgram(const QString&, int) override { return ReceivedAnswer::Show; }
-    void countReceivedMeanwhile(int) override {}
+    ReceivedAnswer askReceivedProgram(const QString&) override { return ReceivedAnswer::Show; }
+    int askWaitingProgram(const QStringList&) override { return -1; }
     void setCaption(const QString&) override {}
     void notice(const QString&) override {}
 

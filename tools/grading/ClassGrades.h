@@ -57,6 +57,9 @@ public:
     // The list for a grade book: UTF-8 with a byte-order mark and CR LF, a head line, one row
     // per pupil by name (present pupils without a hand-in too, with an empty result).
     QByteArray csv(const QString& className, const QStringList& present) const;
+    // The lines that follow the list: an empty line, then what the results were checked
+    // against (the assignment, its seconds and the push button's times, the model's file).
+    QByteArray assignmentCsv() const;
 
 signals:
     // A new version came, or a check came back.

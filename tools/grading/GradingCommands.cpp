@@ -72,7 +72,8 @@ bool RunGradingCommand(const QString& line, ClassGrades& grades, ClassroomConsol
         QStringList present;
         for (const ClassProtocol::Presence& p : console.pupils())
             present.append(p.name);
-        const QByteArray bytes = grades.csv(ClassroomConsole::ClassName(classNumber), present);
+        const QByteArray bytes =
+            grades.csv(ClassroomConsole::ClassName(classNumber), present) + grades.assignmentCsv();
         QSaveFile file(rest);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             print(QStringLiteral("%1 に書き込めません。").arg(rest));
