@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -257,6 +258,7 @@ void tst_classroomwindow::sendToTheClassReachesEveryPupil() {
 // The relay is off until the teacher turns it on: a hand-in reaches no classmate. Turned on,
 // the next one does, and the window keeps the choice for its next start.
 void tst_classroomwindow::relayStartsOffAndIsKept() {
+    const OpenNetwork open(*window_);
     QVERIFY(!window_->chkRelay->isChecked());
     Pupil sender = pupil(QStringLiteral("りく"));
     Pupil other = pupil(QStringLiteral("うみ"));
@@ -402,7 +404,12 @@ void tst_classroomwindow::restartBringsBackTheServerAndTheHandIns() {
     QCOMPARE(again.spnPort->value(), port_);
     QCOMPARE(again.txtListen->text(), QStringLiteral("127.0.0.1"));
     QVERIFY(again.chkRelay->isChecked()); // as the teacher left it
-    QCOMPARE(again.lstReceived->topLevelItemCount(), files.size());
+    // One row per pupil: a pupil who handed in twice has two files and one row.
+    QSet<QString> pupils;
+    for (const QString& f : files)
+        pupils.insert(
+            f.section(u'_', 1).remove(QRegularExpression(QStringLiteral("(-\\d+)?\\.zkw$"))));
+    QVERIFY2(again.lstReceived->topLevelItemCount() == pupils.size(), qPrintable(files.join(u' ')));
     QStringList names;
     for (int i = 0; i < again.lstReceived->topLevelItemCount(); ++i)
         names.append(again.lstReceived->topLevelItem(i)->text(1));

@@ -218,7 +218,10 @@ void tst_grading::listForTheGradeBook() {
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QList<QByteArray> rows = bytes.mid(3).split('\n');
-    QCOMPARE(rows.size(), 1 + ClassSize + 1 + 1); // the head, the class, the late one, ""
+    // The head, the class and the late one; then, after an empty row, the assignment.
+    const qsizetype blank = rows.indexOf("\r");
+    QCOMPARE(blank, 1 + ClassSize + 1);
+    QCOMPARE(rows.at(blank + 1), QStringLiteral("課題,時間で比べる\r").toUtf8());
     QVERIFY(rows.contains(QStringLiteral("４組,\"おくれた, 人\",,,,,\r").toUtf8()));
     const QByteArray second = rows.at(4 + 1);
     QVERIFY2(second.startsWith(QStringLiteral("４組,生徒04,").toUtf8()) &&

@@ -2,9 +2,11 @@
 // the terminal, published with the class login against a real broker: read back from the
 // teacher's class window (its log and its lists) and from a pupil's received-program dialog.
 #include "editor/Workbench.h"
+#include "network/NetworkLink.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
+#include "panel/PanelModel.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "platform/frmMessage.h"
@@ -12,6 +14,7 @@
 #include "tests/network/broker_helper.h"
 #include "tools/ClassroomWindow.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,6 +87,10 @@ void tst_hostilenames::hostileNamesStayNames() {
     QTRY_VERIFY(window.cmdNetwork->isEnabled());
     window.cmdNetwork->click();
     QTRY_VERIFY(window.console()->networkOpen());
+    // The hostile programs reach the pupil only through the relay, which starts off.
+    if (!window.chkRelay->isChecked())
+        window.chkRelay->click();
+    QVERIFY(window.chkRelay->isChecked());
 
     // A pupil's window with its own client; every received program's prompt is noted and the
     // dialog closed.
@@ -111,8 +118,16 @@ void tst_hostilenames::hostileNamesStayNames() {
                 dialog->setProperty("seen", true);
                 prompts.append(dialog->lblInput->text());
                 dialog->done(QDialog::Rejected);
+                return;
             }
         }
+        // A classmate's program waits in the notice until the pupil opens it; it is opened from
+        // a timer of its own, so that this one can answer the question it asks.
+        if (!QApplication::activeModalWidget() && main.workbench().panel().receivedWaiting() > 0)
+            QTimer::singleShot(0, &main, [&main] {
+                if (!QApplication::activeModalWidget())
+                    main.workbench().network().OpenReceived();
+            });
     });
     answer.start(10);
 
