@@ -130,12 +130,9 @@ bool ClassroomWindow::applyAssignment() {
 }
 
 bool ClassroomWindow::saveList(const QString& path) {
-    QStringList present;
-    if (console_)
-        for (const ClassProtocol::Presence& p : console_->pupils())
-            present.append(p.name);
     const QByteArray bytes =
-        grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()), present);
+        grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()),
+                    console_ ? console_->presentByKey() : QHash<QString, QString>());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         complain(QStringLiteral("%1 に書き込めません。").arg(path));
@@ -173,9 +170,10 @@ int ClassroomWindow::savePictures(const QString& folder) {
     Assignment a = grades_.assignment();
     int saved = 0;
     QStringList failed;
-    for (const QString& name : grades_.names()) {
-        const ClassGrades::Version& newest = grades_.pupil(name)->newest();
-        const QString base = QDir(folder).filePath(ProgramArchive::SafeName(name));
+    for (const QString& key : grades_.names()) {
+        const QString& name = grades_.pupil(key)->name;
+        const ClassGrades::Version& newest = grades_.pupil(key)->newest();
+        const QString base = QDir(folder).filePath(ProgramArchive::SafeName(key));
         QString error;
         const PageHead head{name + QStringLiteral(" さん"), className};
         if (!SaveFlowchart(layoutFlowchart(newest.lines), head,

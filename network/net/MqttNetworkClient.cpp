@@ -1,6 +1,7 @@
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/NetworkSettings.h"
+#include "network/net/Roster.h"
 #include "network/net/SenderName.h"
 #include <QDateTime>
 #include <QTimer>
@@ -11,8 +12,8 @@ using namespace ClassProtocol;
 MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
     // The client id names this connection's inbox topic; the relay hands it back with the
     // program, so that the pupil does not get its own program back.
-    session_.setIdentity(
-        QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true);
+    randomId_ = QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    session_.setIdentity(randomId_, true);
     connect(&session_, &MqttSession::messageArrived, this, &MqttNetworkClient::received);
     connect(&session_, &MqttSession::refused, this, &MqttNetworkClient::refused);
     connect(&session_, &MqttSession::connected, this, [this] {
@@ -40,13 +41,18 @@ void MqttNetworkClient::setOutboxFolder(const QString& folder) {
 
 void MqttNetworkClient::markWaitingOverdue() {
     overdue_.clear();
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
+    for (const Outbox::Entry& e : waiting())
         overdue_.insert(e.program.handIn);
     emit deliveryChanged();
 }
 
 bool MqttNetworkClient::hasServer() const {
     return server_ || !NetworkSettings::read().server.isEmpty();
+}
+
+bool MqttNetworkClient::wantsSignIn() const {
+    return hasServer() && !signIn_ && !password_ && !PupilSignIn::read(classNumber_) &&
+           NetworkSettings::classPassword().isEmpty();
 }
 
 void MqttNetworkClient::setServer(const QString& host, int port) {
@@ -89,11 +95,14 @@ void MqttNetworkClient::subscribe() {
                                Topic(classNumber_, Channel::Network)});
 }
 
-// The broker's answer to the login, 4 or 5 (MQTT 3.1.1), tells what is wrong.
+// The broker's answer to the login, 4 or 5 (MQTT 3.1.1), tells what is wrong. A pupil's own
+// login is refused only for a wrong 出席番号 or password.
 void MqttNetworkClient::refused(int code) {
-    const LoginRefusal refusal = code == 4   ? LoginRefusal::WrongPassword
-                                 : code == 5 ? LoginRefusal::NotThisClass
-                                             : LoginRefusal::None;
+    const bool ownLogin = login_ != ClassLogin(classNumber_);
+    const LoginRefusal refusal = code != 4 && code != 5 ? LoginRefusal::None
+                                 : ownLogin             ? LoginRefusal::WrongPupilPassword
+                                 : code == 4            ? LoginRefusal::WrongPassword
+                                                        : LoginRefusal::NotThisClass;
     if (refusal == refusal_)
         return;
     refusal_ = refusal;
@@ -109,13 +118,42 @@ void MqttNetworkClient::Connect() {
     // A wrong address in the settings leaves the client quietly unconnected, as an empty one.
     if (host.isEmpty() || port < 1 || port > 65535)
         return;
-    // The class password is meant for the system-wide settings; it is never shown or logged.
-    QByteArray password = password_ ? *password_ : NetworkSettings::classPassword();
-    session_.setCredentials(ClassLogin(classNumber_), password);
+    // A pupil signed in to a class with a roster logs in as itself, under its login as the
+    // client id (the broker makes it so). Without a sign-in the class login serves, with the
+    // class password of the settings; it is never shown or logged.
+    const std::optional<PupilSignIn> signIn = signIn_ ? signIn_ : PupilSignIn::read(classNumber_);
+    QByteArray password;
+    const QString before = login_;
+    if (signIn && signIn->classNumber == classNumber_) {
+        login_ = Roster::Login(classNumber_, signIn->number);
+        password = signIn->password;
+        useIdentity(login_);
+    } else {
+        login_ = ClassLogin(classNumber_);
+        password = password_ ? *password_ : NetworkSettings::classPassword();
+        useIdentity(randomId_);
+    }
+    session_.setCredentials(login_, password);
+    if (login_ != before)
+        markWaitingOverdue();
     session_.setWill(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(), true);
     password.fill('\0');
     session_.setServer(host, port);
     session_.start();
+}
+
+void MqttNetworkClient::useIdentity(const QString& id) {
+    if (session_.clientId() == id)
+        return;
+    if (session_.isRunning()) {
+        // Gone from the class's list at once: a clean end sends no will.
+        if (session_.isConnected())
+            session_.publish(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(),
+                             true);
+        session_.stop(1000);
+    }
+    session_.setIdentity(id, true);
+    subscribe();
 }
 
 void MqttNetworkClient::SendProgram(const QStringList& lines) {
@@ -140,7 +178,7 @@ void MqttNetworkClient::SendProgram(const QStringList& lines) {
     lastSend_.start();
     // Kept before it leaves: whatever happens to the connection or the server now, it goes
     // again until the receipt comes.
-    outbox_.add({classNumber_, program, QDateTime::currentMSecsSinceEpoch()});
+    outbox_.add({classNumber_, program, QDateTime::currentMSecsSinceEpoch(), login_});
     publishHandIn(program);
     const QString handIn = program.handIn;
     QTimer::singleShot(receiptTimeoutMs_, this, [this, handIn] {
@@ -162,7 +200,7 @@ void MqttNetworkClient::resendWaiting() {
     if (!session_.isConnected())
         return;
     resend_.clear();
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
+    for (const Outbox::Entry& e : waiting())
         resend_.append(e.program.handIn);
     for (int i = 0; i < 5 && !resend_.isEmpty(); ++i)
         resendNext();
@@ -177,6 +215,13 @@ void MqttNetworkClient::resendNext() {
     }
     if (const Outbox::Entry* entry = outbox_.find(resend_.takeFirst()))
         publishHandIn(entry->program);
+}
+
+QList<Outbox::Entry> MqttNetworkClient::waiting() const {
+    QList<Outbox::Entry> list = outbox_.entries(classNumber_);
+    list.removeIf(
+        [this](const Outbox::Entry& e) { return !e.login.isEmpty() && e.login != login_; });
+    return list;
 }
 
 void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
@@ -241,7 +286,9 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         const auto program = DecodeProgram(payload);
         // Programs are handed out live only; a retained one would come back on every
         // reconnection. The relay returns a pupil's own program, which it already has.
-        if (!program || retained || (!program->id.isEmpty() && program->id == clientId()))
+        if (!program || retained ||
+            (!program->id.isEmpty() &&
+             (program->id == clientId() || program->id == RelayId(clientId()))))
             return;
         // Only the teacher's login writes here; what it relays names the pupil's connection.
         const bool fromTeacher = program->id.isEmpty();

@@ -39,8 +39,9 @@ void Outbox::load() {
             name != program->handIn + QStringLiteral(".json") ||
             !ClassProtocol::IsClassNumber(classNumber))
             continue;
-        entries_.append(
-            {classNumber, *program, qint64(object.value(QStringLiteral("queued")).toDouble())});
+        entries_.append({classNumber, *program,
+                         qint64(object.value(QStringLiteral("queued")).toDouble()),
+                         object.value(QStringLiteral("login")).toString()});
     }
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.queued < b.queued; });
@@ -54,6 +55,7 @@ bool Outbox::add(const Entry& entry) {
         QJsonDocument::fromJson(ClassProtocol::EncodeProgram(entry.program)).object();
     object.insert(QStringLiteral("class"), entry.classNumber);
     object.insert(QStringLiteral("queued"), double(entry.queued));
+    object.insert(QStringLiteral("login"), entry.login);
     // Written whole or not at all: a new file renamed onto the name.
     QSaveFile file(path(entry.program.handIn));
     return QDir().mkpath(folder_) && file.open(QIODevice::WriteOnly) &&

@@ -12,6 +12,9 @@ public:
         int classNumber = 0;
         ClassProtocol::Program program; // with its hand-in id
         qint64 queued = 0;              // milliseconds since the epoch, for the order
+        // The login it was handed in under: on a shared computer it goes again only under
+        // that login, never as the next pupil's. "" in files from before logins were noted.
+        QString login = {};
     };
 
     // The folder is made on the first write; "" keeps the hand-ins in memory only.

@@ -272,7 +272,8 @@ void tst_grading::terminalFormChecksAndLists() {
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    QVERIFY(bytes.contains(QStringLiteral("４組,%1,").arg(PupilName(3)).toUtf8()));
+    // No roster: the 出席番号 column stays empty.
+    QVERIFY(bytes.contains(QStringLiteral("４組,,%1,").arg(PupilName(3)).toUtf8()));
     QVERIFY(bytes.contains(QStringLiteral(",危ない！ 2 回,").toUtf8()));
 }
 
