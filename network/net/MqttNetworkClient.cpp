@@ -219,8 +219,10 @@ void MqttNetworkClient::resendNext() {
 
 QList<Outbox::Entry> MqttNetworkClient::waiting() const {
     QList<Outbox::Entry> list = outbox_.entries(classNumber_);
-    list.removeIf(
-        [this](const Outbox::Entry& e) { return !e.login.isEmpty() && e.login != login_; });
+    // Before the first Connect nobody has logged in yet: all of them wait.
+    if (!login_.isEmpty())
+        list.removeIf(
+            [this](const Outbox::Entry& e) { return !e.login.isEmpty() && e.login != login_; });
     return list;
 }
 

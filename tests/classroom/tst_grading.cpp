@@ -188,9 +188,10 @@ void tst_grading::listForTheGradeBook() {
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     const QList<QByteArray> rows = bytes.mid(3).split('\n');
     QCOMPARE(rows.size(), 1 + ClassSize + 1 + 1); // the head, the class, the late one, ""
-    QVERIFY(rows.contains(QStringLiteral("４組,\"おくれた, 人\",,,,,\r").toUtf8()));
+    // No roster: the 出席番号 column stays empty.
+    QVERIFY(rows.contains(QStringLiteral("４組,,\"おくれた, 人\",,,,,\r").toUtf8()));
     const QByteArray second = rows.at(4 + 1);
-    QVERIFY2(second.startsWith(QStringLiteral("４組,生徒04,").toUtf8()) &&
+    QVERIFY2(second.startsWith(QStringLiteral("４組,,生徒04,").toUtf8()) &&
                  second.endsWith(QStringLiteral(",2,16,お手本と同じ,").toUtf8() +
                                  second.split(',').last()),
              second.constData());
