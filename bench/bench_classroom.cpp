@@ -3,6 +3,7 @@
 // event-loop latency meanwhile (p50/p99). The anchor, in the same run, is one pupil handing
 // in alone. Run it on a real display (Xvfb here); the pupils are a child process, as they
 // would be other computers, and the broker runs apart.
+#include "bench/support/XDisplay.h"
 #include "network/net/MqttNetworkClient.h"
 #include "tests/network/broker_helper.h"
 #include "tools/ClassroomWindow.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSocketNotifier>
@@ -26,6 +28,8 @@
 namespace {
 
 constexpr int ClassSize = 40;
+// How long the window may take to reach the broker before the benchmark gives up.
+constexpr int ConnectMs = 20000;
 
 double Percentile(std::vector<double> samples, double p) {
     if (samples.empty())
@@ -136,6 +140,11 @@ bool StartPupils(QProcess& process, const TestBroker& broker, int n) {
 int main(int argc, char* argv[]) {
     if (argc == 5 && QByteArray(argv[1]) == "--pupils")
         return Pupils(argc, argv);
+    XDisplay display;
+    if (!display.ensure()) {
+        std::fprintf(stderr, "no X display and no Xvfb to start\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     TestBroker broker;
     if (!broker.start()) {
@@ -153,14 +162,17 @@ int main(int argc, char* argv[]) {
     window.txtPassword->setText(QString::fromUtf8(broker.password()));
     window.txtHost->setText(broker.host());
     window.spnPort->setValue(broker.port());
+    // As for the teacher's click: the window asks the broker first and makes its console once
+    // the broker has answered.
     window.connectToServer();
-    if (!window.console() ||
-        !WaitFor([&] { return window.console()->session().isConnected(); }, 10000)) {
-        std::fprintf(stderr, "the window did not connect\n");
+    if (!WaitFor([&] { return window.console() && window.console()->session().isConnected(); },
+                 ConnectMs)) {
+        std::fprintf(stderr, "the window did not connect within %d s; it says: %s\n",
+                     ConnectMs / 1000, qPrintable(window.lblServer->text()));
         return 1;
     }
-    std::printf("class server window, QPA %s, pupils in a child process\n",
-                qPrintable(QGuiApplication::platformName()));
+    std::printf("class server window on X display %s%s, pupils in a child process\n",
+                display.name().c_str(), display.ownServer() ? " (own Xvfb)" : "");
     for (const int n : {1, ClassSize}) {
         QProcess pupils;
         if (!StartPupils(pupils, broker, n)) {

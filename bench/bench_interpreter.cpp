@@ -1,13 +1,19 @@
 // The interpreter in the real main window on a real X display (the one DISPLAY names, or an
 // Xvfb of the benchmark's own), every run started and stopped with F7 as the pupil does:
+//  - the interpreter's wait alone on the real clock: each length against the deadline of exact
+//    passes, and twenty pauses between lines in a row against twenty times 120 ms;
 //  - the period of program lines (each step's selection of its row) against the pacing rule;
 //  - the processor time of the window while a time line waits;
 //  - from the stop key to the run visibly ended: the lamp dark and the button's caption back
 //    on the screen, read from the display itself.
 #include "bench/support/XDisplay.h"
 #include "editor/Workbench.h"
+#include "interpreter/Interpreter.h"
+#include "interpreter/PlainPanel.h"
 #include "interpreter/Session.h"
+#include "interpreter/SystemClock.h"
 #include "model/ProgramStore.h"
+#include "model/ProgramView.h"
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
@@ -19,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -80,6 +87,54 @@ void RunWithF7(frmMain& w, const QStringList& lines, const std::function<void()>
         ended = true;
     });
     Until([&] { return ended; });
+}
+
+// The wait of the interpreter on the real clock with the application's pump, outside any
+// window: a wait of L ms should end on 10 x (floor(L / 10) + 2) ms, never earlier and before
+// one more pass, and pauses in a row should not add up their lateness.
+void WaitsOnTheRealClock() {
+    Session session;
+    ProgramStore store;
+    MemoryView view;
+    PlainPanel panel(session);
+    SimulatedBoard board;
+    SystemClock clock;
+    ApplicationEventPump pump;
+    RecordingMessages messages;
+    Interpreter interp(session, store, view, panel, board, clock, pump, messages);
+    std::printf("the wait on the real clock (application's pump, no window), 20 tries each:\n");
+    for (const auto& [ms, model] :
+         {std::pair{0, 20}, {50, 70}, {100, 120}, {105, 120}, {110, 130}, {500, 520}}) {
+        std::vector<double> lasted;
+        for (int i = 0; i < 20; ++i) {
+            // Apart from each other: each wait counts from its own start.
+            QThread::msleep(150);
+            const auto t0 = Steady::now();
+            interp.WaitMs(float(ms));
+            lasted.push_back(Ms(Steady::now() - t0));
+        }
+        const double low = *std::min_element(lasted.begin(), lasted.end());
+        const double high = *std::max_element(lasted.begin(), lasted.end());
+        std::printf("  WaitMs(%3d): min %6.1f  p50 %6.1f  max %6.1f ms   the model %3d ms, goal "
+                    "[%d, %d) ms: %s\n",
+                    ms, low, Percentile(lasted, 50), high, model, model, model + 10,
+                    Verdict(low >= model - 1 && high < model + 10));
+    }
+    constexpr int Lines = 20;
+    std::vector<double> rows;
+    for (int r = 0; r < 5; ++r) {
+        QThread::msleep(150);
+        const auto t0 = Steady::now();
+        for (int i = 0; i < Lines; ++i)
+            interp.WaitMs(100);
+        rows.push_back(Ms(Steady::now() - t0));
+    }
+    const double worst = *std::max_element(rows.begin(), rows.end());
+    std::printf("  %d pauses between lines in a row, 5 tries: p50 %.1f ms  max %.1f ms   the "
+                "model %d ms, goal within 1 %%: %s\n",
+                Lines, Percentile(rows, 50), worst, Lines * 120,
+                Verdict(*std::min_element(rows.begin(), rows.end()) >= Lines * 120 - 1 &&
+                        worst <= Lines * 120 * 1.01));
 }
 
 void LinePeriod(frmMain& w) {
@@ -282,6 +337,7 @@ int main(int argc, char** argv) {
     std::printf("the main window on X display %s%s\n", display.name().c_str(),
                 display.ownServer() ? " (own Xvfb)" : "");
     QTest::qWait(300); // let the first paints settle
+    WaitsOnTheRealClock();
     LinePeriod(w);
     WaitingProcessorTime(w);
     StopLatency(w);

@@ -1,9 +1,13 @@
 // The pictures as a pupil and a teacher meet them: a pick in a twenty-line program until the
 // open flowchart window has painted it, beside a repaint of the plain main window; and
-// zekosim drawing forty hand-ins (--flowchart, --check --chart) beside forty plain checks.
+// zekosim drawing forty hand-ins (--flowchart, --check --chart) beside forty plain checks; and
+// the crossing simulator's window running a program at the real speed and at four times, each
+// change of the lights against the time the check gives it in virtual time.
 #include "bench/support/XDisplay.h"
 #include "editor/Dispatcher.h"
 #include "editor/Workbench.h"
+#include "interpreter/VirtualClock.h"
+#include "model/ProgramView.h"
 #include "panel/Program.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
@@ -12,6 +16,9 @@
 #include "shell/PictureWindows.h"
 #include "shell/frmMain.h"
 #include "tests/TimingPrograms.h"
+#include "tests/zekosim/sim_helper.h"
+#include "tools/zekosim/CrossingRun.h"
+#include "tools/zekosim/SimWindow.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,6 +160,68 @@ void FortyHandIns() {
                 int(files.size()), flow, flow / plain);
 }
 
+// The crossing window keeps the check's times: every change of the lights of one program, five
+// runs at each speed, against the check's time for it. The goal is 1 % of the time or 5 ms of
+// the real clock, whichever is more.
+void SimulatorKeepsTheCheck() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("prog.zkw"));
+    {
+        using namespace Line;
+        WriteProgram(file,
+                     {on(3), on(6), off(6), on(4), QStringLiteral("時間  0.5  秒"), off(3), on(2),
+                      off(2), on(1), off(4), on(6), off(6), off(1), on(7), on(8), off(8)});
+    }
+    QList<qint64> expected;
+    {
+        VirtualClock clock;
+        ScriptedPump pump(clock);
+        MemoryView view;
+        RecordingMessages messages;
+        CrossingRun check(view, clock, pump, messages);
+        if (!check.load(file, dir.path()))
+            return;
+        check.monitor.onEvent = [&](const CrossingMonitor::Event& e) { expected.append(e.ms); };
+        check.run();
+    }
+    SimWindow w;
+    w.resize(900, 560);
+    w.show();
+    if (!QTest::qWaitForWindowExposed(&w))
+        return;
+    std::printf("the crossing window against the check, %d changes of the lights, 5 runs:\n",
+                int(expected.size()));
+    for (const int speed : {1, 4}) {
+        std::vector<double> off;
+        int missed = 0;
+        int wrongCount = 0;
+        for (int run = 0; run < 5; ++run) {
+            if (!w.load(file, dir.path()))
+                return;
+            w.setSpeed(speed);
+            QList<qint64> seen;
+            w.run().monitor.onEvent = [&](const CrossingMonitor::Event& e) { seen.append(e.ms); };
+            w.toggleRun(); // returns when the program has ended
+            if (seen.size() != expected.size()) {
+                ++wrongCount;
+                continue;
+            }
+            for (qsizetype i = 0; i < seen.size(); ++i) {
+                // Program time at this speed, told in milliseconds of the real clock.
+                const double realOff = double(seen[i] - expected[i]) / speed;
+                off.push_back(std::abs(realOff));
+                if (std::abs(realOff) > std::max(5.0, double(expected[i]) / 100.0 / speed))
+                    ++missed;
+            }
+        }
+        std::printf("  speed %d: off by p50 %.1f ms  p99 %.1f ms  max %.1f ms of the real clock; "
+                    "%d changes beyond 1 %% or 5 ms, %d runs with other changes: %s\n",
+                    speed, Percentile(off, 50), Percentile(off, 99),
+                    off.empty() ? 0.0 : *std::max_element(off.begin(), off.end()), missed,
+                    wrongCount, missed == 0 && wrongCount == 0 ? "met" : "MISSED");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -175,5 +244,6 @@ int main(int argc, char** argv) {
     QTest::qWait(300);
     PickToPaint(w);
     FortyHandIns();
+    SimulatorKeepsTheCheck();
     return 0;
 }

@@ -3,7 +3,7 @@
 # Runs as root or through sudo; packages already present are skipped.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   libmosquitto-dev mosquitto
   fonts-ipafont-gothic

@@ -4,6 +4,7 @@
 // Every class server is a real Mosquitto started by the window or by the start script.
 #include "network/net/ClassroomConsole.h"
 #include "network/net/SenderName.h"
+#include "tests/TestPaths.h"
 #include "tests/classroom/ClassroomFixture.h"
 #include "tools/ClassroomWindow.h"
 #include <QLabel>
@@ -188,7 +189,7 @@ void tst_classserverstart::teacherConnectsPastAFullPupilListener() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEKO_BROKER_DIR"), setup.folder());
         env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-        const QString sh = QStringLiteral(ZEKO_SOURCE_DIR "/config/broker/zeko-broker.sh");
+        const QString sh = SourcePath(QStringLiteral("config/broker/zeko-broker.sh"));
         const auto run = [&](const QStringList& arguments, const QByteArray& password) {
             QTemporaryFile file;
             if (!file.open() || file.write(password + '\n') < 0 || !file.flush())

@@ -4,6 +4,7 @@
 // one row; the list for the grade book, the hand-in opened in the simulator and the pictures
 // of the selected hand-in.
 #include "model/ProgramFile.h"
+#include "tests/TestPaths.h"
 #include "tests/TestPupil.h"
 #include "tests/classroom/ClassroomFixture.h"
 #include "tests/classroom/GradingPrograms.h"
@@ -240,7 +241,7 @@ void tst_grading::terminalFormChecksAndLists() {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("console")));
     console.setProcessEnvironment(env);
     console.setProcessChannelMode(QProcess::MergedChannels);
-    console.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+    console.start(BuildPath(QStringLiteral("tools/zeko-classroom")),
                   {"--console", "--class", "4", "--port", QString::number(port_), "--user",
                    "sensei", "--password-file", password, "--folder",
                    dir_.filePath(QStringLiteral("console/received")), "--assignment", "crossing",

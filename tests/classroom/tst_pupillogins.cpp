@@ -7,6 +7,7 @@
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttNetworkClient.h"
+#include "tests/TestPaths.h"
 #include "tests/TestPupil.h"
 #include "tests/network/broker_helper.h"
 #include "tools/BrokerSetup.h"
@@ -67,7 +68,7 @@ private:
 void tst_pupillogins::initTestCase() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.path());
-    broker_.setRoster(Class, RosterCsv, QStringLiteral(ZEKO_CLASSROOM_PROGRAM));
+    broker_.setRoster(Class, RosterCsv, BuildPath(QStringLiteral("tools/zeko-classroom")));
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
     roster_ = BrokerSetup(broker_.folder() + QStringLiteral("/state")).roster(Class);
     QVERIFY(roster_);

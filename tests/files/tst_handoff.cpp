@@ -6,10 +6,12 @@
 #include "model/ProgramView.h"
 #include "platform/ProcessRunner.h"
 #include "platform/core/InstalledFiles.h"
+#include "tests/TestPaths.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -26,7 +28,7 @@ void InstallTools(const QString& folder) {
     for (const QString& name :
          {QStringLiteral("zekotrans"), QStringLiteral("zekomech.exe"), QStringLiteral("zekosim")}) {
         const QString target = QDir(folder).filePath(name);
-        QVERIFY(QFile::copy(QStringLiteral(ZEKO_FAKE_TOOL), target));
+        QVERIFY(QFile::copy(BuildPath(QStringLiteral("fake_tool")), target));
         QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 }
@@ -301,12 +303,15 @@ private slots:
 
     // A tool that cannot be found: its menu item and page-2 button are disabled from the
     // start, its key still leads to a message a pupil understands, and once the tool is there
-    // the opening menu offers it again.
+    // the opening menu offers it again. The window looks for the tools when it first shows,
+    // which the fixture does: PATH holds no tool from then on, so that a tool this computer
+    // has (an installed package, a build folder on PATH) cannot enable the items.
     void missingTool() {
+        QTemporaryDir noTools;
+        const QByteArray savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(noTools.path()));
+        const auto restorePath = qScopeGuard([&savedPath] { qputenv("PATH", savedPath); });
         HandOff f(false);
-        const QString savedPath = qEnvironmentVariable("PATH");
-        qputenv("PATH", QFile::encodeName(f.root.path())); // no tool on PATH either
-        f.main.show();
         QApplication::setActiveWindow(&f.main);
         QVERIFY(QTest::qWaitForWindowActive(&f.main));
         for (int code : {11, 13, 18})
@@ -333,7 +338,6 @@ private slots:
 
         InstallTools(f.main.workbench().session().AppFolder);
         emit Menu(f.main, QStringLiteral("mnuRun"))->aboutToShow();
-        qputenv("PATH", savedPath.toLocal8Bit());
         for (int code : {11, 13, 18})
             QVERIFY(MenuAction(f.main, QStringLiteral("mnuTool%1").arg(code))->isEnabled());
     }
@@ -348,7 +352,7 @@ private slots:
         const QString savedPath = qEnvironmentVariable("PATH");
         qputenv("PATH", QFile::encodeName(bin));
         auto install = [](const QString& path) {
-            QVERIFY(QFile::copy(QStringLiteral(ZEKO_FAKE_TOOL), path));
+            QVERIFY(QFile::copy(BuildPath(QStringLiteral("fake_tool")), path));
             QFile(path).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
         };
         QCOMPARE(FindTool(app, "zekosim.exe"), QString());

@@ -360,10 +360,15 @@ void tst_programfile::linkSwappedInDuringSaves() {
             ++swaps;
         }
     });
+    // Four seconds or 5000 saves, and in any case until both sides have had a hundred turns:
+    // a busy computer only makes that take longer. Two minutes end a loop that never gets there.
     int saves = 0;
     QElapsedTimer clock;
     clock.start();
-    while (saves < 5000 && clock.elapsed() < 4000)
+    const auto enough = [&] {
+        return saves > 100 && swaps > 100 && (saves >= 5000 || clock.elapsed() >= 4000);
+    };
+    while (!enough() && clock.elapsed() < 120000)
         saves += WriteProgramText(name, text) ? 1 : 0;
     stop = true;
     swapper.join();

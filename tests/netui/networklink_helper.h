@@ -39,6 +39,10 @@
 #include <QTimer>
 #include <memory>
 
+// A run that waits for what the network brings is stopped after this much real time, so that a
+// test that would wait for ever ends; what the run saw is then checked.
+inline constexpr qint64 HangMs = 60000;
+
 inline const QString NoProgram = QStringLiteral("プログラムを記入してください。");
 inline const QString NoNetwork = QStringLiteral("先生がネットワークを閉じています。");
 inline const QString NoNetworkBox = QStringLiteral("現在ネットワークは使用できません。\r\n");

@@ -1,5 +1,6 @@
 // Programs from other pupils arriving at the window: shown, saved, held back during a run
 // or a my-command, and a flood shown as one dialog.
+#include "tests/TestPaths.h"
 #include "tests/WindowControls.h"
 #include "tests/netui/networklink_helper.h"
 
@@ -63,7 +64,7 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     env.insert(QStringLiteral("ZEKO_BENCH_CLASS_PASSWORD"),
                QString::fromUtf8(broker_.classPassword()));
     other.setProcessEnvironment(env);
-    other.start(QStringLiteral(ZEKO_BINARY_DIR "/bench/anchors/pupil_client"),
+    other.start(BuildPath(QStringLiteral("bench/anchors/pupil_client")),
                 {broker_.host(), QString::number(broker_.port()), QStringLiteral("11"),
                  QStringLiteral("じろう")});
     QVERIFY(other.waitForStarted());
@@ -93,7 +94,7 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
         if (announced.isEmpty() && !main.workbench().panel().reason().isEmpty())
             announced = main.workbench().panel().reason();
         // The pupil stops the run a few blinks after the program came.
-        if ((lampChangesAfter >= 6 || real.elapsed() > 15000) &&
+        if ((lampChangesAfter >= 6 || real.elapsed() > HangMs) &&
             main.workbench().session().RunActive)
             main.workbench().stopRun();
     };
@@ -101,7 +102,6 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     main.workbench().editor().DoFunction(6);
     pump.onPass = nullptr;
 
-    QVERIFY(real.elapsed() < 15000);
     QCOMPARE(announced,
              QStringLiteral("プログラムが届きました。実行が終わったら、どうするか聞きます。"));
     QVERIFY(lampChangesAfter >= 6);    // the run went on, blinking

@@ -77,7 +77,7 @@ void tst_networkstate::serverEndsNeverStackBoxes() {
         if (!strip.isEmpty() && lamp != lastLamp)
             ++changesAfter;
         lastLamp = lamp;
-        if ((changesAfter >= 4 || real.elapsed() > 15000) && main.workbench().session().RunActive)
+        if ((changesAfter >= 4 || real.elapsed() > HangMs) && main.workbench().session().RunActive)
             main.workbench().stopRun();
     };
     main.workbench().session().RunActive = true;

@@ -3,6 +3,7 @@
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttSession.h"
 #include "network/net/Roster.h"
+#include "tests/TestPaths.h"
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRandomGenerator>
@@ -10,10 +11,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-
-#ifndef ZEKO_SOURCE_DIR
-#error "ZEKO_SOURCE_DIR must name the source tree"
-#endif
 
 // The broker's log goes to a file: an unread pipe would fill up and stop the broker.
 TestBroker::TestBroker() {
@@ -33,7 +30,7 @@ bool TestBroker::runScript(const QStringList& arguments, QByteArray* output) {
         env.insert(QStringLiteral("ZEKO_CLASSROOM"), classroomProgram_);
     script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"),
-                 QStringList{QStringLiteral(ZEKO_SOURCE_DIR "/config/broker/zeko-broker.sh")} +
+                 QStringList{SourcePath(QStringLiteral("config/broker/zeko-broker.sh"))} +
                      arguments);
     if (!script.waitForFinished(20000) || script.exitStatus() != QProcess::NormalExit ||
         script.exitCode() != 0) {

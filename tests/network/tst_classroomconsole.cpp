@@ -2,6 +2,7 @@
 // and the sender.
 // Every test uses its own class, so retained states do not leak between tests.
 #include "network/net/NetworkSettings.h"
+#include "tests/TestPaths.h"
 #include "tests/network/classroom_helper.h"
 
 using namespace ClassProtocol;
@@ -23,7 +24,7 @@ void tst_classroomconsole::consoleProgram() {
     Pupil p = pupil(0);
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+    process.start(BuildPath(QStringLiteral("tools/zeko-classroom")),
                   {"--console", "--class", "0", "--host", broker_.host(), "--port",
                    QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
                    broker_.passwordFile(), "--folder", dir_.filePath("received0"), "--description",
@@ -50,7 +51,7 @@ void tst_classroomconsole::consoleProgramRefusesWrongPassword() {
     f.close();
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+    process.start(BuildPath(QStringLiteral("tools/zeko-classroom")),
                   {"--console", "--class", "1", "--host", broker_.host(), "--port",
                    QString::number(broker_.port()), "--user", broker_.teacher(), "--password-file",
                    wrong});
@@ -87,7 +88,7 @@ void tst_classroomconsole::consoleProgramSaysWhatIsWrong() {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(
-        QStringLiteral(ZEKO_BINARY_DIR "/tools/zeko-classroom"),
+        BuildPath(QStringLiteral("tools/zeko-classroom")),
         QStringList{"--console", "--host", "127.0.0.1", "--password-file", broker_.passwordFile()} +
             arguments);
     QVERIFY(process.waitForStarted());

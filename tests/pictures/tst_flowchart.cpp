@@ -1,6 +1,7 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "pictures/Flowchart.h"
+#include "tests/TestPaths.h"
 #include "tests/TimingPrograms.h"
 #include <QDir>
 #include <QLineF>
@@ -39,7 +40,7 @@ QString Edges(const FlowchartLayout& layout) {
 
 QStringList Sample(const QString& name) {
     ProgramStore store;
-    const QString path = QStringLiteral(ZEKO_SOURCE_DIR "/data/") + name;
+    const QString path = SourcePath(QStringLiteral("data/")) + name;
     if (!LoadProgramFile(path, store).isEmpty())
         qWarning("cannot read %s", qPrintable(path));
     return store.entries();

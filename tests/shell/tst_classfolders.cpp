@@ -15,6 +15,7 @@
 #include "shell/frmMenu.h"
 #include "shell/frmNetworkSettings.h"
 #include "shell/frmSplash.h"
+#include "tests/TestPaths.h"
 #include "tests/WindowControls.h"
 #include "tests/shell/classfolder_helper.h"
 #include <QDir>
@@ -126,7 +127,7 @@ void tst_classfolders::samplesAreVocabularyLines() {
             plain.insert(LoadResString(id) + QLatin1Char(' ') + j);
     QVERIFY(plain.contains(QStringLiteral("出力  1  ON")));
 
-    const QDir data(QStringLiteral(ZEKO_SOURCE_DIR "/data"));
+    const QDir data(SourcePath(QStringLiteral("data")));
     const QStringList samples = data.entryList({QStringLiteral("REI*.zkw")}, QDir::Files);
     QVERIFY(samples.size() >= 6);
     for (const QString& name : samples) {

@@ -16,6 +16,7 @@
 #include "shell/frmMenu.h"
 #include "shell/frmNetworkSettings.h"
 #include "shell/frmSplash.h"
+#include "tests/TestPaths.h"
 #include "tests/WindowControls.h"
 #include <QDir>
 #include <QFile>
@@ -132,7 +133,7 @@ void tst_dialogs::aboutBoxClosesOnEnter() {
 
 void tst_dialogs::helpViewerShowsFileOrSaysItIsMissing() {
     QWidget owner;
-    const QString shipped = QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp");
+    const QString shipped = SourcePath(QStringLiteral("resources/zeko.hlp"));
     HelpViewer* viewer = ShowHelp(shipped, &owner);
     QVERIFY(viewer->isVisible());
     const QString text = viewer->browser()->toPlainText();
@@ -154,7 +155,7 @@ void tst_dialogs::helpViewerCentredAndClosedByEsc() {
     owner.setGeometry(200, 150, 700, 500);
     owner.show();
     QVERIFY(QTest::qWaitForWindowExposed(&owner));
-    HelpViewer* viewer = ShowHelp(QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp"), &owner);
+    HelpViewer* viewer = ShowHelp(SourcePath(QStringLiteral("resources/zeko.hlp")), &owner);
     QVERIFY(QTest::qWaitForWindowExposed(viewer));
     QVERIFY((viewer->geometry().center() - owner.geometry().center()).manhattanLength() <= 8);
     QApplication::setActiveWindow(viewer);
@@ -165,7 +166,7 @@ void tst_dialogs::helpViewerCentredAndClosedByEsc() {
 
     // Opened again after the owner moved: centred over it again.
     owner.move(40, 30);
-    QCOMPARE(ShowHelp(QStringLiteral(ZEKO_SOURCE_DIR "/resources/zeko.hlp"), &owner), viewer);
+    QCOMPARE(ShowHelp(SourcePath(QStringLiteral("resources/zeko.hlp")), &owner), viewer);
     QVERIFY((viewer->geometry().center() - owner.geometry().center()).manhattanLength() <= 8);
 }
 

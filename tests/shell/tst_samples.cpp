@@ -10,6 +10,7 @@
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "tests/TestPaths.h"
 #include <QtTest>
 #include <array>
 
@@ -72,7 +73,7 @@ void tst_samples::runsAsShipped() {
     QFETCH(QList<int>, order);
 
     Session session;
-    session.DataFolder = QStringLiteral(ZEKO_SOURCE_DIR "/data");
+    session.DataFolder = SourcePath(QStringLiteral("data"));
     VirtualClock clock(5000);
     ScriptedPump pump(clock);
     ProgramStore store;

@@ -7,6 +7,7 @@
 #include "shell/MachineType.h"
 #include "shell/Quit.h"
 #include "shell/StartUp.h"
+#include "tests/TestPaths.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -346,7 +347,7 @@ void tst_startup::guardHearsOnlyWholeShortLines() {
 
 void tst_startup::realSecondCopyEndsQuietly() {
     // The program itself: a first copy waits at its class dialog, a second one ends at once.
-    const QString bin = QStringLiteral(ZEKO_BINARY_DIR);
+    const QString bin = BuildPath();
     if (!QFileInfo::exists(bin + QStringLiteral("/zekowin")))
         QSKIP("the program is not built");
     QTemporaryDir sandbox;

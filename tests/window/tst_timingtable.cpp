@@ -1,6 +1,8 @@
-// The shared table of programs (tests/TimingPrograms.h) in the real main window on the real
-// clock: each program gives the same output words in the same order as the interpreter in
-// virtual time, each within 1 % or 5 ms of its time.
+// The shared table of programs (tests/TimingPrograms.h) in the real main window, which waits
+// asleep in the event loop, against the interpreter with the polling pump of the check: each
+// program gives the same output words in the same order at the same times, also when every wake
+// comes late. Both run in virtual time; the window's pace on the real clock is
+// bench_interpreter's.
 #include "editor/Dispatcher.h"
 #include "editor/Workbench.h"
 #include "interpreter/Interpreter.h"
@@ -13,8 +15,9 @@
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
+#include "tests/SleepingPump.h"
 #include "tests/TimingPrograms.h"
-#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,37 +80,39 @@ Timeline Model(const TimingProgram& program, const QString& dataFolder) {
 }
 
 // The same program in the window: started and stopped with the run command, as F7 does, the
-// button switched by timers.
-Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& program) {
+// button switched by events that come while the run sleeps; every wake lateMs late.
+Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& program, int lateMs) {
+    Clock& realClock = w.workbench().clock();
+    EventPump& realPump = w.workbench().pump();
+    VirtualClock clock;
+    SleepingPump pump(clock);
+    pump.lateMs = lateMs;
+    w.workbench().setTimeSeams(&clock, &pump);
+    const auto restore = qScopeGuard([&] { w.workbench().setTimeSeams(&realClock, &realPump); });
     w.workbench().program().reset(program.lines);
-    QElapsedTimer sinceStart;
-    QObject context;
     for (int at : program.pressesMs) {
-        QTimer::singleShot(at, Qt::PreciseTimer, &context, [&board] { board.setInput(true); });
-        QTimer::singleShot(at + TimingPressMs, Qt::PreciseTimer, &context,
-                           [&board] { board.setInput(false); });
+        pump.at(at, [&board] { board.setInput(true); });
+        pump.at(at + TimingPressMs, [&board] { board.setInput(false); });
     }
-    QTimer::singleShot(program.runMs, Qt::PreciseTimer, &context,
-                       [&w] { w.workbench().stopRun(); });
+    pump.at(program.runMs, [&w] { w.workbench().stopRun(); });
     Timeline out;
-    Record(board, out, [&sinceStart] { return sinceStart.elapsed(); });
-    sinceStart.start();
+    Record(board, out, [&pump] { return qint64(pump.elapsed()); });
     w.workbench().startRun(); // returns when the run is over
     board.onOutput = nullptr;
     board.setInput(false);
     return Before(out, program.runMs);
 }
 
-// Empty when the window's changes are the model's: same words, same order, each within 1 %
-// or 5 ms; else what differs.
-QString Compare(const Timeline& seen, const Timeline& model) {
+// Empty when the window's changes are the model's: same words, same order, each at the
+// model's time or at most lateMs after it; else what differs.
+QString Compare(const Timeline& seen, const Timeline& model, int lateMs) {
     const QString both = QStringLiteral("\nwindow: %1\nmodel:  %2").arg(Show(seen), Show(model));
     if (seen.size() != model.size())
         return QStringLiteral("different number of changes") + both;
     for (int i = 0; i < seen.size(); ++i) {
         if (seen[i].word != model[i].word)
             return QStringLiteral("word %1 differs").arg(i) + both;
-        if (qAbs(seen[i].ms - model[i].ms) > qMax<qint64>(5, model[i].ms / 100))
+        if (seen[i].ms < model[i].ms || seen[i].ms > model[i].ms + lateMs)
             return QStringLiteral("change %1 off by %2 ms").arg(i).arg(seen[i].ms - model[i].ms) +
                    both;
     }
@@ -128,12 +133,16 @@ private slots:
 
     void table_data() {
         QTest::addColumn<int>("row");
+        QTest::addColumn<int>("late");
         const QList<TimingProgram> table = TimingPrograms();
-        for (int i = 0; i < table.size(); ++i)
-            QTest::newRow(table[i].name) << i;
+        for (int i = 0; i < table.size(); ++i) {
+            QTest::newRow(table[i].name) << i << 0;
+            QTest::addRow("%s, woken 3 ms late", table[i].name) << i << 3;
+        }
     }
     void table() {
         QFETCH(int, row);
+        QFETCH(int, late);
         const TimingProgram program = TimingPrograms().at(row);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -142,16 +151,7 @@ private slots:
 
         const Timeline model = Model(program, folder.path());
         QVERIFY2(model.size() >= 2, qPrintable(Show(model)));
-        // A busy machine may wake the window late once, beyond what the next waits make up, or
-        // past a press that the model's input line sees 5 ms before its end; a drift or a
-        // wrong word is there on every try.
-        QString difference;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            difference = Compare(InWindow(*w_, board_, program), model);
-            if (difference.isEmpty())
-                break;
-            qWarning("try %d: %s", attempt + 1, qPrintable(difference));
-        }
+        const QString difference = Compare(InWindow(*w_, board_, program, late), model, late);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QVERIFY(messages_.shown.isEmpty());
     }

@@ -2,6 +2,7 @@
 // with the changes of the lights, the conflicts and the exit status they give.
 #include "model/ClassFolder.h"
 #include "sim_helper.h"
+#include "tests/TestPaths.h"
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/Crossing.h"
 #include <QProcess>
@@ -262,7 +263,7 @@ private slots:
         QFETCH(QString, presses);
         QFETCH(bool, walks);
         const CheckResult r =
-            Check(QStringLiteral(ZEKO_SOURCE_DIR "/data/REI7.zkw"), QStringLiteral("120"), presses);
+            Check(SourcePath(QStringLiteral("data/REI7.zkw")), QStringLiteral("120"), presses);
         QCOMPARE(r.errors, QString());
         QCOMPARE(r.conflicts(), QStringList());
         QCOMPARE(r.status, 0);
@@ -294,8 +295,9 @@ private slots:
         Folders f;
         WriteProgram(f.app(QStringLiteral("prog.zkw")), program);
         QProcess p;
-        p.start(QStringLiteral(ZEKOSIM_PROGRAM), {QStringLiteral("--check"), QStringLiteral("10"),
-                                                  f.app(QStringLiteral("prog.zkw"))});
+        p.start(
+            BuildPath(QStringLiteral("zekosim")),
+            {QStringLiteral("--check"), QStringLiteral("10"), f.app(QStringLiteral("prog.zkw"))});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), int(ExitBadInput));
         QCOMPARE(p.readAllStandardOutput(), QByteArray());
@@ -322,7 +324,7 @@ private slots:
         Folders f;
         using namespace Line;
         // The folder holds a "passwd" that would light output 8 if it were ever run.
-        QTemporaryDir inData(QStringLiteral(ZEKO_BINARY_DIR "/data/simcheck-XXXXXX"));
+        QTemporaryDir inData(BuildPath(QStringLiteral("data/simcheck-XXXXXX")));
         QVERIFY(inData.isValid());
         const QString folder = kind == QLatin1String("data") ? inData.path() : f.cls(QString());
         WriteProgram(QDir(folder).filePath(QStringLiteral("passwd")), {on(8), time(1)});
@@ -339,8 +341,9 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEKO_DATA_FOLDER"), handed);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ZEKOSIM_PROGRAM), {QStringLiteral("--check"), QStringLiteral("10"),
-                                                  f.app(QStringLiteral("prog.zkw"))});
+        p.start(
+            BuildPath(QStringLiteral("zekosim")),
+            {QStringLiteral("--check"), QStringLiteral("10"), f.app(QStringLiteral("prog.zkw"))});
         QVERIFY(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(out.contains(QStringLiteral("信号 10000001")), used);
@@ -353,7 +356,7 @@ private slots:
     // The options in Japanese, the parser's own headings included.
     void help() {
         QProcess p;
-        p.start(QStringLiteral(ZEKOSIM_PROGRAM), {QStringLiteral("--help")});
+        p.start(BuildPath(QStringLiteral("zekosim")), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitCode(), 0);
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
@@ -384,8 +387,8 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, lastLine);
         QProcess p;
-        p.setWorkingDirectory(QStringLiteral(ZEKO_SOURCE_DIR "/data"));
-        p.start(QStringLiteral(ZEKOSIM_PROGRAM), arguments);
+        p.setWorkingDirectory(SourcePath(QStringLiteral("data")));
+        p.start(BuildPath(QStringLiteral("zekosim")), arguments);
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), status);

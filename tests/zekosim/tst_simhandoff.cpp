@@ -6,6 +6,7 @@
 #include "shell/ClassFolders.h"
 #include "shell/frmMain.h"
 #include "sim_helper.h"
+#include "tests/TestPaths.h"
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -27,7 +28,7 @@ private slots:
         QVERIFY(classFolder.ok);
         main.workbench().session().DataFolder = classFolder.dataFolder;
         // The built tool in the application folder, where the hand-off looks first.
-        QVERIFY(QFile::link(QStringLiteral(ZEKOSIM_PROGRAM), app + QStringLiteral("zekosim")));
+        QVERIFY(QFile::link(BuildPath(QStringLiteral("zekosim")), app + QStringLiteral("zekosim")));
         // The my-command lies only in the class folder: the tool finds it through the
         // environment, not beside the temporary file.
         WriteProgram(main.workbench().session().DataFolder + QStringLiteral("/sub.zkw"),

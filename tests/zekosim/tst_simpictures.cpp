@@ -3,6 +3,7 @@
 // display.
 #include "pictures/draw/TimingChartPainter.h"
 #include "sim_helper.h"
+#include "tests/TestPaths.h"
 #include "tools/zekosim/CrossingChart.h"
 #include <QProcess>
 #include <QTemporaryDir>
@@ -102,7 +103,7 @@ int RunTool(const QStringList& arguments, QString* errors = nullptr) {
     env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the tool needs no display of its own
     env.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(ZEKOSIM_PROGRAM), arguments);
+    p.start(BuildPath(QStringLiteral("zekosim")), arguments);
     if (!p.waitForFinished(30000))
         return -1;
     if (errors)
@@ -178,7 +179,7 @@ private slots:
     // with status 2 and leaves no file.
     void flowchartFiles() {
         QTemporaryDir dir;
-        const QString sample = QStringLiteral(ZEKO_SOURCE_DIR "/data/REI7.zkw");
+        const QString sample = SourcePath(QStringLiteral("data/REI7.zkw"));
         QString errors;
         QCOMPARE(RunTool({"--flowchart", sample, dir.filePath("a.svg")}, &errors), 0);
         QFile svg(dir.filePath("a.svg"));

@@ -5,6 +5,7 @@
 #include "platform/ListBoxEx.h"
 #include "platform/core/Messages.h"
 #include "sim_helper.h"
+#include "tests/SleepingPump.h"
 #include "tools/zekosim/CrossingView.h"
 #include "tools/zekosim/SimWindow.h"
 #include <QLabel>
@@ -55,6 +56,20 @@ QString Describe(const Events& events) {
     for (const CrossingMonitor::Event& e : events)
         out << QStringLiteral("%1:%2").arg(e.ms).arg(e.isConflict ? -1 - int(e.conflict) : e.word);
     return out.join(QLatin1Char(' '));
+}
+
+bool SameEvent(const CrossingMonitor::Event& a, const CrossingMonitor::Event& b) {
+    return a.isConflict == b.isConflict && a.word == b.word &&
+           (!a.isConflict || a.conflict == b.conflict);
+}
+
+// Lights switched in a row with a half-second wait among them, two conflicts on the way.
+QStringList CrossingProgram() {
+    using namespace Line;
+    return {on(3),  on(6),  off(6), on(4), QStringLiteral("時間  0.5  秒"),
+            off(3), on(2),  off(2), on(1), off(4),
+            on(6),  off(6), off(1), on(7), on(8),
+            off(8)};
 }
 
 QString ReadAll(const QString& path) {
@@ -233,55 +248,67 @@ private slots:
         QCOMPARE(w->run().board.outputWord(), quint16(0));
     }
 
-    // The window runs a program with the times of the check, at every speed: the same changes
-    // in the same order, each within 1 % of the check's time or 5 ms of the real clock.
-    void keepsTheTimesOfTheCheck_data() {
+    // The window waits as the application does, asleep until something is due. In virtual
+    // time that gives the check's changes at the check's times; a wake that comes late delays
+    // the change after it by as much, and the delays do not add up.
+    void sleepingWaitKeepsTheTimesOfTheCheck_data() {
+        QTest::addColumn<int>("late");
+        QTest::newRow("woken on time") << 0;
+        QTest::newRow("woken 4 ms late") << 4;
+    }
+    void sleepingWaitKeepsTheTimesOfTheCheck() {
+        QFETCH(int, late);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("prog.zkw");
+        WriteProgram(file, CrossingProgram());
+        const Events expected = CheckEvents(file);
+        // 16 changes, the last one the end's, and two conflicts.
+        QCOMPARE(expected.size(), 18);
+
+        VirtualClock clock;
+        SleepingPump pump(clock);
+        pump.lateMs = late;
+        MemoryView view;
+        RecordingMessages messages;
+        CrossingRun run(view, clock, pump, messages);
+        QVERIFY(run.load(file, dir.path()));
+        Events seen;
+        run.monitor.onEvent = [&](const CrossingMonitor::Event& e) { seen.append(e); };
+        run.run();
+        const QString times = Describe(seen) + QStringLiteral(" / ") + Describe(expected);
+        QVERIFY2(std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(),
+                            [late](const auto& a, const auto& b) {
+                                return SameEvent(a, b) && a.ms >= b.ms && a.ms <= b.ms + late;
+                            }),
+                 qPrintable(times));
+    }
+
+    // The window itself, at the real speed and at four times: the check's changes in the
+    // check's order. How close it keeps to their times on a real display is bench_pictures'.
+    void keepsTheChangesOfTheCheck_data() {
         QTest::addColumn<int>("speed");
         QTest::newRow("real speed") << 1;
         QTest::newRow("four times") << 4;
     }
-    void keepsTheTimesOfTheCheck() {
+    void keepsTheChangesOfTheCheck() {
         QFETCH(int, speed);
         QTemporaryDir dir;
-        using namespace Line;
         const QString file = dir.filePath("prog.zkw");
-        WriteProgram(file,
-                     {on(3), on(6), off(6), on(4), QStringLiteral("時間  0.5  秒"), off(3), on(2),
-                      off(2), on(1), off(4), on(6), off(6), off(1), on(7), on(8), off(8)});
+        WriteProgram(file, CrossingProgram());
         const Events expected = CheckEvents(file);
-        // 16 changes, the last one the end's, and two conflicts.
         QCOMPARE(expected.size(), 18);
 
         QVERIFY(w->load(file, dir.path()));
         w->setSpeed(speed);
         const auto shown = w->run().monitor.onEvent;
-        const auto sameEvent = [](const CrossingMonitor::Event& a,
-                                  const CrossingMonitor::Event& b) {
-            return a.isConflict == b.isConflict && a.word == b.word &&
-                   (!a.isConflict || a.conflict == b.conflict);
+        Events seen;
+        w->run().monitor.onEvent = [&](const CrossingMonitor::Event& e) {
+            seen.append(e);
+            shown(e);
         };
-        const auto inTime = [speed](qint64 a, qint64 b) {
-            return qAbs(a - b) <= qMax<qint64>(5 * speed, b / 100);
-        };
-        // A busy machine may wake the window late once; such a delay is not made up, a drift
-        // would be there on every try.
-        QString times;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            Events seen;
-            w->run().monitor.onEvent = [&](const CrossingMonitor::Event& e) {
-                seen.append(e);
-                shown(e);
-            };
-            QTest::keyClick(w.get(), Qt::Key_F7); // returns when the program has ended
-            times = Describe(seen) + QStringLiteral(" / ") + Describe(expected);
-            QVERIFY2(
-                std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(), sameEvent),
-                qPrintable(times));
-            if (std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(),
-                           [&](const auto& a, const auto& b) { return inTime(a.ms, b.ms); }))
-                return;
-        }
-        QFAIL(qPrintable(times));
+        QTest::keyClick(w.get(), Qt::Key_F7); // returns when the program has ended
+        QVERIFY2(std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(), SameEvent),
+                 qPrintable(Describe(seen) + QStringLiteral(" / ") + Describe(expected)));
     }
 
     // Esc during a run ends the run and closes the window.

@@ -6,7 +6,6 @@
 #include "tools/zekotrans/SimulatedBoardWindow.h"
 #include "tools/zekotrans/TransferJob.h"
 #include "tools/zekotrans/TransferWindow.h"
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -157,27 +156,26 @@ private slots:
                  qPrintable(message));
         QCOMPARE(message, TransferText::Done());
 
-        QList<QPair<qint64, int>> changes;
-        QElapsedTimer sinceReset;
+        // The times are the board's own, so that a busy computer cannot stretch them.
+        QList<QPair<quint64, int>> changes;
         connect(&board, &SimulatedArduino::outputsChanged, this, [&](quint8 word) {
-            changes.append({sinceReset.elapsed(), word});
+            changes.append({board.boardMs(), word});
         });
-        sinceReset.start();
         QTest::mouseClick(window.resetButton(), Qt::LeftButton);
         // Outputs 1 and 2 on, a line apart; then the board waits for the input.
-        QTRY_VERIFY_WITH_TIMEOUT(window.lampLit(0) && window.lampLit(1), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.lampLit(0) && window.lampLit(1), 10000);
         QTest::qWait(500);
         QVERIFY(window.lampLit(0));
         QCOMPARE(changes.size(), 2);
         QCOMPARE(changes[0].second, 1);
         QCOMPARE(changes[1].second, 3);
-        const qint64 lineApart = changes[1].first - changes[0].first;
+        const quint64 lineApart = changes[1].first - changes[0].first;
         QVERIFY2(lineApart >= 100 && lineApart <= 200, qPrintable(QString::number(lineApart)));
 
         // The input button: the program goes on and output 1 goes off.
         QTest::mouseClick(window.inputButton(), Qt::LeftButton);
         QVERIFY(board.input());
-        QTRY_VERIFY_WITH_TIMEOUT(!window.lampLit(0), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.lampLit(0), 10000);
         QVERIFY(window.lampLit(1) || board.outputs() == 0);
     }
 #endif

@@ -129,6 +129,10 @@ void SimulatedArduino::readLine() {
     feed();
 }
 
+quint64 SimulatedArduino::boardMs() const {
+    return avr_ ? quint64(avr_->cycle) / CyclesPerMs : 0;
+}
+
 void SimulatedArduino::feed() {
     while (!xoff_ && !toBoard_.isEmpty())
         avr_raise_irq(uartIn_, toBoard_.takeFirst());

@@ -29,6 +29,9 @@ public:
     QString portName() const { return portName_; }
 
     quint8 outputs() const { return outputs_; }
+    // The board's own clock in milliseconds, counted in the processor's cycles: it runs at the
+    // board's pace, which falls behind the real clock when the computer is busy.
+    quint64 boardMs() const;
     bool input() const { return inputOn_; }
     void setInput(bool on);
     // The reset button: the firmware starts again, and with it the stored program.
