@@ -177,7 +177,8 @@ bool BrokerSetup::updateLogins(const QStringList& drop, const QHash<QString, QBy
                                QString* error, const std::function<bool()>& keep) {
     for (const QByteArray& password : set) {
         if (password.isEmpty() || password.contains('\n')) {
-            *error = QStringLiteral("パスワードが空です。");
+            *error = password.isEmpty() ? QStringLiteral("パスワードが空です。")
+                                        : QStringLiteral("パスワードに改行は使えません。");
             return false;
         }
     }

@@ -297,18 +297,17 @@ void ClassroomWindow::editRoster() {
     const int classNumber = cboClass->currentIndex();
     const bool hadRoster = BrokerSetup(options_.brokerFolder).hasRoster(classNumber);
     RosterDialog dialog(options_.brokerFolder, classNumber, this);
-    connect(&dialog, &RosterDialog::rosterChanged, this, [this] {
-        // The running class server takes the new logins at once.
+    connect(&dialog, &RosterDialog::rosterChanged, this, [this, &dialog] {
+        // The running class server and the console take the new logins and names at once.
         broker_.reload();
+        if (console_)
+            console_->setRoster(dialog.roster());
         loadReceived();
     });
     dialog.exec();
     if (!hadRoster && dialog.roster() && broker_.serving())
         log(QStringLiteral("名簿ができました。生徒一人ひとりのログインは、クラスサーバを一度"
                            "終えて起動し直すと使えます。"));
-    else if (dialog.roster() && console_)
-        log(QStringLiteral("名簿の変更は、接続をやめてもう一度接続すると生徒の一覧にも"
-                           "使われます。"));
 }
 
 bool ClassroomWindow::busy() const {

@@ -1,5 +1,6 @@
 #include "tools/RosterCommand.h"
 #include "network/net/ClassProtocol.h"
+#include "network/net/ClassroomConsole.h"
 #include "tools/BrokerSetup.h"
 #include <QFile>
 #include <cstdio>

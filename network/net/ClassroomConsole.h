@@ -65,6 +65,8 @@ public:
     // The pupils present now by row key, with the names they are shown under.
     QHash<QString, QString> presentByKey() const;
     const std::optional<Roster>& roster() const { return options_.roster; }
+    // A roster changed while the console runs: names, keys and sends follow it from now on.
+    void setRoster(const std::optional<Roster>& roster) { options_.roster = roster; }
     // Carries out one typed line; false once the console has ended (quit).
     bool execute(const QString& line);
     // Tells the class the server has ended and disconnects cleanly.

@@ -52,6 +52,7 @@ private slots:
     void classmateCannotTakeAPupilsPlace();
     void sendBackFollowsThePupil();
     void wrongPasswordIsSaid();
+    void nextPupilDoesNotHandInTheLastOnes();
     void oneRowPerPupilAfterAReload();
     void rosterWindowImportsAndPrintsCards();
 
@@ -272,6 +273,38 @@ void tst_pupillogins::wrongPasswordIsSaid() {
     client->Connect();
     QTRY_COMPARE_WITH_TIMEOUT(client->refusal(), LoginRefusal::WrongPupilPassword, 5000);
     QVERIFY(!client->isConnected());
+}
+
+// A shared computer: what the first pupil handed in and still waits for its receipt goes again
+// only under that pupil's login, never as the next pupil's.
+void tst_pupillogins::nextPupilDoesNotHandInTheLastOnes() {
+    QTemporaryDir folder;
+    TestPupil p = pupil(1, broker_.pupilPasswords().value(QStringLiteral("c03n01")));
+    p.client->setOutboxFolder(folder.filePath(QStringLiteral("outbox")));
+    p.client->setReceiptTimeout(300);
+    // No console yet: no receipt.
+    p.client->SendProgram({QStringLiteral("出力  1  ON")});
+    QTRY_COMPARE_WITH_TIMEOUT(p.client->undelivered(), 1, 5000);
+    p.client->setSignIn(PupilSignIn{Class, 2, broker_.pupilPasswords().value("c03n02")});
+    QSignalSpy subscribed(&p.client->session(), &MqttSession::subscribed);
+    p.client->Connect();
+    QVERIFY(subscribed.wait(5000));
+    QCOMPARE(p.client->clientId(), QStringLiteral("c03n02"));
+    QCOMPARE(p.client->undelivered(), 0);
+    // A console with a session of its own: the one of the tests before holds the hand-in at
+    // the broker and would deliver it under the first pupil's login at once.
+    QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
+        .remove(QStringLiteral("classroom/session_%1").arg(Class));
+    auto teacher = console(folder.filePath(QStringLiteral("received")));
+    QSignalSpy received(teacher.get(), &ClassroomConsole::programReceived);
+    // The console's announcement asks for what waits; nothing of the first pupil's comes.
+    QTest::qWait(1000);
+    QCOMPARE(received.size(), 0);
+    p.client->setSignIn(PupilSignIn{Class, 1, broker_.pupilPasswords().value("c03n01")});
+    p.client->Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 5000);
+    QCOMPARE(received.first().at(1).toString(), QStringLiteral("c03n01"));
+    QTRY_COMPARE_WITH_TIMEOUT(p.client->undelivered(), 0, 5000);
 }
 
 // Live and after a reload, a pupil is one row under its login and the roster's name, whatever
