@@ -75,18 +75,18 @@ void SendF7(frmMain& w) {
     QTest::keyRelease(w.windowHandle(), Qt::Key_F7);
 }
 
-// Runs lines in the window: F7 starts the run from a timer, since the whole run takes place
-// inside the key's handling; duringRun is called once the run has begun.
+// Runs lines in the window: F7 starts the run, the window's timer drives it; duringRun is
+// called once the run has begun. Returns once the run is over.
 void RunWithF7(frmMain& w, const QStringList& lines, const std::function<void()>& duringRun) {
     w.workbench().program().reset(lines);
-    bool ended = false;
+    bool started = false;
     QTimer::singleShot(0, &w, [&] {
         if (duringRun)
             QTimer::singleShot(0, &w, duringRun);
         SendF7(w);
-        ended = true;
+        started = true;
     });
-    Until([&] { return ended; });
+    Until([&] { return started && !w.workbench().interpreter().running(); });
 }
 
 // The wait of the interpreter on the real clock with the application's pump, outside any

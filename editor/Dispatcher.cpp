@@ -244,12 +244,13 @@ void Dispatcher::eraseProgram() {
     panel_.setIdle(5);
 }
 
-// The whole run takes place inside this call; keys and buttons dispatch nested codes while
-// the run waits, and the busy button 6 refuses all of them but code 6.
+// The run goes on after this call, driven by the workbench's timer (in a test's virtual time
+// it is over when the call returns); until it ends, the busy button 6 refuses every code but 6.
 void Dispatcher::runProgram() {
     running_ = true;
-    interpreter_.StartRun();
-    running_ = false;
-    panel_.setIdle(6);
-    network_.RunEnded();
+    interpreter_.StartRun([this] {
+        running_ = false;
+        panel_.setIdle(6);
+        network_.RunEnded();
+    });
 }

@@ -57,5 +57,5 @@ private:
     NetworkLink& network_;
     Messages& messages_;
     EditorHost& host_;
-    bool running_ = false; // inside the run of code 6
+    bool running_ = false; // the run of code 6 goes on
 };

@@ -19,6 +19,7 @@ class NetworkClient;
 class NetworkLink;
 class PanelModel;
 class ProgramView;
+class TimerDriver;
 
 // Everything the editor asks of a window: the editor's, the file operations' and the network
 // link's questions.
@@ -51,17 +52,20 @@ public:
     Messages& messages() { return messages_; }
     IoBoard& board() { return board_; }
     Clock& clock() { return *clock_; }
+    // Lets the window's events run while a sibling tool runs.
     EventPump& pump() { return *pump_; }
 
     // The one start and the one stop of a run, as the run button, F7, the menus and Esc ask
-    // for them. The start returns once the run is over.
+    // for them. The start returns at once and the window's timer drives the run; in virtual
+    // time (setTimeSeams) it returns once the run is over.
     void startRun();
     void stopRun();
 
     // The class network's client, none until one is given; its events go to the network link.
     NetworkClient* networkClient() { return client_.get(); }
     void setNetworkClient(std::unique_ptr<NetworkClient> client);
-    // Lets a test run the workbench in virtual time.
+    // Lets a test run the workbench in virtual time; clock() and pump() given back restore the
+    // window's own.
     void setTimeSeams(Clock* clock, EventPump* pump);
 
 private:
@@ -70,6 +74,9 @@ private:
     IoBoard& board_;
     std::unique_ptr<Clock> ownClock_;
     std::unique_ptr<EventPump> ownPump_;
+    // The run's own pump: none of the window's events run inside a call of the run.
+    std::unique_ptr<EventPump> runPump_;
+    std::unique_ptr<TimerDriver> driver_;
     Clock* clock_;
     EventPump* pump_;
     std::unique_ptr<Program> program_;

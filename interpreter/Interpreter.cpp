@@ -1,5 +1,6 @@
 #include "interpreter/Interpreter.h"
 #include "interpreter/Clock.h"
+#include "interpreter/RunDriver.h"
 #include "interpreter/RunPanel.h"
 #include "interpreter/Session.h"
 #include "interpreter/TimingRecord.h"
@@ -15,6 +16,8 @@ Interpreter::Interpreter(Session& session, ProgramStore& store, ProgramView& vie
                          IoBoard& board, Clock& clock, EventPump& pump, Messages& messages)
     : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(&clock),
       pump_(&pump), messages_(messages) {}
+
+Interpreter::~Interpreter() = default;
 
 void Interpreter::setTimeSeams(Clock& clock, EventPump& pump) {
     clock_ = &clock;
@@ -47,25 +50,94 @@ int Interpreter::jumpIndex(float lineNumber) const {
     return int(lineNumber) - 1;
 }
 
-void Interpreter::StartRun() {
+void Interpreter::StartRun(std::function<void()> ended) {
+    // One run at a time: the run command refuses a second one while the first goes on.
+    if (machine_.running())
+        return;
+    ended_ = std::move(ended);
+    machine_.begin(startRun());
+    if (driver_ && machine_.running()) {
+        driver_->drive(*this);
+        return;
+    }
+    while (machine_.running()) {
+        serveNow(machine_.wake());
+        resume();
+    }
+    if (ended_)
+        std::exchange(ended_, nullptr)();
+}
+
+runstep::Wake Interpreter::resume() {
+    const runstep::Wake wake = machine_.resume();
+    // With a driver the run ends here; without, StartRun says so once it has returned.
+    if (wake.need == runstep::Need::Done && driver_ && ended_)
+        std::exchange(ended_, nullptr)();
+    return wake;
+}
+
+bool Interpreter::sleepsUntilDue() const {
+    return driver_ && m_ == &machine_ ? driver_->sleepsUntilDue() : pump_->sleepsUntilDue();
+}
+
+void Interpreter::serveNow(const runstep::Wake& wake) {
+    switch (wake.need) {
+    case runstep::Need::Events:
+        pump_->processPending();
+        break;
+    case runstep::Need::Sleep:
+        pump_->sleepUntilEvent(*clock_, wake.ms);
+        break;
+    case runstep::Need::Pause:
+        clock_->sleep(qMax(0, wake.ms));
+        break;
+    case runstep::Need::Done:
+        break;
+    }
+}
+
+void Interpreter::runNow(Task<> steps) {
+    runstep::Machine local;
+    runstep::Machine* outer = std::exchange(m_, &local);
+    local.begin(std::move(steps));
+    while (local.running()) {
+        serveNow(local.wake());
+        local.resume();
+    }
+    m_ = outer;
+}
+
+void Interpreter::StopProgram() {
+    runNow(StopProgramSteps());
+}
+
+void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
+    runNow(WaitMsSteps(ms, atLastPass));
+}
+
+void Interpreter::WaitTime(const QString& line) {
+    runNow(WaitTimeSteps(line));
+}
+
+Interpreter::Task<> Interpreter::startRun() {
     if (record_)
         record_->start(*clock_);
     ClearOutputs();
     session_.StopRequested = false;
     // The run's times count from its own start, also where the first line is slow to show.
     endedOnDeadline_.reset();
-    if (pump_->sleepsUntilDue())
+    if (sleepsUntilDue())
         endedOnDeadline_ = clock_->now();
     view_.setHighlight(Colour::HighlightRun);
-    RunProgram(0);
+    co_await RunProgram(0);
 }
 
-void Interpreter::RunProgram(int start) {
+Interpreter::Task<> Interpreter::RunProgram(int start) {
     if (view_.rowCount() > 0 && view_.rowText(view_.rowCount() - 1).isEmpty())
         view_.removeRow(view_.rowCount() - 1);
     if (view_.rowCount() == 0) {
-        StopProgram();
-        return;
+        co_await StopProgramSteps();
+        co_return;
     }
     panel_.showRunMenu(false);
 
@@ -90,10 +162,10 @@ void Interpreter::RunProgram(int start) {
             LineJumps[j].Limit = CountField(line).value_or(0);
         }
     }
-    ExecuteLine(start);
+    co_await ExecuteLine(start);
 }
 
-void Interpreter::ExecuteLine(int index) {
+Interpreter::Task<> Interpreter::ExecuteLine(int index) {
     // One loop for the whole run: jumps change i and never nest a call, so a program that loops
     // for hours runs in constant stack and memory.
     int i = index;
@@ -103,8 +175,8 @@ void Interpreter::ExecuteLine(int index) {
         // The store may be shorter than the view only if an event replaced it; past its end the
         // run is over as well.
         if (i < 0 || i >= view_.rowCount() || i >= store_.count() || session_.StopRequested) {
-            StopProgram();
-            return;
+            co_await StopProgramSteps();
+            co_return;
         }
         view_.selectRow(i);
         const QString line = store_.at(i);
@@ -117,7 +189,7 @@ void Interpreter::ExecuteLine(int index) {
             SetOutputBit(false, line);
             break;
         case LineKind::Time:
-            WaitTime(line);
+            co_await WaitTimeSteps(line);
             break;
         case LineKind::Jump:
             next = jumpIndex(NumberInText(line));
@@ -126,46 +198,46 @@ void Interpreter::ExecuteLine(int index) {
             next = CountAndJump(i);
             break;
         case LineKind::Input:
-            next = TestInput(line, i);
+            next = co_await TestInput(line, i);
             break;
         case LineKind::MyCommand:
-            if (!CallMyCommand(line))
-                return;
+            if (!co_await CallMyCommand(line))
+                co_return;
             // The my-command's own steps paused already: the caller goes on at once.
             i = next;
             continue;
         case LineKind::End:
-            pump_->processPending();
+            co_await m_->events();
             view_.setRowText(i, finishMark());
-            pause(300); // the mark stays in sight; no events meanwhile
+            co_await pause(300); // the mark stays in sight; no events meanwhile
             view_.setRowText(i, QString());
-            StopProgram();
+            co_await StopProgramSteps();
             // A line of the program that is no command ends the run like an empty one; the
             // pupil is told which line, and it stays highlighted.
             if (IsUnreadableLine(line) && !panel_.myCommandMode()) {
                 panel_.showReason(QStringLiteral("%1 行目は命令として読めません。").arg(i + 1));
                 view_.selectRow(i);
             }
-            return;
+            co_return;
         }
-        WaitMs(100);
+        co_await WaitMsSteps(100);
         if (session_.QuitRequested) {
             panel_.quitApplication();
-            return;
+            co_return;
         }
         i = next;
     }
 }
 
-void Interpreter::StopProgram() {
+Interpreter::Task<> Interpreter::StopProgramSteps() {
     if (!panel_.myCommandMode()) {
         const int rows = view_.rowCount();
         if (rows > 0 && view_.rowText(rows - 1) != endRow()) {
             panel_.setKeyPreview(false);
             view_.addRow(endRow());
             view_.selectRow(view_.rowCount() - 1);
-            pump_->processPending();
-            pause(200); // the end row stays in sight; no events meanwhile
+            co_await m_->events();
+            co_await pause(200); // the end row stays in sight; no events meanwhile
             // A second StopProgram during the event pass (a quit) has rebuilt the view already;
             // then there is no end row left to take away, and the blank row must stay.
             const int last = view_.rowCount() - 1;

@@ -1,4 +1,8 @@
 #pragma once
+// moc reads the headers a window's header includes and cannot parse <coroutine>'s concepts.
+#ifndef Q_MOC_RUN
+#include "core/RunStep.h"
+#endif
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -10,6 +14,7 @@ class ProgramView;
 class RunPanel;
 class IoBoard;
 class Clock;
+class RunDriver;
 class EventPump;
 class Messages;
 class TimingRecord;
@@ -21,25 +26,54 @@ struct LineJump {
     qint32 Limit = 0;
 };
 
-// Runs the program in the store line by line on the window's thread. The whole run takes place
-// inside RunProgram; window events run only inside WaitMs and the two single event passes of
-// the end marks.
+// Runs the program in the store line by line on the window's thread, as a step machine: the run
+// asks its driver for the events, sleeps and pauses it needs between steps, and goes on when
+// the driver resumes it. Without a driver of its own the run is driven at once, in the call
+// that starts it, with the given clock and pump (virtual time for the check and the tests).
 class Interpreter {
 public:
+    template <class T = void> using Task = runstep::Task<T>;
+
     Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
                 IoBoard& board, Clock& clock, EventPump& pump, Messages& messages);
+    ~Interpreter();
 
     // The run command, the one way every caller starts a run: outputs off, no stop pending,
-    // the run highlight, then the program from line 1.
-    void StartRun();
-    void RunProgram(int start);
+    // the run highlight, then the program from line 1. ended runs once the run is over. With a
+    // driver the call returns at once; without, once the run is over.
+    void StartRun(std::function<void()> ended = {});
+    bool running() const { return machine_.running(); }
+    // A run in progress is driven by driver from now on (nullptr: by the clock and the pump, at
+    // once). The driver outlives its use.
+    void setDriver(RunDriver* driver) { driver_ = driver; }
+    // For the driver: what the run waits for, and going on once that was served.
+    runstep::Wake wake() const { return machine_.wake(); }
+    runstep::Wake resume();
+
+    // A my-command's lines as its loader gives them, or why they cannot be had (the message's
+    // path and reason).
+    struct MyCommand {
+        QStringList lines;
+        QString shownPath;
+        QString problem; // "" when the lines are there
+    };
+    using MyCommandLoader = std::function<MyCommand(const QString& name)>;
+    // Where the run gets its my-commands; without one, from the class folder (DataFolder).
+    void setMyCommandLoader(MyCommandLoader loader) { loader_ = std::move(loader); }
+    MyCommand LoadFromClassFolder(const QString& name) const;
+
+    // Ends a run from outside it (the quit): end row, flags, lamps, outputs and rebuild,
+    // driven at once by the clock and the pump.
     void StopProgram();
     void SetOutputBit(bool on, const QString& line);
     void ClearOutputs();
     // Waits ms as passes of 10 ms would: 10 x (floor(ms / 10) + 2) ms, letting events run.
     // atLastPass runs once the last pass has begun and its events have run: what it sees is
     // what a polling wait sees at its end, also where later events wake a sleeping one.
+    // Driven at once by the clock and the pump.
     void WaitMs(float ms, const std::function<void()>& atLastPass = {});
+    // A time line's wait with its countdown, driven at once by the clock and the pump.
+    void WaitTime(const QString& line);
     // Rebuilds the view from the store in the present mode and sets lblList.
     void ChangListBox();
     // The input bit of a value read from InputPort: mask 128 on port 889, 4 on any other.
@@ -70,13 +104,16 @@ public:
     // True while a timed wait refreshes its countdown (the window's tmrCount).
     bool countdownEnabled() const { return countdownEnabled_; }
 
-    // ---- the steps, public so that the window and the tests can reach them ----
-    void ExecuteLine(int index);
-    void WaitTime(const QString& line);
+    // ---- the steps of a run ----
+    Task<> RunProgram(int start);
+    Task<> ExecuteLine(int index);
+    Task<> StopProgramSteps();
+    Task<> WaitMsSteps(float ms, std::function<void()> atLastPass = {});
+    Task<> WaitTimeSteps(QString line);
     int CountAndJump(int i);
-    int TestInput(const QString& line, int i);
+    Task<int> TestInput(QString line, int i);
     // True when the run goes on with line i + 1, false when it is over.
-    bool CallMyCommand(const QString& line);
+    Task<bool> CallMyCommand(QString line);
 
     static QString finishMark();
     static QString endRow();
@@ -85,8 +122,14 @@ private:
     // Where a wait or a pause counts from: the previous one's deadline when it ended on it a
     // moment ago, else now.
     quint32 countedFrom();
-    // A pause with no events (the finish mark, the end row), counted like a wait.
-    void pause(int ms);
+    Task<> startRun();
+    // A pause with no events for a mark to be seen (the finish mark, the end row), ms from the
+    // moment it is painted.
+    Task<> pause(int ms);
+    // Drives steps at once with the clock and the pump, beside a run that may be waiting.
+    void runNow(Task<> steps);
+    void serveNow(const runstep::Wake& wake);
+    bool sleepsUntilDue() const;
     void countdownTick(quint32 now);
     // Milliseconds from now to the next 50 ms refresh that changes the countdown's text.
     qint64 msToCountdownChange(quint32 now) const;
@@ -106,6 +149,12 @@ private:
     EventPump* pump_;
     Messages& messages_;
 
+    RunDriver* driver_ = nullptr;
+    runstep::Machine machine_;
+    // The machine the steps ask: the run's, or one that runNow drives.
+    runstep::Machine* m_ = &machine_;
+    std::function<void()> ended_;
+    MyCommandLoader loader_;
     CallerFrame caller_;
     TimingRecord* record_ = nullptr;
     bool countdownEnabled_ = false;

@@ -31,13 +31,13 @@ int Interpreter::CountAndJump(int i) {
     return i + 1;
 }
 
-int Interpreter::TestInput(const QString& line, int i) {
+Interpreter::Task<int> Interpreter::TestInput(QString line, int i) {
     panel_.paintInputWire(true);
     // The input as the last pass of the look finds it: a press that comes later counts at the
     // next look, as on the board.
     std::optional<quint16> seen;
     quint32 seenAt = 0;
-    WaitMs(50, [this, &seen, &seenAt] {
+    co_await WaitMsSteps(50, [this, &seen, &seenAt] {
         seen = board().InputWord(session_.InputPort);
         seenAt = clock_->now();
     });
@@ -49,7 +49,7 @@ int Interpreter::TestInput(const QString& line, int i) {
         if (!seen)
             board().InputWord(session_.InputPort);
         panel_.paintInputWire(false);
-        return 0;
+        co_return 0;
     }
     const bool on = InputIsOn(seen ? *seen : board().InputWord(session_.InputPort));
     if (record_)
@@ -60,5 +60,5 @@ int Interpreter::TestInput(const QString& line, int i) {
     panel_.paintInputLamp(on);
     board().InputWord(session_.InputPort); // read once more; the value is not used
     panel_.paintInputWire(false);
-    return next;
+    co_return next;
 }

@@ -11,19 +11,35 @@
 #include "platform/core/IoBoard.h"
 #include "platform/core/Messages.h"
 
-bool Interpreter::CallMyCommand(const QString& line) {
+Interpreter::MyCommand Interpreter::LoadFromClassFolder(const QString& name) const {
+    MyCommand called;
+    const std::optional<QString> file = ClassFilePath(session_.DataFolder, name);
+    if (!file) {
+        // A name that is no plain file of the class folder is refused like a missing file.
+        called.shownPath = ShownClassPath(session_.DataFolder, name);
+        called.problem = QStringLiteral("ファイルが見つかりません。停止します。");
+        return called;
+    }
+    called.shownPath = *file;
+    ProgramStore store;
+    called.problem = LoadProgramFile(*file, store);
+    called.lines = store.entries();
+    return called;
+}
+
+Interpreter::Task<bool> Interpreter::CallMyCommand(QString line) {
     if (panel_.myCommandMode()) {
         messages_.show(Messages::Icon::Error, QStringLiteral("エラー"),
                        QStringLiteral("マイ命令中にマイ命令は使えません。"));
         // The stop ends this my-command here; the caller comes back and ends at its next step.
         panel_.resetPanel(true);
-        return false;
+        co_return false;
     }
-    WaitMs(100);
+    co_await WaitMsSteps(100);
     // A stop during that pause (a received program replacing this one stops the run first):
     // no call; the caller's next step ends the run.
     if (session_.StopRequested)
-        return true;
+        co_return true;
 
     caller_.store = store_.entries();
     caller_.view.clear();
@@ -36,18 +52,13 @@ bool Interpreter::CallMyCommand(const QString& line) {
     LineCounts.clear();
 
     const QString name = MyCommandName(line);
-    const std::optional<QString> file = ClassFilePath(session_.DataFolder, name);
-    bool loaded = false;
-    if (file) {
-        const QString reason = LoadProgramFile(*file, store_);
-        loaded = reason.isEmpty();
-        if (!loaded)
-            ShowFileError(messages_, *file, reason);
-    } else {
-        // A name that is no plain file of the class folder is refused like a missing file.
-        ShowFileError(messages_, ShownClassPath(session_.DataFolder, name),
-                      QStringLiteral("ファイルが見つかりません。停止します。"));
-    }
+    // The run reads no file itself: the loader gives the my-command's lines, or why not.
+    const MyCommand called = loader_ ? loader_(name) : LoadFromClassFolder(name);
+    const bool loaded = called.problem.isEmpty();
+    if (loaded)
+        store_.setEntries(called.lines);
+    else
+        ShowFileError(messages_, called.shownPath, called.problem);
 
     auto putCallerBack = [this] {
         store_.clear();
@@ -60,8 +71,8 @@ bool Interpreter::CallMyCommand(const QString& line) {
     if (!loaded) {
         putCallerBack();
         caller_ = CallerFrame{};
-        StopProgram(); // still "プログラム": end row, outputs off
-        return false;
+        co_await StopProgramSteps(); // still "プログラム": end row, outputs off
+        co_return false;
     }
 
     panel_.setMyCommandMode(true);
@@ -69,7 +80,7 @@ bool Interpreter::CallMyCommand(const QString& line) {
     view_.setHighlight(Colour::HighlightMyCommand);
     ChangListBox();
 
-    RunProgram(0);
+    co_await RunProgram(0);
 
     panel_.setMyCommandMode(false);
     panel_.setFileNameLabel(session_.CurrentFileName);
@@ -89,5 +100,5 @@ bool Interpreter::CallMyCommand(const QString& line) {
     caller_ = CallerFrame{};
     // The caller goes on with its next line, unless a quit was confirmed meanwhile: then the
     // application ends and the caller runs no more.
-    return !session_.QuitRequested;
+    co_return !session_.QuitRequested;
 }

@@ -24,14 +24,17 @@ quint32 Interpreter::countedFrom() {
     return now;
 }
 
-void Interpreter::pause(int ms) {
-    const quint32 end = countedFrom() + quint32(ms);
-    clock_->sleep(qMax(0, Clock::diff(end, clock_->now())));
-    if (pump_->sleepsUntilDue())
+Interpreter::Task<> Interpreter::pause(int ms) {
+    // A mark is there to be seen: its time counts from now, after the window has painted it,
+    // however late the run is; lateness is never made up out of it.
+    endedOnDeadline_.reset();
+    co_await m_->pause(ms);
+    const quint32 end = clock_->now();
+    if (sleepsUntilDue())
         endedOnDeadline_ = end;
 }
 
-void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
+Interpreter::Task<> Interpreter::WaitMsSteps(float ms, std::function<void()> atLastPass) {
     const quint32 start = countedFrom();
     // With passes of exactly 10 ms, the first pass that begins more than ms after the start
     // begins at lastPassAt and the wait ends one pass later: 120 ms for 100 ms.
@@ -48,22 +51,22 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
         // A polling pump's last pass sees the events due when it begins. A sleeping pump's
         // events may take a while (a repaint on a slow display) and let later ones in: its last
         // pass looks before them.
-        const bool looksFirst = timeUp && pump_->sleepsUntilDue();
+        const bool looksFirst = timeUp && sleepsUntilDue();
         if (looksFirst && atLastPass)
             atLastPass();
-        pump_->processPending();
+        co_await m_->events();
         // The countdown follows the same clock as the wait: refreshed from here, on every pass
         // that begins 50 ms or more after the previous refresh.
         if (countdownEnabled_ && Clock::diff(now, lastTick_) >= 50)
             countdownTick(now);
         if (timeUp && !looksFirst && atLastPass)
             atLastPass();
-        if (timeUp && pump_->sleepsUntilDue() && Clock::diff(clock_->now(), deadline) < MadeUpMs) {
+        if (timeUp && sleepsUntilDue() && Clock::diff(clock_->now(), deadline) < MadeUpMs) {
             // A pump that sleeps in the event loop ends the wait on the deadline of exact
             // passes, however late it woke and however long the events took; only a stop cuts
             // the last sleep short.
             while (!session_.StopRequested && Clock::diff(deadline, clock_->now()) > 0)
-                pump_->sleepUntilEvent(*clock_, Clock::diff(deadline, clock_->now()));
+                co_await m_->sleep(Clock::diff(deadline, clock_->now()));
             if (!session_.StopRequested)
                 endedOnDeadline_ = deadline;
             break;
@@ -72,7 +75,7 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
             // The last pass sleeps its whole length; only a stop cuts it short.
             const quint32 passEnd = clock_->now() + quint32(EventPump::PassMs);
             do
-                pump_->sleepUntilEvent(*clock_, Clock::diff(passEnd, clock_->now()));
+                co_await m_->sleep(Clock::diff(passEnd, clock_->now()));
             while (!session_.StopRequested && Clock::diff(passEnd, clock_->now()) > 0);
             break;
         }
@@ -83,19 +86,19 @@ void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
             due = qMin(due, msToCountdownChange(clock_->now()));
         // Woken once a second at least, whatever the clock does.
         constexpr qint64 longestSleepMs = 1000;
-        pump_->sleepUntilEvent(*clock_, int(qBound(qint64(0), due, longestSleepMs)));
+        co_await m_->sleep(int(qBound(qint64(0), due, longestSleepMs)));
         if (session_.StopRequested)
             break;
     } while (float(elapsed) <= ms);
 }
 
-void Interpreter::WaitTime(const QString& line) {
+Interpreter::Task<> Interpreter::WaitTimeSteps(QString line) {
     const float x = TimeLineSeconds(line);
     WaitStart = qint32(clock_->now());
     WaitSeconds = qint32(std::nearbyint(double(x))); // the default rounding: halves to even
     lastTick_ = quint32(WaitStart);
     countdownEnabled_ = true;
-    WaitMs(x * 1000.0f);
+    co_await WaitMsSteps(x * 1000.0f);
     countdownEnabled_ = false;
 
     const QString text = view_.currentText();

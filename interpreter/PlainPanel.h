@@ -17,7 +17,11 @@ public:
     void setFileNameLabel(const QString&) override {}
     void setListCount(int) override {}
     void setKeyPreview(bool) override {}
-    void resetPanel(bool) override { session_.StopRequested = true; }
+    void resetPanel(bool) override {
+        session_.StopRequested = true;
+        if (session_.onStopRequested)
+            session_.onStopRequested();
+    }
     void quitApplication() override {}
     void showReason(const QString& text) override { reason = text; }
     QString reason;

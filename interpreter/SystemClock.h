@@ -15,6 +15,13 @@ private:
     QElapsedTimer timer_;
 };
 
+// A pump with no events of its own, for a window whose run a TimerDriver drives: the window's
+// events run in the application's loop, never inside a call of the run.
+class NoEventPump : public EventPump {
+public:
+    void processPending() override {}
+};
+
 // Lets the application's pending events run (keys, menus, timers, the network client), and
 // sleeps in the event loop until the next of them: a waiting run costs no processor time.
 class ApplicationEventPump : public EventPump {

@@ -3,63 +3,38 @@
 
 void TimingRecord::start(const Clock& clock) {
     clock_ = &clock;
-    start_ = clock.now();
-    end_ = 0;
-    running_ = true;
-    outputs_ = {{0, 0}};
-    input_ = {{0, 0}};
-    ++revision_;
+    core_.start(clock.now());
+}
+
+quint32 TimingRecord::now() const {
+    return clock_ ? clock_->now() : 0;
 }
 
 void TimingRecord::finish() {
-    if (!running_)
-        return;
-    end_ = msAt(clock_->now());
-    running_ = false;
-    ++revision_;
-}
-
-qint64 TimingRecord::msAt(quint32 reading) const {
-    return qMax<qint64>(0, Clock::diff(reading, start_));
-}
-
-qint64 TimingRecord::lengthMs() const {
-    if (!started())
-        return 0;
-    return running_ ? msAt(clock_->now()) : end_;
-}
-
-void TimingRecord::note(QList<Change>& changes, qint64 ms, quint8 level) {
-    if (!running_ || changes.last().level == level)
-        return;
-    // A note never goes back in time, so each list stays in order.
-    changes.append({qMax(ms, changes.last().ms), level});
-    ++revision_;
+    if (core_.running())
+        core_.finish(now());
 }
 
 void TimingRecord::noteOutputs(quint8 word) {
-    if (running_)
-        note(outputs_, msAt(clock_->now()), word);
-}
-
-void TimingRecord::noteInputRead(quint32 seenAt, bool on) {
-    if (running_ && !direct_)
-        note(input_, msAt(seenAt), on ? 1 : 0);
+    if (core_.running())
+        core_.noteOutputs(now(), word);
 }
 
 void TimingRecord::noteInput(bool on) {
-    if (running_)
-        note(input_, msAt(clock_->now()), on ? 1 : 0);
+    if (core_.running())
+        core_.noteInput(now(), on);
 }
 
-QList<TimingRecord::Change> TimingRecord::row(int r) const {
-    if (r == Rows - 1)
-        return input_;
+qint64 TimingRecord::lengthMs() const {
+    // A finished record may outlive the clock of its run (a check's virtual clock).
+    return core_.lengthMs(core_.running() ? now() : 0);
+}
+
+QList<TimingRecord::Change>
+TimingRecord::changes(const std::vector<core::TimingRecord::Change>& from) {
     QList<Change> out;
-    for (const Change& c : outputs_) {
-        const quint8 level = (c.level >> r) & 1;
-        if (out.isEmpty() || out.last().level != level)
-            out.append({c.ms, level});
-    }
+    out.reserve(qsizetype(from.size()));
+    for (const core::TimingRecord::Change& c : from)
+        out.append({qint64(c.ms), quint8(c.level)});
     return out;
 }

@@ -1,11 +1,12 @@
 #pragma once
+#include "core/TimingRecord.h"
 #include <QList>
 #include <QtGlobal>
 
 class Clock;
 
-// What a run did with the eight outputs and the input, with the program's own times (the
-// milliseconds of the run's clock since its start). The window, the crossing simulator and
+// The core's timing record (core/TimingRecord.h) on a clock: what a run did with the eight
+// outputs and the input, with the program's own times. The window, the crossing simulator and
 // its check keep one each; the interpreter notes every change into it.
 class TimingRecord {
 public:
@@ -23,36 +24,30 @@ public:
     void noteOutputs(quint8 word);
     // The input as the program read it at clock reading seenAt. Ignored where the caller
     // watches the input itself.
-    void noteInputRead(quint32 seenAt, bool on);
+    void noteInputRead(quint32 seenAt, bool on) { core_.noteInputRead(seenAt, on); }
     // The input as it really changed (the crossing's push button, pressed and released).
     void noteInput(bool on);
     // From now on only noteInput counts for the input.
-    void watchInputDirectly(bool on) { direct_ = on; }
+    void watchInputDirectly(bool on) { core_.watchInputDirectly(on); }
 
-    bool started() const { return clock_ != nullptr; }
-    bool running() const { return running_; }
+    bool started() const { return clock_ != nullptr && core_.started(); }
+    bool running() const { return core_.running(); }
     // The run's length so far: up to now while it runs, its end once it finished.
     qint64 lengthMs() const;
     // The changes in time order, each list starting at 0 with everything off.
-    const QList<Change>& outputs() const { return outputs_; }
-    const QList<Change>& input() const { return input_; }
+    QList<Change> outputs() const { return changes(core_.outputs()); }
+    QList<Change> input() const { return changes(core_.input()); }
     // Row 0 to 7 an output, row 8 the input: its level changes, 1 on and 0 off.
-    QList<Change> row(int r) const;
+    QList<Change> row(int r) const { return changes(core_.row(r)); }
     // Grows with every note, start and finish: a window repaints when it has moved.
-    int revision() const { return revision_; }
+    int revision() const { return core_.revision(); }
 
-    static constexpr int Rows = 9;
+    static constexpr int Rows = core::TimingRecord::Rows;
 
 private:
-    qint64 msAt(quint32 reading) const;
-    void note(QList<Change>& changes, qint64 ms, quint8 level);
+    static QList<Change> changes(const std::vector<core::TimingRecord::Change>& from);
+    quint32 now() const;
 
     const Clock* clock_ = nullptr;
-    quint32 start_ = 0;
-    qint64 end_ = 0;
-    bool running_ = false;
-    bool direct_ = false;
-    QList<Change> outputs_;
-    QList<Change> input_;
-    int revision_ = 0;
+    core::TimingRecord core_;
 };

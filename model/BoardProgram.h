@@ -5,10 +5,8 @@
 #include <functional>
 #include <optional>
 
-// A program turned into the compact image the board stores and runs by itself: one record per
-// line, the program first and then every my-command file it calls, each file once, behind a
-// version byte and ahead of a checksum (firmware/board_format.h). The board runs the lines
-// with the same meaning and timing as the desktop interpreter, a my-command call included.
+// The board image compiler (core/BoardProgram.h) for QString: a program turned into the image
+// the board stores and runs by itself.
 struct BoardProgram {
     QByteArray image; // empty when the program was refused
     int badLine = -1; // index of the line the board cannot run (in badFile), or -1

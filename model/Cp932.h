@@ -3,7 +3,8 @@
 #include <QString>
 #include <optional>
 
-// Code page 932, the encoding of every program file, temporary file and received program.
+// Code page 932 (core/Cp932.h) for QString and QByteArray: the encoding of every program file,
+// temporary file and received program.
 // Bytes that are no character of the code page (a stray byte, a lead byte without its second
 // byte, an unassigned pair) each become U+FFFD, so a damaged file still reads line for line.
 QString DecodeCp932(const QByteArray& bytes);

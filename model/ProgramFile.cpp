@@ -1,5 +1,7 @@
 #include "model/ProgramFile.h"
 
+#include "core/ProgramFile.h"
+#include "model/CoreText.h"
 #include "model/Cp932.h"
 #include "model/ProgramStore.h"
 
@@ -11,8 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 enum class ReadResult { Read, Missing, TooLarge };
 
@@ -34,32 +34,6 @@ ReadResult ReadBounded(const QString& path, QByteArray& bytes) {
     if (bytes.size() > MaxProgramFileBytes)
         return ReadResult::TooLarge;
     return ReadResult::Read;
-}
-
-// Whole lines: a comma, a quote or spaces in front are part of the entry (a my-command file
-// name may hold a comma). CR LF ends a line; so does a lone CR or LF from a hand-made file. A
-// last line without its line end still counts.
-QStringList SplitLines(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
-QString TooLargeText() {
-    return QStringLiteral("ファイルが大きすぎます（プログラムは %1 行、%2KB まで）。停止します。")
-        .arg(MaxProgramFileLines)
-        .arg(MaxProgramFileBytes / 1024);
 }
 
 // Through a new temporary file in the same folder, renamed onto the name: a save that breaks
@@ -104,28 +78,20 @@ QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped) 
     case ReadResult::Missing:
         // Missing or unreadable: the store is emptied first, as the load always does.
         store.clear();
-        return QStringLiteral("ファイルが見つかりません。停止します。");
+        return FromCore(core::MissingFileReason());
     case ReadResult::TooLarge:
         // Refused before anything is changed: the program on screen stays.
-        return TooLargeText();
+        return FromCore(core::TooLargeReason());
     case ReadResult::Read:
         break;
     }
-    // A text file never holds a zero byte; a file that does is a binary file picked by
-    // mistake, refused like a file that is too large.
-    if (bytes.contains('\0'))
-        return QStringLiteral("プログラムファイルではありません。停止します。");
-    const QStringList lines = SplitLines(DecodeCp932(bytes));
-    if (lines.size() > MaxProgramFileLines)
-        return TooLargeText();
-    QStringList entries;
-    entries.reserve(lines.size());
-    for (const QString& line : lines)
-        if (!line.contains(QLatin1Char(';')))
-            entries.append(line);
+    const core::ProgramLoad load =
+        core::ReadProgramBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!load.reason.empty())
+        return FromCore(load.reason);
     if (skipped)
-        *skipped = int(lines.size() - entries.size());
-    store.setEntries(entries);
+        *skipped = load.skipped;
+    store.setEntries(FromCore(load.entries));
     return QString();
 }
 
@@ -167,20 +133,8 @@ bool WriteNewProgramText(const QString& path, const QString& text) {
     return true;
 }
 
-// The search goes on behind each inserted replacement, so a replacement that holds the found
-// text is not replaced again and the loop always ends.
 QString ReplaceText(const QString& text, const QString& find, const QString& replacement) {
-    if (find.isEmpty())
-        return text;
-    QString s = text;
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype at = s.indexOf(find, start);
-        if (at < 0)
-            return s;
-        s.replace(at, find.size(), replacement);
-        start = at + replacement.size();
-    }
+    return FromCore(core::ReplaceText(CoreView(text), CoreView(find), CoreView(replacement)));
 }
 
 QString ProgramText(const ProgramStore& store) {
@@ -188,8 +142,5 @@ QString ProgramText(const ProgramStore& store) {
 }
 
 QString ProgramText(const QStringList& lines) {
-    QString text;
-    for (const QString& line : lines)
-        text += line + CrLf;
-    return text;
+    return FromCore(core::ProgramText(CoreLines(lines)));
 }

@@ -1,13 +1,14 @@
 #pragma once
+#include "core/ProgramFile.h"
+
 #include <QString>
+#include <QStringList>
 class ProgramStore;
 
-// Program files: code page 932, one entry per line, every line ended by CR LF.
+// Program files on disk: their text is the core's (core/ProgramFile.h), read and written here.
 
-// A program has at most twenty lines; a file beyond these bounds is no program (a wrong pick,
-// a log, a picture) and is refused before it can fill memory or the view.
-constexpr qint64 MaxProgramFileBytes = 256 * 1024;
-constexpr int MaxProgramFileLines = 1000;
+using core::MaxProgramFileBytes;
+using core::MaxProgramFileLines;
 
 // "" when read, otherwise why not, for the caller to show with the path (ShowFileError). A
 // missing file empties the store; a refused one leaves it. Lines holding ';' are left out;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/ProgramRows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,14 +20,9 @@ public:
     void setEntries(const QStringList& entries) { entries_ = entries; }
 
     // Index of the first empty entry, or -1.
-    int firstEmpty() const {
-        for (int i = 0; i < entries_.size(); ++i)
-            if (entries_[i].isEmpty())
-                return i;
-        return -1;
-    }
+    int firstEmpty() const { return core::FirstEmpty(entries_); }
     // Full: 20 or more entries and none of them empty.
-    bool isFull() const { return entries_.size() >= 20 && firstEmpty() < 0; }
+    bool isFull() const { return core::IsFull(entries_); }
 
 private:
     QStringList entries_;

@@ -1,4 +1,6 @@
 #pragma once
+// The string table at the Qt edge: the core's (core/StringTable.h) for QString.
+#include <QList>
 #include <QString>
 #include <QStringList>
 

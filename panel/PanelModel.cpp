@@ -16,6 +16,8 @@ PanelModel::PanelModel(Session& session, ProgramView& view, const Program& progr
 
 void PanelModel::ResetPanel(bool reloadCaptions) {
     session_.StopRequested = true;
+    if (session_.onStopRequested)
+        session_.onStopRequested();
     showRunMenu(true);
     view_.setHighlight(Colour::HighlightIdle);
     if (reloadCaptions)

@@ -1,22 +1,22 @@
 #pragma once
+// The flowchart's layout (core/Flowchart.h) in Qt's types, as the painters and windows use it.
+#include "core/Flowchart.h"
+
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
 
-// The program as a textbook flowchart: one column of boxes in program order, every jump an
-// orthogonal arrow in a lane of its own beside the column, loops on the left, forward jumps on
-// the right. Held without a window; a painter only draws it. Units are those of a text whose
-// full-width character is FlowEm wide.
+#include <vector>
 
-enum class BoxKind {
-    Terminal,   // はじめ, おわり: rounded ends
-    Process,    // an output or a time line
-    Decision,   // a line that jumps on a condition: an input test or a count
-    Predefined, // a my-command line: a rectangle with double sides
-    Connector,  // the place where jumps only go round in a circle (a small circle)
-};
+using core::BoxKind;
+using core::FlowBridge;
+using core::FlowConnectorRadius;
+using core::FlowEm;
+using core::FlowMaxColumnWidth;
+using core::FlowMaxLanes;
+using core::FlowOptions;
 
 struct FlowBox {
     BoxKind kind = BoxKind::Process;
@@ -30,11 +30,16 @@ struct FlowEdge {
     int target = 0;
     // 0: straight down the column; -k: the k-th lane left of it (a jump back), +k: the k-th lane
     // right of it (a jump forward). Lane 1 lies nearest the column.
+    // Past FlowMaxLanes a jump gets no lane (FlowMaxLanes + 1): see connector.
     int lane = 0;
     bool fromSide = false; // a decision's jump leaves by its corner, everything else at the foot
     QString label;         // はい, いいえ or the count's words; empty on plain arrows
     QRectF labelRect;
     QList<QPointF> points; // from the source's edge to the target's top; the last one has the head
+    // A jump without a lane is drawn as two circles carrying this number (that of its target:
+    // every jump to one box carries the same) beyond the last lane; 0 for every other arrow.
+    int connector = 0;
+    std::vector<FlowBridge> bridges; // on this arrow's level runs
 };
 
 struct FlowchartLayout {
@@ -45,10 +50,8 @@ struct FlowchartLayout {
     int boxOfLine(int line) const;
 };
 
-inline constexpr double FlowEm = 10.0;
-
 // The layout of a program's lines, as the store holds them.
-FlowchartLayout layoutFlowchart(const QStringList& lines);
+FlowchartLayout layoutFlowchart(const QStringList& lines, const FlowOptions& options = {});
 
 // The width of a text in FlowEm units: half-width characters count half.
 double FlowTextWidth(const QString& text);

@@ -2,7 +2,8 @@
 """Checks that every source file includes only what its folder may use.
 
 The table below is the README's "may use" table as data: for each folder, the project folders
-its files may include ("folder/File.h") and the Qt modules they may use (<QFoo>). A file
+its files may include ("folder/File.h") and the Qt modules they may use (<QFoo>); STD marks a
+folder held to the C++ standard library, where any other <header> is refused as well. A file
 belongs to the longest folder of the table that holds it; files outside the table (tests,
 benchmarks, fuzz targets) may include anything. Run from anywhere; exits 1 and names every
 file and include outside its folder's row.
@@ -12,23 +13,38 @@ import re
 import subprocess
 import sys
 
-CORE = ["model", "interpreter", "panel", "platform/core"]
+# The standard library's headers: all that core/ may include besides its own files.
+STD_HEADERS = set("""
+algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex concepts
+condition_variable coroutine deque exception execution expected filesystem format forward_list
+fstream functional future initializer_list iomanip ios iosfwd iostream istream iterator latch
+limits list locale map memory memory_resource mutex new numbers numeric optional ostream queue
+random ranges ratio regex scoped_allocator semaphore set shared_mutex source_location span
+sstream stack stdexcept stop_token streambuf string string_view syncstream system_error thread
+tuple type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+version cassert cctype cerrno cfenv cfloat cinttypes climits clocale cmath csetjmp csignal
+cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype
+""".split())
+STD = "std"
+
+CORE = ["core", "model", "interpreter", "panel", "platform/core"]
 EDITOR_FLOOR = CORE + ["network/net", "editor", "files", "network"]
 WIDGETS = CORE + ["layout", "platform"]
 
 # folder: (project folders it may include besides its own, Qt modules it may use; None: any)
 MAY_USE = {
-    "model": (["firmware"], ["Core"]),
-    "interpreter": (["model", "platform/core"], ["Core"]),
-    "panel": (["model", "interpreter"], ["Core"]),
-    "platform/core": (["firmware"], ["Core", "SerialPort"]),
+    "core": (["firmware"], STD),  # firmware/: the board image's format, plain C
+    "model": (["core", "firmware"], ["Core"]),
+    "interpreter": (["core", "model", "platform/core"], ["Core"]),
+    "panel": (["core", "model", "interpreter"], ["Core"]),
+    "platform/core": (["core", "firmware"], ["Core", "SerialPort"]),
     "network/net": (CORE, ["Core"]),
     "editor": (EDITOR_FLOOR, ["Core"]),
     "files": (EDITOR_FLOOR, ["Core"]),
     "network": (EDITOR_FLOOR, ["Core"]),
     "layout": ([], ["Core", "Gui"]),
     "platform": (WIDGETS, ["Core", "Gui", "Widgets"]),
-    "pictures": (["model", "interpreter"], ["Core"]),
+    "pictures": (["core", "model", "interpreter"], ["Core"]),
     "pictures/draw": (CORE + ["pictures"], ["Core", "Gui", "Svg"]),
     "shell": (EDITOR_FLOOR + WIDGETS + ["pictures", "pictures/draw"], None),
     "tools": (EDITOR_FLOOR + WIDGETS + ["firmware", "pictures", "pictures/draw"], None),
@@ -86,6 +102,10 @@ def problems(path, text):
             if (target is None or target not in allowed):
                 found.append(f"{path}: #include \"{name}\" ({folder}/ may not use "
                              f"{target or os.path.dirname(name)}/)")
+        elif modules == STD:
+            if name not in STD_HEADERS:
+                found.append(f"{path}: #include <{name}> ({folder}/ may use only the C++ "
+                             f"standard library)")
         elif name.startswith("Q") and "/" not in name:
             module = qt_module(name)
             if module and modules is not None and module not in modules:

@@ -12,6 +12,10 @@ packages=(
   gcc-avr avr-libc binutils-avr simavr libsimavr-dev avrdude libelf-dev
   dpkg-dev file librsvg2-bin lintian appstream desktop-file-utils xdotool poppler-utils
   gcc-arm-none-eabi libnewlib-arm-none-eabi qemu-system-arm
+  locales  # the character map code page 932's table is made from
+  # the core's module for the browser (wasm32-wasi) and node, which runs its test
+  clang-19 lld-19 libc++-19-dev-wasm32 libc++abi-19-dev-wasm32 libclang-rt-19-dev-wasm32 wasi-libc
+  nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,5 @@
 #include "shell/Main.h"
 #include "editor/Workbench.h"
-#include "interpreter/Interpreter.h"
 #include "network/net/NetworkClient.h"
 #include "platform/InstanceGuard.h"
 #include "platform/core/JapaneseQt.h"
@@ -123,17 +122,18 @@ int Main(int argc, char** argv) {
         return app.exec();
     }
 
-    auto splash = std::make_unique<frmSplash>();
+    auto* splash = new frmSplash();
     splash->cmdOK->hide();
     splash->show();
     QCoreApplication::processEvents();
-    frmMain* m = host.load();
+    host.load();
     auto* menu = new frmMenu(appFolder, host);
     QObject::connect(menu, &QDialog::finished, menu, &QObject::deleteLater);
-    m->workbench().session().StopRequested = false;
-    m->workbench().interpreter().WaitMs(2000);
-    splash.reset();
-    watchClassDialog(menu);
-    menu->show();
+    // The splash stays two seconds, the window answering meanwhile; then the class dialog.
+    QTimer::singleShot(2000, menu, [splash, menu] {
+        delete splash;
+        watchClassDialog(menu);
+        menu->show();
+    });
     return app.exec();
 }

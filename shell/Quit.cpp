@@ -8,6 +8,8 @@ void QuitSteps(Session& session, const std::function<void()>& stopProgram) {
     if (session.RunActive && stopProgram)
         stopProgram();
     session.StopRequested = true;
+    if (session.onStopRequested)
+        session.onStopRequested();
 }
 
 bool AskToQuit(Session& session, Messages& messages, bool shortStartUp,

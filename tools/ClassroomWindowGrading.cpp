@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,7 +21,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTextStream>
 #include <QTreeWidget>
 
 namespace {
@@ -164,15 +164,17 @@ void ClassroomWindow::openInSimulator() {
 
 // Every pupil's newest hand-in as two pictures for a worksheet, named by the pupil (as the
 // received files are, so that no name reaches outside the folder): the flowchart, and the
-// timing chart of the run the check makes (120 seconds with no assignment).
+// timing chart of the check's run, the one the list shows (run here only when it has not come
+// back yet).
 int ClassroomWindow::savePictures(const QString& folder) {
     const QString className = ClassroomConsole::ClassName(cboClass->currentIndex());
-    Assignment a = grades_.assignment();
+    const Assignment& a = grades_.assignment();
     int saved = 0;
     QStringList failed;
     for (const QString& key : grades_.names()) {
-        const QString& name = grades_.pupil(key)->name;
-        const ClassGrades::Version& newest = grades_.pupil(key)->newest();
+        const ClassGrades::Pupil& pupil = *grades_.pupil(key);
+        const QString& name = pupil.name;
+        const ClassGrades::Version& newest = pupil.newest();
         const QString base = QDir(folder).filePath(ProgramArchive::SafeName(key));
         QString error;
         const PageHead head{name + QStringLiteral(" さん"), className};
@@ -181,16 +183,18 @@ int ClassroomWindow::savePictures(const QString& folder) {
             failed.append(name + QStringLiteral("（") + error + QStringLiteral("）"));
             continue;
         }
-        CheckRequest request;
-        request.ms = a.ms;
-        request.file = newest.path;
-        request.pressesMs = a.pressesMs;
-        QString printed;
-        QTextStream out(&printed);
-        QTextStream err(&printed);
-        if (!newest.path.isEmpty() &&
-            RunCheckWithChart(request, base + QStringLiteral("_タイムチャート.png"), out, err) !=
-                ExitBadInput)
+        std::shared_ptr<const CheckReport> run = pupil.result.run;
+        if (!run && !newest.path.isEmpty()) {
+            CheckRequest request;
+            request.ms = a.ms;
+            request.file = newest.path;
+            request.pressesMs = a.pressesMs;
+            run = std::make_shared<CheckReport>(CheckProgram(request));
+        }
+        if (run && run->ran() &&
+            SaveTimingChart(CrossingChart(run->record, run->endedMs),
+                            QFileInfo(newest.path).fileName(),
+                            base + QStringLiteral("_タイムチャート.png"), &error))
             ++saved;
         else
             failed.append(name + QStringLiteral("（タイムチャート）"));

@@ -94,6 +94,9 @@ void ClassroomWindow::showHandIn(const QString& key) {
     item->setData(0, Qt::UserRole + 2, newest.path);
     item->setToolTip(0, newest.path);
     item->setToolTip(4, pupil->result.text());
+    // The preview waits for this very run; it does not run the hand-in again.
+    if (item == lstReceived->currentItem() && picPreview->running() && !pupil->checking)
+        picPreview->setRun(pupil->result.run);
 }
 
 // The same view the pupils have, connectors and all, from its first line, and beside it the
@@ -102,8 +105,11 @@ void ClassroomWindow::showPreview() {
     ProgramStore store;
     if (QTreeWidgetItem* item = lstReceived->currentItem()) {
         store.setEntries(item->data(0, Qt::UserRole).toStringList());
+        const ClassGrades::Pupil* pupil =
+            grades_.pupil(item->data(0, Qt::UserRole + 1).toString());
         picPreview->setHandIn(store.entries(), item->data(0, Qt::UserRole + 2).toString(),
-                              grades_.assignment(), grades_.model());
+                              grades_.assignment(), grades_.model(),
+                              pupil ? pupil->result.run : nullptr, pupil && pupil->checking);
     } else {
         picPreview->clear();
     }

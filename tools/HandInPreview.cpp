@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QTextStream>
 #include <QVBoxLayout>
 #include <functional>
 
@@ -44,20 +43,9 @@ TimingChart Greyed(TimingChart chart) {
     return chart;
 }
 
-// The check's error lines, one after the other, without their "エラー: ".
-QString Reasons(const QString& errors) {
-    QStringList reasons;
-    for (QString line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        line.remove(QStringLiteral("エラー: "));
-        reasons.append(line.simplified());
-    }
-    return reasons.join(QLatin1Char(' '));
-}
-
 } // namespace
 
 HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
-    pool_.setMaxThreadCount(1);
     auto* flow = new Sheet;
     flow->setObjectName(QStringLiteral("picHandInFlowchart"));
     flow->paint = [this](QPainter& p) {
@@ -88,69 +76,49 @@ HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
     sizeSheets();
 }
 
-HandInPreview::~HandInPreview() {
-    ++generation_;
-    pool_.clear();
-    pool_.waitForDone();
-}
+HandInPreview::~HandInPreview() = default;
 
 void HandInPreview::clear() {
-    ++generation_;
-    pool_.clear();
     layout_ = {};
     chart_ = {};
     modelChart_ = {};
     running_ = false;
+    path_.clear();
     note_->clear();
     sizeSheets();
 }
 
 void HandInPreview::setHandIn(const QStringList& lines, const QString& path,
-                              const Assignment& assignment, std::shared_ptr<const ModelRun> model) {
+                              const Assignment& assignment, std::shared_ptr<const ModelRun> model,
+                              std::shared_ptr<const CheckReport> run, bool checking) {
     clear();
     layout_ = layoutFlowchart(lines);
+    path_ = path;
     if (assignment.kind == Assignment::Kind::Compare && model && model->problem.isEmpty())
         modelChart_ = Greyed(CrossingChart(model->record, model->endedMs));
-    if (path.isEmpty()) {
-        note_->setText(
-            QStringLiteral("タイムチャートはありません（ファイルに保存できませんでした）"));
+    if (checking) {
+        running_ = true;
+        note_->setText(QStringLiteral("タイムチャートを作っています…"));
         sizeSheets();
         return;
     }
-    running_ = true;
-    note_->setText(QStringLiteral("タイムチャートを作っています…"));
-    const int generation = generation_;
-    pool_.start([this, generation, path, ms = assignment.ms, presses = assignment.pressesMs] {
-        CheckRequest request;
-        request.ms = ms;
-        request.file = path;
-        request.pressesMs = presses;
-        QString printed;
-        QString errors;
-        QTextStream out(&printed);
-        QTextStream err(&errors);
-        CheckSummary summary;
-        TimingChart chart;
-        QString problem;
-        if (RunCheck(request, out, err, {}, &summary) == ExitBadInput)
-            problem = Reasons(errors);
-        else
-            chart = CrossingChart(summary.record, summary.endedMs);
-        QMetaObject::invokeMethod(
-            this, [this, generation, chart, problem] { chartDone(generation, chart, problem); },
-            Qt::QueuedConnection);
-    });
-    sizeSheets();
+    setRun(run);
 }
 
-void HandInPreview::chartDone(int generation, const TimingChart& chart, const QString& problem) {
-    if (generation != generation_)
-        return;
+void HandInPreview::setRun(const std::shared_ptr<const CheckReport>& run) {
     running_ = false;
-    chart_ = chart;
-    note_->setText(problem.isEmpty()
-                       ? QString()
-                       : QStringLiteral("タイムチャートはありません（%1）").arg(problem));
+    chart_ = {};
+    if (path_.isEmpty())
+        note_->setText(
+            QStringLiteral("タイムチャートはありません（ファイルに保存できませんでした）"));
+    else if (!run)
+        note_->clear();
+    else if (!run->ran())
+        note_->setText(QStringLiteral("タイムチャートはありません（%1）").arg(run->reason()));
+    else {
+        chart_ = CrossingChart(run->record, run->endedMs);
+        note_->clear();
+    }
     sizeSheets();
 }
 

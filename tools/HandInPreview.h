@@ -2,7 +2,6 @@
 #include "pictures/Flowchart.h"
 #include "pictures/draw/TimingChartPainter.h"
 #include "tools/grading/HandInCheck.h"
-#include <QThreadPool>
 #include <QWidget>
 #include <memory>
 
@@ -10,19 +9,22 @@ class QLabel;
 class QScrollArea;
 
 // The pictures of the hand-in the teacher selected, beside its lines: its flowchart, and the
-// timing chart of the run the check makes, with the model program's chart under it in grey
-// when the class is compared with one. The run goes on in a thread of its own, so the window
-// stays free however long the assignment watches it.
+// timing chart of the run the check made (the list's own run of that hand-in), with the model
+// program's chart under it in grey when the class is compared with one.
 class HandInPreview : public QWidget {
     Q_OBJECT
 public:
     explicit HandInPreview(QWidget* parent = nullptr);
     ~HandInPreview() override;
 
-    // Shows the lines' flowchart at once and runs the file as the assignment says; its chart
-    // follows when the run is back. model: the model's run when the assignment compares.
+    // Shows the lines' flowchart, and the chart of run, the check's run of the file at path;
+    // while checking, the run is still to come and setRun brings it. model: the model's run
+    // when the assignment compares.
     void setHandIn(const QStringList& lines, const QString& path, const Assignment& assignment,
-                   std::shared_ptr<const ModelRun> model);
+                   std::shared_ptr<const ModelRun> model, std::shared_ptr<const CheckReport> run,
+                   bool checking);
+    // The check's run of the hand-in shown, once it is there.
+    void setRun(const std::shared_ptr<const CheckReport>& run);
     void clear();
 
     const FlowchartLayout& flowchart() const { return layout_; }
@@ -40,7 +42,6 @@ public:
 
 private:
     void paintCharts(QPainter& painter) const;
-    void chartDone(int generation, const TimingChart& chart, const QString& problem);
     void sizeSheets();
 
     QScrollArea* flowArea_ = nullptr;
@@ -52,6 +53,5 @@ private:
     TimingChart chart_;
     TimingChart modelChart_;
     bool running_ = false;
-    int generation_ = 0; // a run for an older selection is dropped when it comes back
-    QThreadPool pool_;
+    QString path_;
 };

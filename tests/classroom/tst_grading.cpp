@@ -80,6 +80,7 @@ private slots:
     void terminalFormChecksAndLists();
     void picturesForTheWorksheet();
     void previewShowsThePictures();
+    void oneRunForTheListThePreviewAndThePictures();
     void cleanupTestCase();
 
 private:
@@ -365,6 +366,29 @@ void tst_grading::previewShowsThePictures() {
     QVERIFY(preview->modelChart().rows.isEmpty());
     const auto& first = preview->chart().rows.at(0);
     QVERIFY(first.size() >= 2 && first.at(1).level == 1 && first.at(1).ms < 500);
+}
+
+// Each hand-in runs once, when it is checked: the preview and the saved pictures read that run.
+// With the file gone afterwards, both still show its chart.
+void tst_grading::oneRunForTheListThePreviewAndThePictures() {
+    window_->cboAssignment->setCurrentIndex(int(Assignment::Kind::Crossing));
+    QVERIFY(window_->applyAssignment());
+    QTRY_VERIFY_WITH_TIMEOUT(!row(PupilName(1))->text(4).isEmpty() &&
+                                 row(PupilName(1))->text(4) != QStringLiteral("確認中"),
+                             30000);
+    const QString path = row(PupilName(1))->data(0, Qt::UserRole + 2).toString();
+    QVERIFY(QFile::rename(path, path + QStringLiteral(".away")));
+    window_->lstReceived->setCurrentItem(row(PupilName(0)));
+    QVERIFY(previewOf(PupilName(1)));
+    QCOMPARE(window_->picPreview->chart().rows.size(), 9);
+    QVERIFY2(window_->picPreview->note().isEmpty(), qPrintable(window_->picPreview->note()));
+
+    const QDir folder(dir_.filePath(QStringLiteral("pictures-once")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    window_->savePictures(folder.path());
+    QVERIFY(
+        !QImage(folder.filePath(PupilName(1) + QStringLiteral("_タイムチャート.png"))).isNull());
+    QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
 }
 
 void tst_grading::cleanupTestCase() {

@@ -9,6 +9,14 @@ QString countdown(const QString& row, int left) {
     return row + QStringLiteral(" ： ") + QString::number(left) + QStringLiteral("秒");
 }
 
+// Sleeps until due, as the window's timer does, on the virtual clock: the waits then end on the
+// deadlines of exact passes and make up for a late wake.
+struct SleepingPump : ScriptedPump {
+    using ScriptedPump::ScriptedPump;
+    void sleepUntilEvent(Clock& clock, int ms) override { clock.sleep(qMax(0, ms)); }
+    bool sleepsUntilDue() const override { return true; }
+};
+
 // The first write of text as an added row, or -1.
 int addedAt(const LoggingView& view, const QString& text) {
     for (const auto& w : view.writes)
@@ -32,6 +40,7 @@ private slots:
     void countdownAfterLongEventStopsAtZero();
     void quitDuringRunEndsApplicationOnce();
     void secondStopDuringEndRowAddsNoSecondRow();
+    void marksLastTheirTimeOnALateClock();
 };
 
 void tst_runcontrol::endings_data() {
@@ -280,6 +289,34 @@ void tst_runcontrol::secondStopDuringEndRowAddsNoSecondRow() {
     // The outer call must not take away the blank row that the inner rebuild put back.
     QCOMPARE(rig.view.rows(), (QStringList{Line::on(1), QString()}));
     QCOMPARE(rig.board.writtenValues(), (QList<quint16>{1, 0, 0}));
+}
+
+// On a busy machine every wake comes late. The waits make up for it, but a mark is there to be
+// seen: the finish mark and the end row each stay their whole time from the moment they are
+// written, however late that is.
+void tst_runcontrol::marksLastTheirTimeOnALateClock() {
+    Rig rig;
+    SleepingPump pump(rig.clock);
+    rig.interp.setTimeSeams(rig.clock, pump);
+    // Every pass's events take 60 ms; the one that shows the end row paints it.
+    int endRowPainted = -1;
+    pump.onPass = [&] {
+        rig.clock.advance(60);
+        const int n = rig.view.rowCount();
+        if (n > 0 && rig.view.rowText(n - 1) == EndRow)
+            endRowPainted = int(rig.clock.now());
+    };
+    rig.load({Line::on(1), QString(), Line::on(2)});
+    rig.run();
+
+    int shown = -1, gone = -1;
+    for (const auto& w : rig.view.writes)
+        if (w.row == 1 && !w.added)
+            (w.text == FinishMark ? shown : gone) = int(w.ms);
+    QVERIFY(shown > 0);
+    QCOMPARE(gone - shown, 300);
+    QVERIFY(endRowPainted > gone);
+    QCOMPARE(int(rig.board.writes.last().ms) - endRowPainted, 200);
 }
 
 QTEST_GUILESS_MAIN(tst_runcontrol)

@@ -1,11 +1,14 @@
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "pictures/Flowchart.h"
+#include "tests/HostilePrograms.h"
 #include "tests/TestPaths.h"
 #include "tests/TimingPrograms.h"
 #include <QDir>
 #include <QLineF>
+#include <QSet>
 #include <QTest>
+#include <cmath>
 
 class tst_flowchart : public QObject {
     Q_OBJECT
@@ -15,6 +18,11 @@ private slots:
     void labels();
     void geometry_data();
     void geometry();
+    void bounded_data();
+    void bounded();
+    void bridges();
+    void loopSymbols_data();
+    void loopSymbols();
 };
 
 namespace {
@@ -24,7 +32,7 @@ using namespace TimingLine;
 QString Kinds(const FlowchartLayout& layout) {
     QString out;
     for (const FlowBox& box : layout.boxes) {
-        const char* letters = "TPDMC"; // in the order of BoxKind
+        const char* letters = "TPDMCSE"; // in the order of BoxKind
         out += QLatin1Char(letters[int(box.kind)]);
     }
     return out;
@@ -73,7 +81,8 @@ bool Crosses(const QLineF& s, const QRectF& r) {
 
 void tst_flowchart::boxesAndEdges_data() {
     QTest::addColumn<QStringList>("lines");
-    QTest::addColumn<QString>("kinds"); // T terminal, P process, D decision, M my-command, C circle
+    // T terminal, P process, D decision, M my-command, C circle, S and E a loop's start and end
+    QTest::addColumn<QString>("kinds");
     QTest::addColumn<QString>("edges");
 
     QTest::newRow("straight run") << QStringList{on(1), time("0.5"), off(1)} << "TPPPT"
@@ -151,6 +160,9 @@ void tst_flowchart::geometry_data() {
     for (const TimingProgram& p : TimingPrograms())
         QTest::newRow(p.name) << p.lines;
     QTest::newRow("most jumps") << MostJumps();
+    // Past the lanes: jumps by numbered connectors, which keep to the same rules.
+    for (const HostileProgram& p : HostilePrograms(120))
+        QTest::newRow(p.name) << p.lines;
 }
 
 // No box on another, no arrow through a box, every arrow square and ending on its target's top,
@@ -193,6 +205,127 @@ void tst_flowchart::geometry() {
             for (const QLineF& s : Segments(other))
                 QVERIFY2(!Crosses(s, edge.labelRect), qPrintable(name + " " + edge.label));
     }
+}
+
+void tst_flowchart::bounded_data() {
+    QTest::addColumn<QStringList>("lines");
+    for (const HostileProgram& p : HostilePrograms())
+        QTest::newRow(p.name) << p.lines;
+}
+
+// However many jumps a program has, the lanes stay within their number on each side and the
+// picture within its width; a jump without a lane leaves by a connector numbered by its target,
+// and every jump to one box carries that box's number.
+void tst_flowchart::bounded() {
+    QFETCH(QStringList, lines);
+    const FlowchartLayout layout = layoutFlowchart(lines);
+    QVERIFY(layout.boxes.size() <= lines.size() + 2);
+    QVERIFY(layout.edges.size() <= 2 * (lines.size() + 1));
+    const double widest = 2 * 10 + FlowMaxColumnWidth + 2 * (16 * FlowEm + FlowMaxLanes * 12 + 12);
+    QVERIFY2(layout.size.width() <= widest, qPrintable(QString::number(layout.size.width())));
+    QHash<int, int> numberOf; // target box: connector number
+    QSet<int> numbers;
+    for (const FlowEdge& edge : layout.edges) {
+        QVERIFY(std::abs(edge.lane) <= FlowMaxLanes + 1);
+        QCOMPARE(edge.connector > 0, std::abs(edge.lane) == FlowMaxLanes + 1);
+        if (edge.connector == 0)
+            continue;
+        if (!numberOf.contains(edge.target)) {
+            QVERIFY(!numbers.contains(edge.connector));
+            numberOf.insert(edge.target, edge.connector);
+            numbers.insert(edge.connector);
+        }
+        QCOMPARE(edge.connector, numberOf.value(edge.target));
+    }
+    if (QTest::currentDataTag() != QLatin1String("blink one") &&
+        QTest::currentDataTag() != QLatin1String("blink eight"))
+        QVERIFY2(!numbers.isEmpty(), "a thousand tangled lines need more than the lanes");
+}
+
+// Where one loop's arrow runs level across another loop's lane, it hops over it; loops inside
+// each other never cross, and arrows that join get none.
+void tst_flowchart::bridges() {
+    const auto all = [](const FlowchartLayout& layout) {
+        std::vector<FlowBridge> out;
+        for (const FlowEdge& e : layout.edges)
+            out.insert(out.end(), e.bridges.begin(), e.bridges.end());
+        return out;
+    };
+    QVERIFY(all(layoutFlowchart({on(1), on(2), off(2), count(2, 2), off(1), count(3, 1)})).empty());
+    QVERIFY(all(layoutFlowchart({on(1), count(2, 1), count(3, 1)})).empty());
+
+    const FlowchartLayout crossing = layoutFlowchart({on(1), on(2), count(2, 1), count(2, 2)});
+    const std::vector<FlowBridge> bridges = all(crossing);
+    QCOMPARE(bridges.size(), size_t(1));
+    const FlowEdge* inner = nullptr;
+    const FlowEdge* outer = nullptr;
+    for (const FlowEdge& e : crossing.edges) {
+        if (e.lane == -1)
+            inner = &e;
+        if (e.lane == -2)
+            outer = &e;
+    }
+    QVERIFY(inner && outer);
+    // The outer loop's way back in crosses the inner loop's lane.
+    QCOMPARE(outer->bridges.size(), size_t(1));
+    QCOMPARE(bridges.front().x, inner->points.at(inner->points.size() - 4).x());
+    QCOMPARE(bridges.front().y, outer->points.at(outer->points.size() - 2).y());
+}
+
+void tst_flowchart::loopSymbols_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("kinds");
+    QTest::addColumn<QString>("edges");
+    QTest::addColumn<QString>("texts"); // the loop boxes' texts, in order
+
+    QTest::newRow("count loop") << QStringList{on(1), off(1), count(3, 1)} << "TSPPET"
+                                << "0>1:0 1>2:0 2>3:0 3>4:0 4>5:0"
+                                << "ループ 3回 ループ端";
+    QTest::newRow("nested loops, one start each")
+        << QStringList{on(1), on(2), off(2), count(2, 2), off(1), count(3, 1), on(8)}
+        << "TSPSPPEPEPT"
+        << "0>1:0 1>2:0 2>3:0 3>4:0 4>5:0 5>6:0 6>7:0 7>8:0 8>9:0 9>10:0"
+        << "ループ 3回 ループ 2回 ループ端 ループ端";
+    QTest::newRow("two loops start on one line")
+        << QStringList{on(1), count(2, 1), count(4, 1)} << "TSSPEET"
+        << "0>1:0 1>2:0 2>3:0 3>4:0 4>5:0 5>6:0"
+        << "ループ 4回 ループ 2回 ループ端 ループ端";
+    // Crossing loops: the first keeps the pair, the second its diamond and lane.
+    QTest::newRow("crossing loops")
+        << QStringList{on(1), on(2), count(2, 1), count(2, 2)} << "TSPPEDT"
+        << "0>1:0 1>2:0 2>3:0 3>4:0 4>5:0 5>6:0 5>3:-1"
+        << "ループ 2回 ループ端";
+    // A jump into the loop from outside it enters at the loop's start; one inside stays inside.
+    QTest::newRow("jumps into the loop")
+        << QStringList{jump(3), on(1), on(2), inputOn(3), count(2, 3)} << "TPSPDET"
+        << "0>2:1 1>2:0 2>3:0 3>4:0 4>5:0 4>3:-1 5>6:0"
+        << "ループ 2回 ループ端";
+    QTest::newRow("a forward count keeps its diamond")
+        << QStringList{count(2, 3), on(1), on(2)} << "TDPPT"
+        << "0>1:0 1>2:0 1>3:1 2>3:0 3>4:0"
+        << "";
+}
+
+// With the option, a count back to an earlier line is drawn as the loop-limit pair: no lane,
+// the start above the loop's first line, the end in the count's place, where a run shows it.
+void tst_flowchart::loopSymbols() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, kinds);
+    QFETCH(QString, edges);
+    QFETCH(QString, texts);
+    const FlowchartLayout layout = layoutFlowchart(lines, FlowOptions{true});
+    QCOMPARE(Kinds(layout), kinds);
+    QCOMPARE(Edges(layout), edges);
+    QStringList loopTexts;
+    for (const FlowBox& box : layout.boxes)
+        if (box.kind == BoxKind::LoopStart || box.kind == BoxKind::LoopEnd)
+            loopTexts << box.text;
+    QCOMPARE(loopTexts.join(QLatin1Char(' ')), texts);
+    for (const FlowBox& box : layout.boxes)
+        if (box.kind == BoxKind::LoopEnd)
+            QCOMPARE(layout.boxOfLine(box.line), int(&box - layout.boxes.data()));
+    // The default stays the diamond.
+    QVERIFY(!Kinds(layoutFlowchart(lines)).contains(QLatin1Char('S')));
 }
 
 QTEST_GUILESS_MAIN(tst_flowchart)

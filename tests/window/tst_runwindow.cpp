@@ -12,11 +12,27 @@
 #include "tests/WindowControls.h"
 #include "tests/interpreter/firmata_helper.h"
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+// Calls back on every paint of the widget it watches.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint) : onPaint_(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            onPaint_();
+        return false;
+    }
+
+private:
+    std::function<void()> onPaint_;
+};
 
 // A whole run through the real main window, in virtual time.
 class tst_runwindow : public QObject {
@@ -182,6 +198,45 @@ private slots:
         QVERIFY(w.noticeBox() && w.noticeBox()->isVisible());
         QVERIFY(w.noticeBox()->text().contains(peer.device()));
         w.noticeBox()->close();
+    }
+
+    // The finish mark on a busy machine, driven by the window's own timer on the real clock:
+    // the window is held up just as the mark is set, yet the mark is painted and stays its
+    // 300 ms from that paint before the end row comes.
+    void finishMarkIsPaintedForItsTime() {
+        RecordingMessages messages;
+        SimulatedBoard board;
+        frmMain w(&messages, &board);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.workbench().program().reset(
+            {QStringLiteral("出力  1  ON"), QString(), QStringLiteral("出力  2  ON")});
+        ListBoxEx* list = ProgramList(w);
+        const QString mark = QStringLiteral("-- 終了 -- (^o^)/~~");
+        QElapsedTimer clock;
+        clock.start();
+        qint64 set = -1, painted = -1, gone = -1;
+        connect(list->model(), &QAbstractItemModel::dataChanged, this, [&] {
+            const bool shown = list->rowText(1) == mark;
+            if (shown && set < 0) {
+                set = clock.elapsed();
+                QThread::msleep(80); // a busy machine: the run comes back late
+            } else if (!shown && set >= 0 && gone < 0) {
+                gone = clock.elapsed();
+            }
+        });
+        PaintWatch watch([&] {
+            if (painted < 0 && set >= 0 && gone < 0 && list->rowText(1) == mark)
+                painted = clock.elapsed();
+        });
+        list->viewport()->installEventFilter(&watch);
+
+        w.workbench().startRun();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.workbench().interpreter().running(), 10000);
+        QVERIFY(set >= 0 && gone > set);
+        QVERIFY2(painted >= set, "the mark was never painted");
+        QVERIFY2(gone - painted >= 299, qPrintable(QString::number(gone - painted)));
+        QCOMPARE(board.outputWord(), quint16(0));
     }
 };
 

@@ -307,6 +307,61 @@ private slots:
             QVERIFY2(errors.contains(line), qPrintable(errors));
     }
 
+    // The check as a value: what the printed report says, read from the report itself. Conflicts
+    // with their times and reasons, the lines that cannot run with their numbers, the first
+    // moment the lights differ from a model, and the run's timing record.
+    void reportAsAValue() {
+        using namespace Line;
+        Folders f;
+        const QString model = f.app(QStringLiteral("model.zkw"));
+        const QString prog = f.app(QStringLiteral("prog.zkw"));
+        const QString bad = f.app(QStringLiteral("bad.zkw"));
+        WriteProgram(model, {on(3), time(1), off(3), on(6), time(1), off(6)});
+        WriteProgram(prog, {on(3), on(6), time(1), off(3), off(6)});
+        WriteProgram(bad, {on(3), QStringLiteral("hello"), on(9)});
+        CheckRequest request;
+        request.ms = 5000;
+
+        request.file = model;
+        const CheckReport first = CheckProgram(request);
+        QVERIFY(first.ran());
+        QCOMPARE(first.exitStatus(), int(ExitNoConflict));
+        QVERIFY(first.endedByItself);
+
+        request.file = prog;
+        const LightsRecord modelLights = first.lights();
+        const CheckReport report = CheckProgram(request, &modelLights);
+        QCOMPARE(report.exitStatus(), int(ExitConflict));
+        QCOMPARE(report.conflicts, 1);
+        QList<std::pair<qint64, QString>> conflicts;
+        for (const CrossingMonitor::Event& e : report.events)
+            if (e.isConflict)
+                conflicts.append({e.ms, ConflictText(e.conflict)});
+        QCOMPARE(conflicts, (QList<std::pair<qint64, QString>>{{120, Both}}));
+        // Output 6 came on with A's green still on: the model had it dark then.
+        QCOMPARE(report.differsMs, qint64(120));
+        QCOMPARE(report.record.row(5).size(), 3); // dark, on, and off at the end
+        QCOMPARE(report.record.lengthMs(), report.endedMs);
+        QVERIFY(report.errorLines().isEmpty());
+        // The report and what zekosim --check prints of it agree.
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        PrintCheck(report, outStream, errStream);
+        QVERIFY(out.contains(TimeColumn(120) + QStringLiteral(" 危ない！ ") + Both));
+        QVERIFY(out.endsWith(SummaryLine(1, report.endedMs) + QLatin1Char('\n')));
+
+        request.file = bad;
+        const CheckReport unrunnable = CheckProgram(request, &modelLights);
+        QCOMPARE(unrunnable.exitStatus(), int(ExitBadInput));
+        QList<int> numbers;
+        for (const CheckReport::Unrunnable& u : unrunnable.unrunnable)
+            numbers.append(u.number);
+        QCOMPARE(numbers, (QList<int>{2, 3}));
+        QVERIFY(unrunnable.events.isEmpty()); // nothing ran
+        QCOMPARE(unrunnable.differsMs, qint64(-1));
+        QVERIFY(unrunnable.reason().startsWith(QStringLiteral("2 行目「hello」: ")));
+    }
+
     // ZEKO_DATA_FOLDER is the main window's hand-off: a folder it names is used only when it
     // is a class folder of ours. Any other folder is passed over and the my-commands are
     // looked for beside the program, so a caller cannot make the tool run a file of its choice.

@@ -10,6 +10,7 @@
 #include "tools/zekosim/SimWindow.h"
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -234,7 +235,9 @@ private slots:
         watch->start(20);
         QTimer::singleShot(2500, w.get(), [&] { QTest::keyClick(w.get(), Qt::Key_F7); });
 
-        QTest::keyClick(w.get(), Qt::Key_F7); // returns when the run is over
+        QSignalSpy ended(w.get(), &SimWindow::runEnded);
+        QTest::keyClick(w.get(), Qt::Key_F7); // the window's timer drives the run
+        QVERIFY(ended.wait(30000));
         watch->stop();
 
         QVERIFY(!w->run().running());
@@ -306,7 +309,9 @@ private slots:
             seen.append(e);
             shown(e);
         };
-        QTest::keyClick(w.get(), Qt::Key_F7); // returns when the program has ended
+        QSignalSpy ended(w.get(), &SimWindow::runEnded);
+        QTest::keyClick(w.get(), Qt::Key_F7); // the window's timer drives the run
+        QVERIFY(ended.wait(30000));
         QVERIFY2(std::equal(seen.begin(), seen.end(), expected.begin(), expected.end(), SameEvent),
                  qPrintable(Describe(seen) + QStringLiteral(" / ") + Describe(expected)));
     }
@@ -317,7 +322,9 @@ private slots:
         WriteProgram(dir.filePath("prog.zkw"), {Line::on(1), Line::jump(1)});
         QVERIFY(w->load(dir.filePath("prog.zkw"), dir.path()));
         QTimer::singleShot(300, w.get(), [&] { QTest::keyClick(w.get(), Qt::Key_Escape); });
+        QSignalSpy ended(w.get(), &SimWindow::runEnded);
         QTest::keyClick(w.get(), Qt::Key_F7);
+        QVERIFY(ended.wait(30000));
         QVERIFY(!w->run().running());
         QVERIFY(!w->isVisible());
     }

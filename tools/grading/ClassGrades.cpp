@@ -92,12 +92,10 @@ void ClassGrades::loadFolder(const QString& folder) {
 // under the same assignment when it comes back.
 void ClassGrades::check(Pupil& pupil) {
     pupil.result = {};
-    // With no assignment the row only loses its old result.
-    if (assignment_.kind == Assignment::Kind::None) {
-        emit pupilChanged(pupil.key);
-        return;
-    }
-    pupil.result.kind = HandInResult::Kind::Checking;
+    // With no assignment the row only loses its old result; the run is for the pictures.
+    if (assignment_.kind != Assignment::Kind::None)
+        pupil.result.kind = HandInResult::Kind::Checking;
+    pupil.checking = true;
     ++checking_;
     const QString name = pupil.key;
     const QString path = pupil.newest().path;
@@ -116,6 +114,7 @@ void ClassGrades::check(Pupil& pupil) {
                 if (p == pupils_.end() || p->versions.size() != version)
                     return;
                 p->result = result;
+                p->checking = false;
                 emit pupilChanged(name);
             },
             Qt::QueuedConnection);

@@ -28,6 +28,7 @@ public:
         int number = 0; // 出席番号 on the roster; 0 without one
         QList<Version> versions; // the oldest first
         HandInResult result;
+        bool checking = false; // the newest version's run is still to come
         const Version& newest() const { return versions.constLast(); }
     };
 
@@ -35,7 +36,8 @@ public:
     ~ClassGrades() override;
 
     // Every pupil's newest version is checked again against the new assignment. The model
-    // program runs here, once.
+    // program runs here, once. With no assignment each version still runs once, for its
+    // pictures, and its result says nothing.
     void setAssignment(const Assignment& assignment);
     const Assignment& assignment() const { return assignment_; }
     // Why the model program could not run; "" when it ran or there is none.

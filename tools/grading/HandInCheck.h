@@ -1,5 +1,6 @@
 #pragma once
 #include "interpreter/TimingRecord.h"
+#include "tools/zekosim/Check.h"
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -15,9 +16,6 @@ struct Assignment {
     QList<qint64> pressesMs; // the push button is pressed at these times
 };
 
-// The outputs' changes of one run, in order: the time from the start and the new output word.
-using LightsRecord = QList<std::pair<qint64, quint8>>;
-
 // The model program's run, made once per assignment.
 struct ModelRun {
     QString problem; // why it could not run; "" when it ran
@@ -29,6 +27,9 @@ struct ModelRun {
 struct HandInResult {
     enum class Kind { None, Checking, Safe, Dangerous, Same, Differs, Unreadable };
     Kind kind = Kind::None;
+    // The one run of the check: the list, the preview and the saved pictures all read it. None
+    // while checking, and where there was nothing to run.
+    std::shared_ptr<const CheckReport> run;
     int conflicts = 0;    // Dangerous
     qint64 differsMs = 0; // Differs: the first time the outputs are not the model's
     QString reason;       // Unreadable
@@ -42,8 +43,6 @@ struct HandInResult {
 // The model program run as the assignment says.
 std::shared_ptr<const ModelRun> RunModel(const Assignment& assignment);
 // Checks one program file in this thread, in virtual time: any thread may check a file of its
-// own. model is the assignment's model run when it compares.
+// own. model is the assignment's model run when it compares. With no assignment the file still
+// runs as a check would (for its pictures), and the result says nothing.
 HandInResult CheckHandIn(const Assignment& assignment, const ModelRun* model, const QString& path);
-// The first time, before limitMs, at which the two runs' outputs differ; -1 when never. Changes
-// at one moment (a my-command's end switches everything off for an instant) count as their last.
-qint64 FirstDifference(const LightsRecord& a, const LightsRecord& b, qint64 limitMs);

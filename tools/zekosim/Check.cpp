@@ -5,7 +5,9 @@
 #include "platform/core/Messages.h"
 #include "tools/zekosim/CrossingRun.h"
 #include <QTextStream>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,13 +19,22 @@ std::optional<qint64> Milliseconds(const QString& text) {
     return qint64(std::llround(seconds * 1000.0));
 }
 
-void PrintMessages(const RecordingMessages& messages, QTextStream& err) {
+// The messages a run showed, as error lines: a message's line ends become "\n".
+QStringList MessageLines(const RecordingMessages& messages) {
+    QStringList lines;
     for (const RecordingMessages::Shown& shown : messages.shown) {
         QString text = shown.text;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        err << QStringLiteral("エラー: ") << text << '\n';
+        lines.append(text);
     }
-    err.flush();
+    return lines;
+}
+
+// The output word after every change at or before ms.
+quint8 WordAt(const LightsRecord& lights, qsizetype& next, qint64 ms, quint8 word) {
+    while (next < lights.size() && lights.at(next).first <= ms)
+        word = lights.at(next++).second;
+    return word;
 }
 
 } // namespace
@@ -53,38 +64,57 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
     return request;
 }
 
-int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
-             const std::function<void(qint64 ms, quint8 word)>& onLights, CheckSummary* summary) {
+int CheckReport::exitStatus() const {
+    if (!ran())
+        return ExitBadInput;
+    return conflicts > 0 ? ExitConflict : ExitNoConflict;
+}
+
+QStringList CheckReport::errorLines() const {
+    if (!problems.isEmpty())
+        return problems;
+    QStringList lines;
+    for (const Unrunnable& u : unrunnable)
+        lines.append(QStringLiteral("%1 行目「%2」: %3").arg(u.number).arg(u.text, u.reason));
+    return lines;
+}
+
+QString CheckReport::reason() const {
+    return errorLines().join(QLatin1Char('\n')).simplified();
+}
+
+LightsRecord CheckReport::lights() const {
+    LightsRecord out;
+    for (const CrossingMonitor::Event& e : events)
+        if (!e.isConflict)
+            out.append({e.ms, e.word});
+    return out;
+}
+
+CheckReport CheckProgram(const CheckRequest& request, const LightsRecord* model) {
+    CheckReport report;
     VirtualClock clock;
     ScriptedPump pump(clock);
     MemoryView view;
     RecordingMessages messages;
     CrossingRun run(view, clock, pump, messages);
     if (!run.load(request.file, DataFolderFor(request.file))) {
-        PrintMessages(messages, err);
-        return ExitBadInput;
+        report.problems = MessageLines(messages);
+        return report;
     }
     // A line the program cannot run as meant would end the run quietly, or switch nothing, and
     // the hand-in would pass with the good ones; it is named instead.
-    bool unrunnable = false;
     const QStringList& lines = run.store.entries();
     for (int i = 0; i < lines.size(); ++i) {
         const QString reason = UnrunnableReason(lines.at(i));
-        if (reason.isEmpty())
-            continue;
-        err << QStringLiteral("エラー: %1 行目「%2」: %3").arg(i + 1).arg(lines.at(i), reason)
-            << '\n';
-        unrunnable = true;
+        if (!reason.isEmpty())
+            report.unrunnable.append({i + 1, lines.at(i), reason});
     }
-    if (unrunnable) {
-        err.flush();
-        return ExitBadInput;
-    }
+    if (!report.unrunnable.isEmpty())
+        return report;
 
-    run.monitor.onEvent = [&out, &onLights](const CrossingMonitor::Event& event) {
-        out << EventLine(event) << '\n';
-        if (onLights && !event.isConflict)
-            onLights(event.ms, event.word);
+    run.monitor.onEvent = [&report](const CrossingMonitor::Event& event) {
+        report.events.append(event);
     };
     for (qint64 at : request.pressesMs) {
         pump.at(qint32(at), [&run] { run.press(); });
@@ -99,17 +129,60 @@ int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
     });
 
     run.run();
-    out.flush();
-    if (!messages.shown.isEmpty()) {
-        PrintMessages(messages, err);
-        return ExitBadInput;
+    report.problems = MessageLines(messages);
+    report.conflicts = run.monitor.conflictCount();
+    report.endedByItself = !timeUp;
+    report.endedMs = timeUp ? request.ms : run.elapsed();
+    report.record = run.record;
+    if (model && report.ran())
+        report.differsMs = FirstDifference(report.lights(), *model, request.ms);
+    return report;
+}
+
+void PrintCheck(const CheckReport& report, QTextStream& out, QTextStream& err) {
+    // A run that went some way prints its lights, also when a message stopped it.
+    if (report.unrunnable.isEmpty()) {
+        for (const CrossingMonitor::Event& event : report.events)
+            out << EventLine(event) << '\n';
+        if (report.ran()) {
+            if (report.endedByItself)
+                out << TimeColumn(report.endedMs) << QStringLiteral(" 終了") << '\n';
+            out << SummaryLine(report.conflicts, report.endedMs) << '\n';
+        }
     }
-    const qint64 ended = timeUp ? request.ms : run.elapsed();
-    if (!timeUp)
-        out << TimeColumn(ended) << QStringLiteral(" 終了") << '\n';
-    out << SummaryLine(run.monitor.conflictCount(), ended) << '\n';
-    if (summary)
-        *summary = {run.monitor.conflictCount(), ended, run.record};
     out.flush();
-    return run.monitor.conflictCount() > 0 ? ExitConflict : ExitNoConflict;
+    for (const QString& line : report.errorLines())
+        err << QStringLiteral("エラー: ") << line << '\n';
+    err.flush();
+}
+
+int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
+             const std::function<void(qint64 ms, quint8 word)>& onLights) {
+    const CheckReport report = CheckProgram(request);
+    PrintCheck(report, out, err);
+    if (onLights)
+        for (const auto& [ms, word] : report.lights())
+            onLights(ms, word);
+    return report.exitStatus();
+}
+
+qint64 FirstDifference(const LightsRecord& a, const LightsRecord& b, qint64 limitMs) {
+    qsizetype nextA = 0;
+    qsizetype nextB = 0;
+    quint8 wordA = 0;
+    quint8 wordB = 0;
+    while (nextA < a.size() || nextB < b.size()) {
+        qint64 at = std::numeric_limits<qint64>::max();
+        if (nextA < a.size())
+            at = a.at(nextA).first;
+        if (nextB < b.size())
+            at = std::min(at, b.at(nextB).first);
+        if (at >= limitMs)
+            break;
+        wordA = WordAt(a, nextA, at, wordA);
+        wordB = WordAt(b, nextB, at, wordB);
+        if (wordA != wordB)
+            return at;
+    }
+    return -1;
 }

@@ -45,12 +45,16 @@ TimingChart CrossingChart(const TimingRecord& record, qint64 lengthMs) {
 int RunCheckWithChart(const CheckRequest& request, const QString& chartPath, QTextStream& out,
                       QTextStream& err,
                       const std::function<void(qint64 ms, quint8 word)>& onLights) {
-    CheckSummary summary;
-    const int status = RunCheck(request, out, err, onLights, &summary);
+    const CheckReport report = CheckProgram(request);
+    PrintCheck(report, out, err);
+    if (onLights)
+        for (const auto& [ms, word] : report.lights())
+            onLights(ms, word);
+    const int status = report.exitStatus();
     if (status == ExitBadInput)
         return status;
     QString error;
-    if (!SaveTimingChart(CrossingChart(summary.record, summary.endedMs),
+    if (!SaveTimingChart(CrossingChart(report.record, report.endedMs),
                          QFileInfo(request.file).fileName(), chartPath, &error)) {
         err << QStringLiteral("エラー: ") << error << '\n';
         err.flush();

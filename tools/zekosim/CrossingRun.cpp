@@ -30,12 +30,15 @@ bool CrossingRun::load(const QString& path, const QString& dataFolder) {
     return true;
 }
 
-void CrossingRun::run() {
+void CrossingRun::run(std::function<void()> ended) {
     monitor.reset();
     start_ = clock_.now();
     session.RunActive = true;
-    interp.StartRun();
-    session.RunActive = false;
+    interp.StartRun([this, ended = std::move(ended)] {
+        session.RunActive = false;
+        if (ended)
+            ended();
+    });
 }
 
 void CrossingRun::stop() {

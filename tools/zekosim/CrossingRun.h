@@ -23,8 +23,9 @@ public:
     // Reads the program file; false, with the message shown, when it cannot be read.
     bool load(const QString& path, const QString& dataFolder);
     // As F7 in the main window: outputs off, from line 1 until the end or a stop. The lights
-    // are watched from here on, with the time counted from the start.
-    void run();
+    // are watched from here on, with the time counted from the start. ended runs once the run
+    // is over: at once in virtual time, later where a driver drives it (the window's timer).
+    void run(std::function<void()> ended = {});
     // A stop as the main window's stop actions request it; the run ends at its next check.
     void stop();
     bool running() const { return session.RunActive; }

@@ -114,6 +114,8 @@ SimWindow::SimWindow(QWidget* parent)
     run_ = std::make_unique<CrossingRun>(*list_, clock_, pump_, messages_);
     run_->monitor.onEvent = [this](const CrossingMonitor::Event& event) { onEvent(event); };
     run_->board.onInputChanged = [this](bool on) { crossing_->setButtonLit(on); };
+    run_->interp.setDriver(&driver_);
+    run_->session.onStopRequested = [this] { driver_.wakeUp(); };
 
     lastTick_ = clock_.now();
     ticker_->setInterval(30);
@@ -141,10 +143,12 @@ void SimWindow::toggleRun() {
     reason_->clear();
     warnUntil_ = clock_.now();
     nextPress_ = 0;
-    run_->run();
-    trace(SummaryLine(run_->monitor.conflictCount(), run_->elapsed()));
-    runButton_->setText(RunText);
-    inRun_ = false;
+    run_->run([this] {
+        trace(SummaryLine(run_->monitor.conflictCount(), run_->elapsed()));
+        runButton_->setText(RunText);
+        inRun_ = false;
+        emit runEnded();
+    });
 }
 
 void SimWindow::pressButton() {

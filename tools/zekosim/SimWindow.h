@@ -1,5 +1,6 @@
 #pragma once
 #include "interpreter/SystemClock.h"
+#include "interpreter/TimerDriver.h"
 #include "platform/WidgetMessages.h"
 #include "tools/zekosim/CrossingRun.h"
 #include "tools/zekosim/ScaledClock.h"
@@ -25,7 +26,8 @@ public:
 
     // Reads the program file; false, with the message shown, when it cannot be read.
     bool load(const QString& path, const QString& dataFolder);
-    // Starts a run, or stops the one in progress. The run takes place inside this call.
+    // Starts a run, or stops the one in progress. The window's timer drives the run; runEnded
+    // says when it is over.
     void toggleRun();
     // The push button: the input is on while the button is held, and for at least half a
     // second of the program's time, as long as a press of the check lasts.
@@ -48,6 +50,9 @@ public:
     QPushButton* runButton() const { return runButton_; }
     ScaledClock& clock() { return clock_; }
 
+signals:
+    void runEnded();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -60,7 +65,8 @@ private:
     void trace(const QString& line);
 
     ScaledClock clock_;
-    ApplicationEventPump pump_;
+    NoEventPump pump_;
+    TimerDriver driver_{clock_};
     WidgetMessages messages_;
     CrossingView* crossing_;
     ListBoxEx* list_;

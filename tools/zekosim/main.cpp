@@ -144,8 +144,8 @@ int main(int argc, char** argv) {
     // One run straight away and the window closes when it ends: a demonstration, or a script.
     if (qEnvironmentVariableIsSet("ZEKOSIM_RUN_AND_CLOSE"))
         QTimer::singleShot(0, &window, [&window] {
+            QObject::connect(&window, &SimWindow::runEnded, &window, &QWidget::close);
             window.toggleRun();
-            window.close();
         });
     return app->exec();
 }

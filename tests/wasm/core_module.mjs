@@ -1,0 +1,88 @@
+// Drives the core's WebAssembly module under node as tests/wasm/core_driver.cpp drives the
+// native core, prints what it answers in the same form and compares the two prints line by line.
+//
+//     node core_module.mjs MODULE.wasm DRIVER
+import { readFile } from 'node:fs/promises';
+import { execFileSync } from 'node:child_process';
+import { WASI } from 'node:wasi';
+import process from 'node:process';
+
+const [modulePath, driver] = process.argv.slice(2);
+const wasi = new WASI({ version: 'preview1', args: [], env: {}, returnOnExit: true });
+const { instance } = await WebAssembly.instantiate(await readFile(modulePath),
+                                                   wasi.getImportObject());
+wasi.initialize(instance);
+const zk = instance.exports;
+
+const bytesOf = (place, size) => new Uint8Array(zk.memory.buffer, place, size);
+const result = () => bytesOf(zk.zk_result(), zk.zk_result_size());
+const resultText = () => new TextDecoder('utf-16le').decode(result());
+const resultHex = () => Buffer.from(result()).toString('hex');
+// Copies bytes into the module's memory for one call.
+function withBytes(bytes, call) {
+    const place = zk.zk_alloc(bytes.length);
+    bytesOf(place, bytes.length).set(bytes);
+    try {
+        return call(place, bytes.length);
+    } finally {
+        zk.zk_free(place);
+    }
+}
+
+function dump(c, out) {
+    out.push(`== ${c.name}`);
+    const loaded = withBytes(Buffer.from(c.bytes, 'hex'), (p, n) => zk.zk_load_file(p, n));
+    out.push(`load ${loaded} ${loaded < 0 ? resultText() : ''}`);
+    if (loaded < 0)
+        return;
+    const lines = zk.zk_lines();
+    out.push(`lines ${lines}`, ...lineList(resultText()));
+    const selected = zk.zk_rows(0);
+    out.push(`rows ${selected}`, ...lineList(resultText()));
+    for (let i = 0; i < lines; ++i)
+        if (zk.zk_unrunnable(i))
+            out.push(`unrunnable ${i + 1} ${resultText()}`);
+    const board = zk.zk_board_image();
+    out.push(`board ${board} ${board ? resultText() : resultHex()}`);
+    for (let loopSymbols = 0; loopSymbols <= 1; ++loopSymbols) {
+        const boxes = zk.zk_flowchart(loopSymbols);
+        out.push(`flowchart ${loopSymbols} ${boxes}`, ...lineList(resultText()));
+    }
+    const saved = zk.zk_save_file();
+    out.push(`save ${saved} ${saved ? '' : resultHex()}`);
+    // A pupil's edits: a line picked from the choice list, an insert, a modify and a delete.
+    const choices = zk.zk_choices(301, 15);
+    out.push(`choices ${choices}`, ...lineList(resultText()));
+    const picked = '出力  1  ON';
+    const placed = withBytes(Buffer.from(picked, 'utf16le'),
+                             (p, n) => zk.zk_place_line(p, n / 2));
+    out.push(`place ${placed} ${placed ? resultText() : ''}`);
+    const inserted = zk.zk_insert_line(0);
+    out.push(`insert ${inserted} ${inserted === 1 ? resultText() : ''}`);
+    out.push(`modify ${zk.zk_modify_line(1)}`);
+    out.push(`delete ${zk.zk_delete_line(lines - 1)}`);
+    const edited = zk.zk_rows(0);
+    out.push(`rows ${edited}`, ...lineList(resultText()));
+}
+
+// A list the module ends each entry of with "\n".
+function lineList(text) {
+    return text === '' ? [] : text.slice(0, -1).split('\n');
+}
+
+const table = JSON.parse(execFileSync(driver, ['--programs'], { encoding: 'utf8' }));
+const answers = [];
+for (const c of table)
+    dump(c, answers);
+const mine = answers.join('\n').split('\n'); // a reason may take two lines
+const native = execFileSync(driver, [], { encoding: 'utf8', maxBuffer: 64 << 20 }).split('\n');
+if (native[native.length - 1] === '')
+    native.pop();
+const length = Math.max(mine.length, native.length);
+for (let i = 0; i < length; ++i) {
+    if (mine[i] !== native[i]) {
+        console.error(`line ${i + 1} differs:\n  module: ${mine[i]}\n  native: ${native[i]}`);
+        process.exit(1);
+    }
+}
+console.log(`${table.length} programs, ${mine.length} lines: the module answers as the native core`);
