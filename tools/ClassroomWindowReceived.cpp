@@ -105,8 +105,7 @@ void ClassroomWindow::showPreview() {
     ProgramStore store;
     if (QTreeWidgetItem* item = lstReceived->currentItem()) {
         store.setEntries(item->data(0, Qt::UserRole).toStringList());
-        const ClassGrades::Pupil* pupil =
-            grades_.pupil(item->data(0, Qt::UserRole + 1).toString());
+        const ClassGrades::Pupil* pupil = grades_.pupil(item->data(0, Qt::UserRole + 1).toString());
         picPreview->setHandIn(store.entries(), item->data(0, Qt::UserRole + 2).toString(),
                               grades_.assignment(), grades_.model(),
                               pupil ? pupil->result.run : nullptr, pupil && pupil->checking);
