@@ -171,6 +171,8 @@ int main(int argc, char* argv[]) {
                      ConnectMs / 1000, qPrintable(window.lblServer->text()));
         return 1;
     }
+    // The teacher opens the network: a closed one takes no hand-ins.
+    window.console()->setNetworkOpen(true);
     std::printf("class server window on X display %s%s, pupils in a child process\n",
                 display.name().c_str(), display.ownServer() ? " (own Xvfb)" : "");
     for (const int n : {1, ClassSize}) {

@@ -168,6 +168,7 @@ int main(int argc, char* argv[]) {
     // A session of its own, so that the user's settings keep no trace of the benchmark.
     options.clientId = QStringLiteral("zeko-console-bench");
     ClassroomConsole console(options);
+    console.setNetworkOpen(true);
     console.start();
 
     auto sender = std::make_unique<Pupil>(pupilProgram, broker, 1, QStringLiteral("sender"));

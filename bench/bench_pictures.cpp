@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -201,7 +202,12 @@ void SimulatorKeepsTheCheck() {
             w.setSpeed(speed);
             QList<qint64> seen;
             w.run().monitor.onEvent = [&](const CrossingMonitor::Event& e) { seen.append(e.ms); };
-            w.toggleRun(); // returns when the program has ended
+            QSignalSpy ended(&w, &SimWindow::runEnded);
+            w.toggleRun(); // the window's timer drives the run
+            if (!ended.wait(60000)) {
+                std::fprintf(stderr, "the crossing window's run did not end within a minute\n");
+                return;
+            }
             if (seen.size() != expected.size()) {
                 ++wrongCount;
                 continue;

@@ -18,10 +18,12 @@ struct ProgramLoad {
     std::u16string reason;               // "" when read, otherwise why not
     std::vector<std::u16string> entries; // the lines, without those holding ';'
     int skipped = 0;                     // how many lines held ';'
+    bool utf8 = false;                   // the file was written in UTF-8 and read so
 };
 
 // The entries of a file's bytes. Lines holding ';' are left out; a file larger than the bounds,
-// or holding a zero byte (a binary file picked by mistake), is refused.
+// or holding a zero byte (a binary file picked by mistake), is refused. A file in UTF-8 (as a
+// text editor may write it, with or without its byte-order mark) is read as UTF-8.
 ProgramLoad ReadProgramBytes(std::string_view bytes);
 // Why a file is not read: it is missing (or cannot be read), or it is too large.
 std::u16string MissingFileReason();

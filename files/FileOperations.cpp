@@ -13,14 +13,16 @@
 
 namespace {
 constexpr int kLoadButton = 8;
-constexpr int kSaveButton = 9; // F10: "保存" on the first page, "DEL" on the second
+constexpr int kSaveButton = 9;      // F10: "保存" on the first page, "DEL" on the second
+constexpr int LineNumberTexts = 20; // the line windows list lines 1 to 20
 } // namespace
 
+// Every line the check would refuse: a text that is no command, and an output other than 1 to 8.
 QString FileOperations::UnreadableLinesNote(const QStringList& entries) {
     int count = 0;
     int first = -1;
     for (int i = 0; i < entries.size(); ++i) {
-        if (!IsUnreadableLine(entries[i]))
+        if (UnrunnableReason(entries[i]).isEmpty())
             continue;
         if (first < 0)
             first = i;
@@ -32,6 +34,14 @@ QString FileOperations::UnreadableLinesNote(const QStringList& entries) {
         .arg(count)
         .arg(first + 1)
         .arg(entries[first]);
+}
+
+// Lines past the twentieth are loaded, shown and run, but no line window reaches them.
+QString FileOperations::BeyondLastLineNote(int lines) {
+    return QStringLiteral(
+               "21 行目から先は使えません（このファイルは %1 行です。21〜%1 行目も読み込み"
+               "ましたが、変更・削除・挿入も、飛び先にすることもできません）。")
+        .arg(lines);
 }
 
 FileOperations::FileOperations(PanelModel& panel, Program& program, Messages& messages,
@@ -74,8 +84,10 @@ void FileOperations::LoadFromFile() {
         // both its program and its file name, so the next save cannot go over the refused file.
         ProgramStore loaded;
         int skipped = 0;
-        const QString reason =
-            choice.name.isEmpty() ? QString() : LoadProgramFile(choice.path(), loaded, &skipped);
+        bool utf8 = false;
+        const QString reason = choice.name.isEmpty()
+                                   ? QString()
+                                   : LoadProgramFile(choice.path(), loaded, &skipped, &utf8);
         if (!reason.isEmpty()) {
             ShowFileError(messages_, choice.path(), reason);
         } else if (!choice.name.isEmpty()) {
@@ -85,10 +97,15 @@ void FileOperations::LoadFromFile() {
             program_.markSaved();
             const QString unreadable = UnreadableLinesNote(loaded.entries());
             QStringList notes;
+            if (utf8)
+                notes << QStringLiteral("UTF-8 のファイルなので、UTF-8 として読みました"
+                                        "（保存するとシフトJIS で書きます）。");
             if (skipped > 0)
                 notes << QStringLiteral("読めない行を %1 行とばしました。").arg(skipped);
             if (!unreadable.isEmpty())
                 notes << unreadable;
+            if (loaded.count() > LineNumberTexts)
+                notes << BeyondLastLineNote(loaded.count());
             if (!notes.isEmpty())
                 panel_.showReason(notes.join(QLatin1Char(' ')));
         }

@@ -22,6 +22,8 @@ public:
     // What the strip says after a load about lines that are no command (they still load):
     // how many, and the first by its number and text; "" when there are none.
     static QString UnreadableLinesNote(const QStringList& entries);
+    // "21 行目から先は使えません" and what became of those lines.
+    static QString BeyondLastLineNote(int lines);
     void SaveToFile();
     void DeleteProgramFile();
     // The chosen file name, "" when nothing was chosen or a file window is already open.

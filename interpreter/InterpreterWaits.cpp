@@ -25,13 +25,13 @@ quint32 Interpreter::countedFrom() {
 }
 
 Interpreter::Task<> Interpreter::pause(int ms) {
-    // A mark is there to be seen: its time counts from now, after the window has painted it,
-    // however late the run is; lateness is never made up out of it.
-    endedOnDeadline_.reset();
+    // A mark is there to be seen: it stays its whole time from now, after the window has
+    // painted it, however late the run is. The lines after it make up for that lateness, as
+    // after a wait: they count from where exact passes would have ended the pause.
+    const quint32 planned = countedFrom() + quint32(ms);
     co_await m_->pause(ms);
-    const quint32 end = clock_->now();
     if (sleepsUntilDue())
-        endedOnDeadline_ = end;
+        endedOnDeadline_ = planned;
 }
 
 Interpreter::Task<> Interpreter::WaitMsSteps(float ms, std::function<void()> atLastPass) {

@@ -2,14 +2,12 @@
 #include <QString>
 #include <QStringList>
 
-// A class folder of ours carries a mark, written each time the class is chosen. A folder that
-// a caller merely names (the hand-off's environment variable) is taken as a class folder only
-// when it carries the mark or lies under one of the data folders; otherwise a program's
-// my-commands are looked for beside the program, never in a folder of the caller's choosing.
-inline const QString ClassFolderMarkName = QStringLiteral(".zeko-class");
-
-// Writes the mark into the folder unless it is there; false when it cannot be written.
-bool MarkClassFolder(const QString& folder);
+// A folder that a caller merely names (the hand-off's environment variable) is taken as a class
+// folder only when it lies under one of the data folders the program names itself: the shared
+// data folder beside the program, or the one in the user's own data folder. Anyone can write a
+// file into a folder of their choosing, so nothing inside the folder can vouch for it; otherwise
+// a program's my-commands are looked for beside the program, never in a folder of the caller's
+// choosing.
 bool IsOurClassFolder(const QString& folder, const QStringList& dataFolders);
 
 // The class folder for the my-commands of a program file a sibling tool was given:

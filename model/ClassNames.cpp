@@ -1,5 +1,6 @@
 #include "model/ClassNames.h"
 #include <QDir>
+#include <QFileInfo>
 
 QStringList ClassNames() {
     QStringList names{QStringLiteral("クラスなし")};
@@ -21,4 +22,14 @@ QString ClassSuffix(int index) {
 
 QString ReceivedFolderName(int classNumber) {
     return QStringLiteral("received%1").arg(classNumber, 2, 10, QLatin1Char('0'));
+}
+
+QString ClassNameOfFolder(const QString& folder) {
+    const QString name = QFileInfo(QDir::cleanPath(folder)).fileName();
+    if (name == QLatin1String("data"))
+        return ClassNames().first();
+    for (int i = 1; i <= 15; ++i)
+        if (QDir::separator() + name == ClassSuffix(i))
+            return ClassNames().at(i);
+    return name;
 }

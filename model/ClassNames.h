@@ -13,3 +13,6 @@ QString ClassSuffix(int index);
 // The folder the class server keeps a class's received programs in: "received00" for
 // "クラスなし", "received01" to "received15" for the classes.
 QString ReceivedFolderName(int classNumber);
+// The class a data folder belongs to, for what a picture's page says: "３組" for ".../data03",
+// "クラスなし" for the shared folder ".../data", the folder's own name for any other folder.
+QString ClassNameOfFolder(const QString& folder);

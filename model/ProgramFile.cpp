@@ -72,7 +72,7 @@ bool WriteBytes(const QString& path, const QByteArray& bytes) {
 
 } // namespace
 
-QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped) {
+QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped, bool* utf8) {
     QByteArray bytes;
     switch (ReadBounded(path, bytes)) {
     case ReadResult::Missing:
@@ -89,6 +89,8 @@ QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped) 
         core::ReadProgramBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (!load.reason.empty())
         return FromCore(load.reason);
+    if (utf8)
+        *utf8 = load.utf8;
     if (skipped)
         *skipped = load.skipped;
     store.setEntries(FromCore(load.entries));

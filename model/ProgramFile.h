@@ -12,8 +12,10 @@ using core::MaxProgramFileLines;
 
 // "" when read, otherwise why not, for the caller to show with the path (ShowFileError). A
 // missing file empties the store; a refused one leaves it. Lines holding ';' are left out;
-// skipped, when given, receives how many.
-QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped = nullptr);
+// skipped, when given, receives how many. A file in UTF-8 (as a text editor may write it) is
+// read as UTF-8; utf8, when given, says whether it was one.
+QString LoadProgramFile(const QString& path, ProgramStore& store, int* skipped = nullptr,
+                        bool* utf8 = nullptr);
 // Writes the store through a temporary file renamed into place; false when writing failed
 // (the previous file is then untouched) or the name holds a link or anything but a plain file.
 bool SaveProgramFile(const QString& path, const ProgramStore& store);

@@ -9,11 +9,11 @@ enum class ReceivedAnswer { Show, Save };
 class NetworkHost {
 public:
     virtual ~NetworkHost() = default;
-    // Asks what to do with a received program (a CR LF breaks the prompt's line); meanwhile
-    // counts the programs that came while the previous question was open.
-    virtual ReceivedAnswer askReceivedProgram(const QString& prompt, int meanwhile) = 0;
-    // Another program came while the question is open; the question tells how many.
-    virtual void countReceivedMeanwhile(int meanwhile) = 0;
+    // Asks what to do with a received program (a CR LF breaks the prompt's line).
+    virtual ReceivedAnswer askReceivedProgram(const QString& prompt) = 0;
+    // Which of the programs that wait to be sent the pupil wants to see: an index into items,
+    // or -1 when none was chosen.
+    virtual int askWaitingProgram(const QStringList& items) = 0;
     virtual void setCaption(const QString& text) = 0;
     // News from the network that asks nothing of the pupil: in the message strip during a
     // run, else in the window's one notice box, never a box per event.

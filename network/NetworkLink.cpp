@@ -30,6 +30,7 @@ void NetworkLink::connectClient(NetworkClient* client) {
         connect(client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
         connect(client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
         connect(client, &NetworkClient::SendFinished, this, &NetworkLink::zekonet_SendFinished);
+        connect(client, &NetworkClient::SentFromOutbox, this, &NetworkLink::zekonet_SentFromOutbox);
         connect(client, &NetworkClient::connectionChanged, this, &NetworkLink::updateNetworkState);
         connect(client, &NetworkClient::deliveryChanged, this, &NetworkLink::updateDelivery);
     }
@@ -38,7 +39,7 @@ void NetworkLink::connectClient(NetworkClient* client) {
 }
 
 void NetworkLink::updateDelivery() {
-    panel_.setUndelivered(client_ && client_->undelivered() > 0);
+    panel_.setUndelivered(client_ ? client_->undelivered() : 0);
 }
 
 // Not connected: the server's answer to the login, when there was one, says why.
@@ -114,8 +115,10 @@ void NetworkLink::SendOverNetwork() {
     else if (ProgramText(store).contains(MyCommandWord))
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("マイ命令は、ネットワークでは送信できません。"));
-    else if (client_)
+    else if (client_) {
+        panel_.showNetworkReason(SendingText());
         client_->SendProgram(store.entries());
+    }
     panel_.setIdle(NetworkButton);
 }
 
@@ -135,6 +138,8 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
     case ClassProtocol::ServerEnded:
         // The server has gone, but whether the network may be used is left as it was.
         host_.setCaption(BaseCaption());
+        // What the strip said of a send belongs to the server that has gone.
+        panel_.clearNetworkReason();
         host_.notice(QStringLiteral("サーバが終了しました。"));
         break;
     default:
@@ -143,30 +148,43 @@ void NetworkLink::zekonet_Message(int number, const QString& description) {
 }
 
 // The pupil is told only now, in the message strip: the program stays in the editor whatever
-// happened to it. A send that did not go beeps as well.
+// happened to it. A send that did not go beeps as well. The line goes when the network's state
+// changes or the server ends: it tells of a connection that is no more.
 void NetworkLink::zekonet_SendFinished(SendOutcome outcome) {
     if (outcome != SendOutcome::Sent)
         messages_.beep();
-    panel_.showReason(SendOutcomeText(outcome).replace(CrLf, QString()));
+    panel_.showNetworkReason(SendOutcomeText(outcome).replace(CrLf, QString()));
+}
+
+void NetworkLink::zekonet_SentFromOutbox(int lines, const QDateTime& handedIn) {
+    panel_.showNetworkReason(QStringLiteral("送信しました（%1 行、%2 に作ったプログラム）")
+                                 .arg(lines)
+                                 .arg(handedIn.toLocalTime().toString(QStringLiteral("HH:mm"))));
+}
+
+QString NetworkLink::SendingText() {
+    return QStringLiteral("送信しています。先生のパソコンの受け取りを待っています…");
 }
 
 // Arrivals run nested inside the open dialog's (or save window's) event loop; they never
-// stack a second dialog on the pupil. Nor do they stop or hold up a run: the newest waits for
-// its end.
+// stack a second dialog on the pupil. Nor do they stop or hold up a run: the teacher's wait for
+// its end. A classmate's program never interrupts: the notice counts it.
 void NetworkLink::zekonet_DataArrival(const QString& userName, const QString& comment,
                                       const QStringList& data, bool fromTeacher) {
-    const bool running = runGoingOn();
-    if (answering_ || running) {
-        if (waiting_)
-            ++meanwhile_;
-        waiting_ = Received{userName, comment, data, fromTeacher};
-        if (asking_)
-            host_.countReceivedMeanwhile(meanwhile_ + 1);
-        if (running && !answering_)
-            panel_.showReason(WaitingText());
+    Received program{userName, comment, data, fromTeacher};
+    if (!fromTeacher) {
+        fromClassmates_.push_back(std::move(program));
+        panel_.setReceivedWaiting(int(fromClassmates_.size()));
         return;
     }
-    answerAll(Received{userName, comment, data, fromTeacher});
+    fromTeacher_.push_back(std::move(program));
+    if (answering_)
+        return;
+    if (runGoingOn()) {
+        panel_.showReason(WaitingText());
+        return;
+    }
+    answerInTurn(nullptr);
 }
 
 QString NetworkLink::WaitingText() {
@@ -178,27 +196,66 @@ bool NetworkLink::runGoingOn() const {
 }
 
 void NetworkLink::RunEnded() {
-    if (!waiting_)
+    if (fromTeacher_.empty())
         return;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            if (answering_ || runGoingOn() || !waiting_)
+            if (answering_ || runGoingOn() || fromTeacher_.empty())
                 return;
             // The announcement has done its work once the question comes.
             if (panel_.reason() == WaitingText())
                 panel_.clearReason();
-            answerAll(std::exchange(waiting_, std::nullopt));
+            answerInTurn(nullptr);
         },
         Qt::QueuedConnection);
 }
 
-void NetworkLink::answerAll(std::optional<Received> next) {
+void NetworkLink::OpenReceived() {
+    if (answering_ || fromClassmates_.empty())
+        return;
+    // Showing it would stop the run; the notice stays until the run is over.
+    if (runGoingOn()) {
+        messages_.beep();
+        panel_.showReason(QStringLiteral("届いたプログラムは、実行が終わってから開いてください。"));
+        return;
+    }
+    const Received program = std::move(fromClassmates_.front());
+    fromClassmates_.pop_front();
+    panel_.setReceivedWaiting(int(fromClassmates_.size()));
+    answerInTurn(&program);
+}
+
+void NetworkLink::OpenWaiting() {
+    const QList<WaitingProgram> waiting =
+        client_ ? client_->waitingPrograms() : QList<WaitingProgram>();
+    if (waiting.isEmpty()) {
+        panel_.showReason(QStringLiteral("送信を待っているプログラムはありません。"));
+        return;
+    }
+    if (runGoingOn()) {
+        messages_.beep();
+        return;
+    }
+    QStringList items;
+    for (const WaitingProgram& w : waiting)
+        items.append(QStringLiteral("%1 に作ったプログラム（%2 行）")
+                         .arg(w.handedIn.toLocalTime().toString(QStringLiteral("HH:mm")))
+                         .arg(w.lines.size()));
+    const int chosen = host_.askWaitingProgram(items);
+    if (chosen < 0 || chosen >= waiting.size())
+        return;
+    showReceived(waiting.at(chosen).lines);
+}
+
+void NetworkLink::answerInTurn(const Received* first) {
     answering_ = true;
-    while (next) {
-        answer(*next);
-        next = std::exchange(waiting_, std::nullopt);
-        meanwhile_ = 0;
+    if (first)
+        answer(*first);
+    while (!fromTeacher_.empty()) {
+        const Received next = std::move(fromTeacher_.front());
+        fromTeacher_.pop_front();
+        answer(next);
     }
     answering_ = false;
 }
@@ -212,10 +269,8 @@ QString NetworkLink::ReceivedPrompt(const QString& userName, const QString& comm
 }
 
 void NetworkLink::answer(const Received& program) {
-    asking_ = true;
     const ReceivedAnswer answer = host_.askReceivedProgram(
-        ReceivedPrompt(program.userName, program.comment, program.fromTeacher), meanwhile_);
-    asking_ = false;
+        ReceivedPrompt(program.userName, program.comment, program.fromTeacher));
     if (answer == ReceivedAnswer::Show)
         showReceived(program.data);
     else

@@ -1,9 +1,10 @@
 #pragma once
 #include "panel/PanelModel.h"
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <optional>
+#include <deque>
 
 class FileOperations;
 class Messages;
@@ -30,6 +31,11 @@ public:
 
     // "送信しました。" once the server has taken the program, else why it was not sent.
     void zekonet_SendFinished(SendOutcome outcome);
+    // "送信しました（11 行、01:41 に作ったプログラム）": a program that waited in the outbox
+    // went, named so that the pupil knows which.
+    void zekonet_SentFromOutbox(int lines, const QDateTime& handedIn);
+    // What the strip says from the moment a program leaves until its outcome is known.
+    static QString SendingText();
 
     // Routes the client's events to the handlers above and sends through it; none until the
     // window has a client, or once it has gone.
@@ -45,9 +51,14 @@ public:
     // Why a program cannot be sent in this state ("" when it can).
     static QString UnavailableReason(PanelModel::NetworkState state);
 
-    // A run has ended: a program that came during it is asked about now, once the run's own
-    // calls have returned.
+    // A run has ended: a program of the teacher's that came during it is asked about now, once
+    // the run's own calls have returned.
     void RunEnded();
+    // The pupil opens the notice of classmates' programs: the oldest waiting one is asked about.
+    void OpenReceived();
+    // The pupil picks one of the programs that wait in the outbox; it is shown in the editor
+    // (undoable), as a received program is.
+    void OpenWaiting();
     // The received-program dialog's question.
     static QString ReceivedPrompt(const QString& userName, const QString& comment,
                                   bool fromTeacher);
@@ -64,7 +75,9 @@ private:
     bool runGoingOn() const;
     // What the strip says while a program waits for the run's end.
     static QString WaitingText();
-    void answerAll(std::optional<Received> next);
+    // Asks about first (a classmate's program the pupil opened, if any), then about every
+    // program of the teacher's that waits, one question at a time.
+    void answerInTurn(const Received* first);
     static PanelModel::NetworkState RefusedState(LoginRefusal refusal);
     void answer(const Received& program);
     void showReceived(const QStringList& data);
@@ -76,10 +89,10 @@ private:
     Messages& messages_;
     NetworkHost& host_;
     NetworkClient* client_ = nullptr;
-    // One received program is dealt with at a time; of those that come meanwhile (or during
-    // a run) only the newest waits, and its dialog counts the others.
+    // One received program is dealt with at a time, and each is asked about once. The
+    // teacher's are asked at once (after the open question, or after a run) and before any
+    // classmate's; a classmate's waits in the notice until the pupil opens it.
     bool answering_ = false;
-    bool asking_ = false; // the received-program question is open
-    std::optional<Received> waiting_;
-    int meanwhile_ = 0;
+    std::deque<Received> fromTeacher_;
+    std::deque<Received> fromClassmates_;
 };

@@ -115,6 +115,11 @@ void PanelModel::showNetworkReason(const QString& text) {
     reasonAboutNetwork_ = true;
 }
 
+void PanelModel::clearNetworkReason() {
+    if (reasonAboutNetwork_)
+        clearReason();
+}
+
 void PanelModel::clearReason() {
     reasonAboutNetwork_ = false;
     if (reason_.isEmpty())
@@ -202,21 +207,35 @@ void PanelModel::setNetworkState(NetworkState state) {
         return;
     networkState_ = state;
     // What the strip said about the network is stale now; the label tells the new state.
-    if (reasonAboutNetwork_)
-        clearReason();
+    clearNetworkReason();
     emit networkChanged();
 }
 
-void PanelModel::setUndelivered(bool on) {
-    if (on == undelivered_)
+void PanelModel::setUndelivered(int count) {
+    if (count == undelivered_)
         return;
-    undelivered_ = on;
+    undelivered_ = count;
     emit networkChanged();
+}
+
+void PanelModel::setReceivedWaiting(int count) {
+    if (count == receivedWaiting_)
+        return;
+    receivedWaiting_ = count;
+    emit networkChanged();
+}
+
+QString PanelModel::receivedNotice() const {
+    return receivedWaiting_ > 0 ? QStringLiteral("届いたプログラム (%1)").arg(receivedWaiting_)
+                                : QString();
 }
 
 QString PanelModel::networkLabel() const {
     const QString waiting =
-        undelivered_ ? QStringLiteral("（先生にまだ届いていません）") : QString();
+        undelivered_ > 1
+            ? QStringLiteral("（先生にまだ届いていません・あと %1 件）").arg(undelivered_)
+        : undelivered_ ? QStringLiteral("（先生にまだ届いていません）")
+                       : QString();
     switch (networkState_) {
     case NetworkState::NotConnected:
         return QStringLiteral("ネット: つながっていません") + waiting;

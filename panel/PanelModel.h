@@ -85,6 +85,8 @@ public:
     // A reason that tells about the class network: it goes when the network's state changes.
     void showNetworkReason(const QString& text);
     void clearReason();
+    // Clears the strip only when it tells about the class network.
+    void clearNetworkReason();
 
     // ---- the changed mark ----
     bool programChanged() const;
@@ -109,11 +111,16 @@ public:
     };
     NetworkState networkState() const { return networkState_; }
     void setNetworkState(NetworkState state);
-    // Whether a program handed in still waits for the teacher's receipt; the label says so.
-    bool undelivered() const { return undelivered_; }
-    void setUndelivered(bool on);
+    // How many hand-ins wait for the teacher's receipt; the label counts them from two on.
+    int undelivered() const { return undelivered_; }
+    void setUndelivered(int count);
     // "ネット: ..." for the label; "" while hidden.
     QString networkLabel() const;
+    // Classmates' programs that came and wait for the pupil to open them.
+    int receivedWaiting() const { return receivedWaiting_; }
+    void setReceivedWaiting(int count);
+    // "届いたプログラム (N)" for the notice; "" while none waits.
+    QString receivedNotice() const;
 
     // ---- sibling tools ----
     // The codes of the commands that hand the program to a sibling tool.
@@ -194,6 +201,7 @@ private:
     bool inputWire_ = false;
     bool inputShown_ = false;
     NetworkState networkState_ = NetworkState::Hidden;
-    bool undelivered_ = false;
+    int undelivered_ = 0;
+    int receivedWaiting_ = 0;
     std::array<bool, ToolCodes.size()> toolsAvailable_{true, true, true};
 };

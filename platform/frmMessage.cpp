@@ -53,11 +53,6 @@ int frmMessage::Message(const QString& prompt, QWidget* owner) {
     return Answer;
 }
 
-// In the caption: the label has room for the prompt's two lines only.
-void frmMessage::setMeanwhile(int count) {
-    setWindowTitle(QStringLiteral("ファイルを受信しました（このあいだに %1 件）").arg(count));
-}
-
 void frmMessage::cmdQuestion_Click(int index) {
     if (index == 0 &&
         messages_.ask(Messages::Icon::Question, QStringLiteral("確認"),
@@ -84,16 +79,24 @@ void frmMessage::closeEvent(QCloseEvent* event) {
     cmdQuestion_Click(1);
 }
 
+void frmMessage::pressKey(const QKeyEvent* event) {
+    if (!event->isAutoRepeat())
+        pressed_.insert(event->key());
+}
+
 bool frmMessage::releaseKey(const QKeyEvent* event) {
     if (event->isAutoRepeat())
         return false;
-    if (event->key() == Qt::Key_F2) {
+    const int key = event->key();
+    if (!pressed_.remove(key))
+        return key == Qt::Key_F2 || key == Qt::Key_F3 || key == Qt::Key_Escape;
+    if (key == Qt::Key_F2) {
         cmdQuestion_Click(0);
         return true;
     }
     // Esc is the save as well, on its release like F2 and F3: a held Esc must not go on to
     // close the save window that its press would already have opened.
-    if (event->key() == Qt::Key_F3 || event->key() == Qt::Key_Escape) {
+    if (key == Qt::Key_F3 || key == Qt::Key_Escape) {
         cmdQuestion_Click(1);
         return true;
     }
@@ -101,12 +104,15 @@ bool frmMessage::releaseKey(const QKeyEvent* event) {
 }
 
 void frmMessage::keyPressEvent(QKeyEvent* event) {
+    pressKey(event);
     if (event->key() == Qt::Key_Escape)
         return; // answered on its release
     QDialog::keyPressEvent(event);
 }
 
 bool frmMessage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        pressKey(static_cast<QKeyEvent*>(event));
     if (event->type() == QEvent::KeyRelease && releaseKey(static_cast<QKeyEvent*>(event)))
         return true;
     return QDialog::eventFilter(watched, event);

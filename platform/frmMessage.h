@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <array>
 
@@ -16,10 +17,6 @@ public:
 
     // Shows the prompt (a CR LF breaks the line) modally over owner; the pupil's answer.
     int Message(const QString& prompt, QWidget* owner);
-    // How many programs came while the dialog is open (only the newest of them waits); the
-    // caption says so.
-    void setMeanwhile(int count);
-
     // 0 show now, 1 save; set only by a confirmed choice.
     int Answer = 0;
 
@@ -39,8 +36,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void pressKey(const QKeyEvent* event);
     bool releaseKey(const QKeyEvent* event);
 
     Messages& messages_;
     bool choosing_ = false; // a choice is being confirmed; it may close the dialog
+    // The keys pressed while this dialog showed. A key answers on its release only when its
+    // press came here too: the release of a key that closed the window before is no answer.
+    QSet<int> pressed_;
 };

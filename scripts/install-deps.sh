@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-multimedia-dev qt6-serialport-dev qt6-svg-dev qt6-translations-l10n libgl-dev
-  libmosquitto-dev mosquitto
+  libmosquitto-dev mosquitto libicu-dev
   fonts-ipafont-gothic
   xvfb xauth libxcb1-dev
   clang-format python3

@@ -1,5 +1,4 @@
 #include "shell/ClassFolders.h"
-#include "model/ClassFolder.h"
 #include "model/ClassNames.h"
 #include <QDir>
 #include <QFile>
@@ -36,9 +35,6 @@ ClassFolderResult ChooseClassFolder(const QString& appFolder, int index) {
             r.copied =
                 CopyFiles(shared + QDir::separator() + QStringLiteral("REI*.zkw"), r.dataFolder);
     }
-    // The sibling tools take a class folder handed to them only when it carries the mark.
-    if (r.ok)
-        MarkClassFolder(r.dataFolder);
     return r;
 }
 

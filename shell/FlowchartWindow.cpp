@@ -4,6 +4,8 @@
 #include "platform/ColourValue.h"
 #include "platform/ListBoxEx.h"
 #include "shell/PictureCanvas.h"
+#include "shell/PictureZoom.h"
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 FlowchartWindow::FlowchartWindow(const ProgramStore& store, ListBoxEx& list, QWidget* parent)
@@ -22,8 +25,9 @@ FlowchartWindow::FlowchartWindow(const ProgramStore& store, ListBoxEx& list, QWi
     canvas_ = new PictureCanvas;
     canvas_->setObjectName(QStringLiteral("picFlowchart"));
     canvas_->paint = [this](QPainter& p) {
-        p.scale(Zoom, Zoom);
-        PaintFlowchart(p, layout_, running_, ColourFromValue(list_.highlight()));
+        p.scale(scale(), scale());
+        PaintFlowchart(p, layout_, running_, ColourFromValue(list_.highlight()),
+                       p.clipBoundingRect());
     };
     scroll_ = new QScrollArea;
     scroll_->setWidget(canvas_);
@@ -34,9 +38,25 @@ FlowchartWindow::FlowchartWindow(const ProgramStore& store, ListBoxEx& list, QWi
     save->setToolTip(QStringLiteral("PNG、SVG、PDF のファイルにする"));
     auto* print = new QPushButton(QStringLiteral("印刷..."));
     print->setObjectName(QStringLiteral("cmdPrint"));
+    zoom_ = new PictureZoom(this, scroll_);
+    connect(zoom_, &PictureZoom::changed, this, &FlowchartWindow::sizeCanvas);
+    auto* size = new QToolButton;
+    size->setObjectName(QStringLiteral("cmdSize"));
+    size->setText(QStringLiteral("大きさ"));
+    size->setMenu(zoom_->menu());
+    size->setPopupMode(QToolButton::InstantPopup);
+    chkLoops = new QCheckBox(QStringLiteral("ループ記号"));
+    chkLoops->setToolTip(
+        QStringLiteral("カウンタの繰り返しを「ループ 4回」…「ループ端」の記号で描く"));
+    connect(chkLoops, &QCheckBox::toggled, this, [this] {
+        layout_ = {};
+        followProgram();
+    });
     connect(save, &QPushButton::clicked, this, &FlowchartWindow::save);
     connect(print, &QPushButton::clicked, this, &FlowchartWindow::print);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(size);
+    buttons->addWidget(chkLoops);
     buttons->addStretch();
     buttons->addWidget(save);
     buttons->addWidget(print);
@@ -45,16 +65,15 @@ FlowchartWindow::FlowchartWindow(const ProgramStore& store, ListBoxEx& list, QWi
     layout->addLayout(buttons);
     connect(&list_, &QListWidget::currentRowChanged, this, &FlowchartWindow::followRun);
     followProgram();
-    resize(qRound(layout_.size.width() * Zoom) + 60, 640);
+    resize(qRound(layout_.size.width() * scale()) + 60, 640);
 }
 
 void FlowchartWindow::followProgram() {
     if (store_.entries() != shown_ || layout_.boxes.isEmpty()) {
         shown_ = store_.entries();
-        layout_ = layoutFlowchart(shown_);
-        canvas_->setFixedSize((layout_.size * Zoom).toSize());
+        layout_ = layoutFlowchart(shown_, FlowOptions{chkLoops->isChecked()});
         running_ = -1;
-        canvas_->update();
+        sizeCanvas();
     }
     followRun();
 }
@@ -70,9 +89,18 @@ void FlowchartWindow::followRun() {
     canvas_->update();
     if (box >= 0 && isVisible()) {
         const QRectF r = layout_.boxes.at(box).rect;
-        scroll_->ensureVisible(qRound(r.center().x() * Zoom), qRound(r.center().y() * Zoom), 0,
-                               qRound(r.height() * Zoom));
+        scroll_->ensureVisible(qRound(r.center().x() * scale()), qRound(r.center().y() * scale()),
+                               0, qRound(r.height() * scale()));
     }
+}
+
+double FlowchartWindow::scale() const {
+    return Zoom * zoom_->factor();
+}
+
+void FlowchartWindow::sizeCanvas() {
+    canvas_->setFixedSize((layout_.size * scale()).toSize());
+    canvas_->update();
 }
 
 void FlowchartWindow::save() {
@@ -94,7 +122,7 @@ void FlowchartWindow::print() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     QPainter painter(&printer);
-    PaintFlowchartPage(painter,
-                       QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size()),
-                       layout_, head ? head() : PageHead{});
+    PaintFlowchartPages(painter, printer,
+                        QRectF(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size()),
+                        printer.resolution() / 72.0, layout_, head ? head() : PageHead{});
 }

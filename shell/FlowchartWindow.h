@@ -7,6 +7,8 @@
 
 class ListBoxEx;
 class PictureCanvas;
+class PictureZoom;
+class QCheckBox;
 class ProgramStore;
 class QScrollArea;
 
@@ -28,12 +30,18 @@ public:
     // The file name and the class for the head of a printed page.
     std::function<PageHead()> head;
 
-    // Pixels per layout unit on the screen.
+    // Pixels per layout unit on the screen at 100 %; the zoom multiplies it.
     static constexpr double Zoom = 1.4;
+    PictureZoom* zoom() const { return zoom_; }
+    // Pixels per layout unit now.
+    double scale() const;
+
+    QCheckBox* chkLoops = nullptr; // "ループ記号": count loops as the loop-limit pair
 
 private:
     void save();
     void print();
+    void sizeCanvas();
 
     const ProgramStore& store_;
     ListBoxEx& list_;
@@ -42,4 +50,5 @@ private:
     int running_ = -1;
     QScrollArea* scroll_ = nullptr;
     PictureCanvas* canvas_ = nullptr;
+    PictureZoom* zoom_ = nullptr;
 };

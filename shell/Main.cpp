@@ -47,6 +47,7 @@ public:
     void showMainWindow(const QString& dataFolder, int classIndex) override {
         frmMain* m = load();
         m->workbench().session().DataFolder = dataFolder;
+        m->showClass(classIndex);
         if (NetworkClient* client = m->workbench().networkClient())
             client->setClassNumber(classIndex);
         m->show();
@@ -78,6 +79,11 @@ void watchClassDialog(frmMenu* menu) {
 } // namespace
 
 int Main(int argc, char** argv) {
+    // On the terminal and before any window system: the help needs no display.
+    if (AsksForHelp(argc, argv)) {
+        std::fputs(CommandLineHelp().toUtf8().constData(), stdout);
+        return 0;
+    }
     PrepareWindowSystem();
     QApplication app(argc, argv);
     LoadJapaneseQtTranslation(app);
@@ -92,12 +98,13 @@ int Main(int argc, char** argv) {
     // Lives until the process ends; EndProcess releases it.
     auto* guard = new InstanceGuard();
     if (!guard->tryAcquire()) {
-        // A second copy: the first comes forward if its title says so; this one ends quietly.
+        // A second copy: the first comes forward if its title says so, and says why; this one
+        // says so on the terminal and ends.
         guard->askFirstCopyToActivate(PreviousInstanceTitle);
+        std::fputs((AlreadyRunningText() + QLatin1Char('\n')).toUtf8().constData(), stderr);
         delete guard;
         return 0;
     }
-    guard->onActivationRequest = [](const QString& text) { ActivatePreviousInstance(text); };
     SetEndProcessHandler([guard](int code) {
         guard->release();
         std::fflush(nullptr);
@@ -109,6 +116,11 @@ int Main(int argc, char** argv) {
     QDir::setCurrent(appFolder);
     const bool shortStartUp = RunsUnderProjectName();
     MainWindowHost host(appFolder, shortStartUp);
+    guard->onActivationRequest = [&host](const QString& text) {
+        QWidget* raised = ActivatePreviousInstance(text);
+        if (frmMain* m = host.main(); m && raised == m)
+            m->showNotice(Messages::Icon::Information, AlreadyRunningText(), false);
+    };
 
     if (shortStartUp) {
         frmMenu menu(appFolder, host);

@@ -1,4 +1,5 @@
 #include "shell/PictureCanvas.h"
+#include <QPaintEvent>
 #include <QPainter>
 
 PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
@@ -8,9 +9,11 @@ PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
     setPalette(p);
 }
 
-void PictureCanvas::paintEvent(QPaintEvent*) {
+void PictureCanvas::paintEvent(QPaintEvent* event) {
     if (!paint)
         return;
     QPainter painter(this);
+    // A picture may be long: it draws only the part that is shown.
+    painter.setClipRect(event->rect());
     paint(painter);
 }

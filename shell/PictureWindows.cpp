@@ -1,8 +1,9 @@
 #include "shell/PictureWindows.h"
 #include "interpreter/Session.h"
+#include "model/ClassNames.h"
 #include "shell/FlowchartWindow.h"
+#include "shell/PictureZoom.h"
 #include "shell/TimingChartWindow.h"
-#include <QFileInfo>
 
 PictureWindows::PictureWindows(const ProgramStore& store, ListBoxEx& list, const Session& session,
                                QWidget* mainWindow)
@@ -24,9 +25,10 @@ void PictureWindows::showFlowchart() {
     if (!flowchart_) {
         flowchart_ = new FlowchartWindow(store_, list_, main_);
         flowchart_->head = [this] {
-            return PageHead{session_.CurrentFileName, QFileInfo(session_.DataFolder).fileName()};
+            return PageHead{session_.CurrentFileName, ClassNameOfFolder(session_.DataFolder)};
         };
     }
+    flowchart_->zoom()->setBase(scale_);
     flowchart_->followProgram();
     Bring(flowchart_);
 }
@@ -34,6 +36,7 @@ void PictureWindows::showFlowchart() {
 void PictureWindows::showTimingChart() {
     if (!timingChart_)
         timingChart_ = new TimingChartWindow(record_, main_);
+    timingChart_->zoom()->setBase(scale_);
     Bring(timingChart_);
 }
 
@@ -48,4 +51,12 @@ TimingChartWindow* PictureWindows::timingChart() const {
 void PictureWindows::programChanged() {
     if (flowchart_)
         flowchart_->followProgram();
+}
+
+void PictureWindows::setScale(double scale) {
+    scale_ = scale;
+    if (flowchart_)
+        flowchart_->zoom()->setBase(scale);
+    if (timingChart_)
+        timingChart_->zoom()->setBase(scale);
 }

@@ -24,6 +24,8 @@ public:
     void showTimingChart();
     // The program may have changed: an open flowchart follows.
     void programChanged();
+    // How large the pictures are drawn at 100 %, after the main window's size.
+    void setScale(double scale);
 
     // The windows once made, else nullptr.
     FlowchartWindow* flowchart() const;
@@ -35,6 +37,7 @@ private:
     const Session& session_;
     QWidget* main_;
     TimingRecord record_;
+    double scale_ = 1.0;
     QPointer<FlowchartWindow> flowchart_;
     QPointer<TimingChartWindow> timingChart_;
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cstring>
 
 bool RunsUnderProjectName(const QString& executablePath) {
     // Windows names end in ".exe"; the test ignores any extension, as it ignores case.
@@ -88,4 +89,31 @@ void EndProcess(int code) {
 void PrepareWindowSystem() {
     if (!qEnvironmentVariableIsSet("QT_QPA_UPDATE_IDLE_TIME"))
         qputenv("QT_QPA_UPDATE_IDLE_TIME", "0");
+}
+
+QString CommandLineHelp() {
+    return QStringLiteral(
+        "使い方: zeko [オプション]\n"
+        "ゼコ君: 命令を選んで 20 行までのプログラムを作り、入・出力ボードで動かします。\n"
+        "zekowin の名前で起動すると、始めの画面を出さずにクラスの選択から始まります。\n"
+        "\n"
+        "オプション:\n"
+        "  --board=<ボード>   入・出力ボード（設定 board/device と同じ）:\n"
+        "                     simulated（画面のボード、既定）、auto、\n"
+        "                     firmata[:<ポート>]、microbit[:<ポート>]、parport[:<デバイス>]\n"
+        "  --machine=<機種>   pc98 でポート 64/66、ほかは 888/889（設定 machine/type）\n"
+        "  -h, --help         この説明を出して終わります\n"
+        "\n"
+        "実行の時間: 1 行 0.12 秒、時間の行は ＋待ち時間、入力の行は 0.19 秒\n");
+}
+
+bool AsksForHelp(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
+
+QString AlreadyRunningText() {
+    return QStringLiteral("ゼコ君はもう起動しています。開いているゼコ君の画面を使ってください。");
 }

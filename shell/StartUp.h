@@ -38,3 +38,10 @@ void SetEndProcessHandler(std::function<void(int)> handler);
 // controls reach the screen at the next pass of the event loop rather than 5 ms later, so a
 // stop or a step shows at once.
 void PrepareWindowSystem();
+
+// What "zeko --help" prints: the options with Japanese placeholders and the timing rule.
+QString CommandLineHelp();
+// True when the arguments (argv[0] first) ask for the help: "--help" or "-h".
+bool AsksForHelp(int argc, const char* const* argv);
+// What a second start says on the terminal, and the first copy in its window.
+QString AlreadyRunningText();

@@ -1,7 +1,9 @@
 #pragma once
+#include "pictures/draw/TimingChartPainter.h"
 #include <QWidget>
 
 class PictureCanvas;
+class PictureZoom;
 class QScrollArea;
 class QTimer;
 class TimingRecord;
@@ -16,7 +18,9 @@ public:
     // Looks at the record: a change, or the time a run goes on, is drawn.
     void follow();
 
+    // At 100 %; the zoom multiplies it.
     static constexpr double PxPerSecond = 50;
+    PictureZoom* zoom() const { return zoom_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -24,11 +28,14 @@ protected:
 
 private:
     void save();
+    TimingChartGeometry geometry(const TimingChart& chart) const;
 
     const TimingRecord& record_;
     int shownRevision_ = -1;
     qint64 shownLength_ = -1;
     QScrollArea* scroll_ = nullptr;
-    PictureCanvas* canvas_ = nullptr;
+    PictureCanvas* canvas_ = nullptr; // the rows, from the time axis's 0 on
+    PictureCanvas* names_ = nullptr;  // the rows' names, beside the scrolling part
+    PictureZoom* zoom_ = nullptr;
     QTimer* timer_ = nullptr;
 };

@@ -97,6 +97,7 @@ frmMain::frmMain(Messages* messages, IoBoard* board, QWidget* parent)
     bench_ = std::make_unique<Workbench>(*lstMain, *messages_, *board_, *host_);
     // The flowchart follows the program's change signal; the timing chart records every run.
     pictures_ = new PictureWindows(bench_->program().store(), *lstMain, bench_->session(), this);
+    pictures_->setScale(pictureScale_);
     bench_->interpreter().setTimingRecord(&pictures_->record());
     connect(&bench_->program(), &Program::changed, pictures_, &PictureWindows::programChanged);
     keys_ = std::make_unique<KeyMap>(

@@ -67,6 +67,8 @@ public:
     void showNotice(Messages::Icon icon, const QString& text, bool aboutNetwork);
     // The notice box while it is open, else nullptr.
     QMessageBox* noticeBox() const;
+    // The class chosen in the class dialog (0 "クラスなし", 1 to 15), shown in the strip.
+    void showClass(int classIndex);
 
     // Ends the application; a test may put its own action here.
     std::function<void()> onQuit;
@@ -128,9 +130,12 @@ private:
     std::array<QLabel*, 2> lblProgram{};
     QLabel* lblFileName = nullptr;
     QLabel* lblList = nullptr;
-    QLabel* lblNetwork = nullptr;    // the class network's state, right in the label row
-    QLabel* lblReason = nullptr;     // the message strip
-    QListWidget* lstDummy = nullptr; // the store's focus holder, out of sight
+    QLabel* lblNetwork = nullptr;       // the class network's state, right in the label row
+    QLabel* lblReason = nullptr;        // the message strip
+    QPushButton* cmdReceived = nullptr; // the notice of classmates' programs, beside lblNetwork
+    QLabel* lblClass = nullptr;         // the class chosen, beside lblNetwork
+    QPushButton* cmdWaiting = nullptr;  // opens a program that waits in the outbox
+    QListWidget* lstDummy = nullptr;    // the store's focus holder, out of sight
     ListBoxEx* lstMain = nullptr;
     std::array<LineControl*, 2> linMenu{};
 
@@ -164,5 +169,6 @@ private:
     std::unique_ptr<frmMainHost> host_;
     std::unique_ptr<Workbench> bench_;
     PictureWindows* pictures_ = nullptr; // a child of the window
+    double pictureScale_ = 1.0;          // the text's size against the normal size
     std::unique_ptr<KeyMap> keys_;
 };

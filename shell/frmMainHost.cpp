@@ -7,6 +7,7 @@
 #include "shell/frmMain.h"
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputDialog>
 
 frmMainHost::frmMainHost(frmMain& main) : main_(main) {}
 
@@ -68,19 +69,21 @@ bool frmMainHost::runToolAndWait(const QString& program, const QStringList& argu
     return started;
 }
 
-ReceivedAnswer frmMainHost::askReceivedProgram(const QString& prompt, int meanwhile) {
+ReceivedAnswer frmMainHost::askReceivedProgram(const QString& prompt) {
     frmMessage dialog(messages(), &main_);
-    receivedQuestion_ = &dialog;
-    if (meanwhile > 0)
-        dialog.setMeanwhile(meanwhile);
     const int answer = dialog.Message(prompt, &main_);
-    receivedQuestion_ = nullptr;
     return answer == 0 ? ReceivedAnswer::Show : ReceivedAnswer::Save;
 }
 
-void frmMainHost::countReceivedMeanwhile(int meanwhile) {
-    if (receivedQuestion_)
-        receivedQuestion_->setMeanwhile(meanwhile);
+int frmMainHost::askWaitingProgram(const QStringList& items) {
+    bool ok = false;
+    const QString item = QInputDialog::getItem(
+        &main_, QStringLiteral("送信待ちのプログラム"),
+        QStringLiteral(
+            "先生にまだ届いていないプログラムです。エディタに表示するものを選んでください"
+            "（いまのプログラムは「元に戻す」でもどせます）。"),
+        items, 0, false, &ok);
+    return ok ? int(items.indexOf(item)) : -1;
 }
 
 void frmMainHost::setCaption(const QString& text) {

@@ -3,7 +3,6 @@
 
 class FileWindow;
 class frmMain;
-class frmMessage;
 
 // The main window's side of the workbench: the few questions only a window asks, each in a
 // dialog of its own over the main window.
@@ -20,8 +19,8 @@ public:
     bool runToolAndWait(const QString& program, const QStringList& arguments,
                         const QStringList& environment) override;
 
-    ReceivedAnswer askReceivedProgram(const QString& prompt, int meanwhile) override;
-    void countReceivedMeanwhile(int meanwhile) override;
+    ReceivedAnswer askReceivedProgram(const QString& prompt) override;
+    int askWaitingProgram(const QStringList& items) override;
     void setCaption(const QString& text) override;
     void notice(const QString& text) override;
 
@@ -33,5 +32,4 @@ private:
 
     frmMain& main_;
     FileWindow* fileWindow_ = nullptr;
-    frmMessage* receivedQuestion_ = nullptr;
 };

@@ -3,10 +3,12 @@
 #include "layout/BoardPicture.h"
 #include "layout/Fonts.h"
 #include "layout/MainLayout.h"
+#include "model/ClassNames.h"
 #include "platform/ChoiceWindow.h"
 #include "platform/ColourValue.h"
 #include "platform/LineControl.h"
 #include "platform/ListBoxEx.h"
+#include "shell/PictureWindows.h"
 #include "shell/frmMain.h"
 #include <QAction>
 #include <QFrame>
@@ -109,7 +111,30 @@ void frmMain::createControls() {
     lblNetwork->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblNetwork->setContentsMargins(0, 0, 6, 0);
     lblNetwork->hide();
+    // Classmates' programs wait here, counted, until the pupil opens them: a click asks about
+    // the oldest. It never takes the focus from the panel's keys.
+    cmdReceived = new QPushButton(this);
+    cmdReceived->setObjectName(QStringLiteral("cmdReceived"));
+    cmdReceived->setFocusPolicy(Qt::NoFocus);
+    cmdReceived->hide();
+    statusBar()->addPermanentWidget(cmdReceived);
+    // While hand-ins wait for the teacher's receipt, the pupil can look at them.
+    cmdWaiting = new QPushButton(QStringLiteral("送信待ちを見る"), this);
+    cmdWaiting->setObjectName(QStringLiteral("cmdWaiting"));
+    cmdWaiting->setFocusPolicy(Qt::NoFocus);
+    cmdWaiting->hide();
+    statusBar()->addPermanentWidget(cmdWaiting);
+    // The class chosen at the start: a program handed in goes to this class's teacher.
+    lblClass = new QLabel(this);
+    lblClass->setObjectName(QStringLiteral("lblClass"));
+    lblClass->hide();
+    statusBar()->addPermanentWidget(lblClass);
     statusBar()->addPermanentWidget(lblNetwork);
+}
+
+void frmMain::showClass(int classIndex) {
+    lblClass->setText(ClassNames().value(classIndex));
+    lblClass->setVisible(!lblClass->text().isEmpty());
 }
 
 namespace {
@@ -143,6 +168,9 @@ void frmMain::applyLayout(int index) {
         w->setFont(f);
     lblReason->setFont(f);
     lblNetwork->setFont(f);
+    lblClass->setFont(f);
+    cmdReceived->setFont(f);
+    cmdWaiting->setFont(f);
 
     for (int i = 0; i < 2; ++i) {
         ctlWindow[i]->setGeometry(g.choiceWindows[i]);
@@ -172,6 +200,10 @@ void frmMain::applyLayout(int index) {
 
     adjustSize();
     setFixedSize(sizeHint());
+    // The pictures grow with the window's text, so that "画面に合わせる" enlarges them too.
+    pictureScale_ = double(g.fontPoints) / MainWindowGeometry(0, twipsX_, twipsY_).fontPoints;
+    if (pictures_)
+        pictures_->setScale(pictureScale_);
 }
 
 void frmMain::SetMainFormControls640() {

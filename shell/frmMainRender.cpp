@@ -2,6 +2,7 @@
 // lamps, menus and the board's and the network's labels follow its signals.
 #include "editor/Workbench.h"
 #include "model/ProgramView.h"
+#include "network/NetworkLink.h"
 #include "panel/PanelModel.h"
 #include "platform/ChoiceWindow.h"
 #include "platform/ColourValue.h"
@@ -27,6 +28,8 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
     connect(p, &PanelModel::reasonChanged, this,
             [this] { lblReason->setText(bench_->panel().reason()); });
+    connect(cmdReceived, &QPushButton::clicked, this, [this] { bench_->network().OpenReceived(); });
+    connect(cmdWaiting, &QPushButton::clicked, this, [this] { bench_->network().OpenWaiting(); });
     // The pupil's selection in a choice list is the model's: a pick reads it there.
     for (int i = 0; i < 2; ++i) {
         QListWidget* list = lstOder[i];
@@ -53,6 +56,9 @@ void frmMain::renderTools() {
 void frmMain::renderNetwork() {
     lblNetwork->setText(bench_->panel().networkLabel());
     lblNetwork->setVisible(bench_->panel().networkState() != PanelModel::NetworkState::Hidden);
+    cmdReceived->setText(bench_->panel().receivedNotice());
+    cmdReceived->setVisible(bench_->panel().receivedWaiting() > 0);
+    cmdWaiting->setVisible(bench_->panel().undelivered());
 }
 
 void frmMain::renderButtons() {

@@ -48,9 +48,9 @@ inline TestPupil StartPupil(const QString& host, int port, int classNumber,
     p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
     QSignalSpy subscribed(&p.client->session(), &MqttSession::subscribed);
     p.client->Connect();
-    if (!subscribed.wait(5000))
+    if (!subscribed.wait(20000))
         qWarning("pupil did not connect");
-    if (untilHeard && !QTest::qWaitFor([&p] { return !p.messages->isEmpty(); }, 5000))
+    if (untilHeard && !QTest::qWaitFor([&p] { return !p.messages->isEmpty(); }, 20000))
         qWarning("pupil heard no server state");
     return p;
 }

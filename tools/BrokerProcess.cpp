@@ -1,5 +1,6 @@
 #include "tools/BrokerProcess.h"
 #include "tools/BrokerSetup.h"
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
@@ -62,7 +63,7 @@ void BrokerProcess::stop() {
 }
 
 void BrokerProcess::readOutput() {
-    static const QRegularExpression stamp(QStringLiteral("^[0-9]+: "));
+    static const QRegularExpression stamp(QStringLiteral("^([0-9]+): "));
     static const QRegularExpression from(
         QStringLiteral("^New connection from (.+):[0-9]+ on port"));
     // Whole lines only, until the broker has ended and its last words are all there is.
@@ -71,7 +72,13 @@ void BrokerProcess::readOutput() {
         QString text = QString::fromLocal8Bit(process_.readLine().trimmed());
         if (text.isEmpty())
             continue;
-        emit line(text);
+        // The broker stamps its lines in seconds since 1970; the teacher reads a clock time.
+        if (const auto m = stamp.match(text); m.hasMatch())
+            emit line(QDateTime::fromSecsSinceEpoch(m.captured(1).toLongLong())
+                          .toString(QStringLiteral("HH:mm:ss")) +
+                      QStringLiteral(" ") + text.mid(m.capturedLength()));
+        else
+            emit line(text);
         text.remove(stamp);
         if (const auto m = from.match(text); m.hasMatch()) {
             lastConnectionFrom_ = m.captured(1);
@@ -83,9 +90,10 @@ void BrokerProcess::readOutput() {
                 continue;
             refusedFrom_.insert(who);
             emit notice(
-                QStringLiteral("%1 のパソコンがログインできません。そのパソコンの設定のクラス"
-                               "かクラスのパスワードが、このクラスサーバと合っていません"
-                               "（生徒用の設定ファイルを確かめてください）。")
+                QStringLiteral("%1 のパソコンがログインできません。そのパソコンのゼコ君で選んだ"
+                               "クラスが、このクラスサーバのクラスと違うか（ゼコ君を起動し直して"
+                               "クラスを選び直してもらってください）、クラスのパスワードが合って"
+                               "いません（生徒用の設定ファイルを確かめてください）。")
                     .arg(who.isEmpty() ? QStringLiteral("ある") : who));
         } else if (text.contains(QStringLiteral("Address already in use"))) {
             error_ = QStringLiteral("ポート %1 はほかのプログラムが使っています。"

@@ -187,7 +187,8 @@ void ClassroomWindow::addControls(QVBoxLayout* all) {
     cmdNetwork = new QPushButton;
     cmdNetwork->setCheckable(true);
     chkRelay = new QCheckBox(QStringLiteral("中継（受け取ったプログラムを他の生徒に渡す）"));
-    chkRelay->setChecked(true);
+    // Off until the teacher turns it on, then as the teacher left it.
+    chkRelay->setChecked(Settings().value(QStringLiteral("classroom/relay"), false).toBool());
     txtComment = new QLineEdit;
     txtComment->setPlaceholderText(QStringLiteral("コメント"));
     cmdSend = new QPushButton(QStringLiteral("選んだプログラムをクラスに送る"));
@@ -235,9 +236,11 @@ void ClassroomWindow::connectControls() {
     connect(cmdNetwork, &QPushButton::clicked, this, [this](bool open) {
         if (console_)
             console_->setNetworkOpen(open);
+        rememberNetwork(open);
         showState();
     });
     connect(chkRelay, &QCheckBox::toggled, this, [this](bool on) {
+        Settings().setValue(QStringLiteral("classroom/relay"), on);
         if (console_)
             console_->setRelay(on);
     });

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class ClassPicturesWriter;
 class HandInPreview;
 class ListBoxEx;
 class QCheckBox;
@@ -15,6 +16,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSettings;
 class QSpinBox;
@@ -65,10 +67,15 @@ public:
     bool applyAssignment();
     // Writes the list for the grade book; false (and said why) when it cannot be written.
     bool saveList(const QString& path);
+    // What "一覧を保存..." proposes: the class and the day, "３組_2026-12-14.csv".
+    QString ListFileName() const;
     // Opens the selected hand-in in the crossing simulator, with the presses of the check.
     void openInSimulator();
-    // Writes every pupil's flowchart and timing chart as PNG into folder; how many pupils'.
-    int savePictures(const QString& folder);
+    // Starts writing every pupil's flowchart and timing chart into folder, in the background
+    // with "中止" (the writer's finished() says how many pupils' were written); false when a
+    // writing already goes on.
+    bool savePictures(const QString& folder);
+    ClassPicturesWriter* picturesWriter() const { return pictures_; }
 
     QComboBox* cboClass = nullptr;
     QLineEdit* txtTeacher = nullptr;
@@ -97,6 +104,7 @@ public:
     QPushButton* cmdSaveList = nullptr;
     QPushButton* cmdOpenSimulator = nullptr;
     QPushButton* cmdSavePictures = nullptr;
+    QProgressDialog* dlgPictures = nullptr; // while the pictures are written: how far, "中止"
     QLabel* lblFolder = nullptr;
     QPushButton* cmdOpenFolder = nullptr;
     QPushButton* cmdNetwork = nullptr;
@@ -129,6 +137,10 @@ private:
     QString prepareServer(BrokerSetup& setup, const QString& address, int port);
     void startConsole(const QString& host, int port);
     void dropConsole();
+    // The network's state is kept with its class and time; a window started again within the
+    // lesson offers to open it as before.
+    void rememberNetwork(bool open);
+    void offerNetworkAsBefore();
     void log(const QString& line);
     void showState();
     void refreshPupils();
@@ -146,6 +158,8 @@ private:
     // "名簿...": the roster of the class chosen.
     void editRoster();
     bool confirmEnd();
+    void picturesSaved(int saved, const QStringList& notes, const QStringList& failed,
+                       bool cancelled);
 
     Options options_;
     std::unique_ptr<ClassroomConsole> console_;
@@ -156,4 +170,7 @@ private:
     ClassGrades grades_;
     QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil's key
     bool toldNoRoster_ = false;              // what a class login cannot promise, said once
+    ClassPicturesWriter* pictures_ = nullptr;
+    QString picturesFolder_;
+    bool openedBefore_ = false; // the network was open before this window started
 };

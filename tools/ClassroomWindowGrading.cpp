@@ -2,14 +2,13 @@
 // and the hand-in opened in the crossing simulator.
 #include "network/net/ClassroomConsole.h"
 #include "network/net/ProgramArchive.h"
-#include "pictures/Flowchart.h"
-#include "pictures/draw/PictureFiles.h"
 #include "platform/core/InstalledFiles.h"
+#include "tools/ClassPictures.h"
 #include "tools/ClassroomWindow.h"
 #include "tools/zekosim/Check.h"
-#include "tools/zekosim/CrossingChart.h"
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
@@ -82,10 +82,9 @@ QHBoxLayout* ClassroomWindow::makeAssignmentRow() {
             applyAssignment();
     });
     connect(cmdSaveList, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("一覧を保存"),
-            QDir::home().filePath(QStringLiteral("%1.csv").arg(QDir(receivedFolder()).dirName())),
-            QStringLiteral("CSV (*.csv)"));
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("一覧を保存"),
+                                                          QDir::home().filePath(ListFileName()),
+                                                          QStringLiteral("CSV (*.csv)"));
         if (!path.isEmpty())
             saveList(path);
     });
@@ -129,10 +128,17 @@ bool ClassroomWindow::applyAssignment() {
     return true;
 }
 
+QString ClassroomWindow::ListFileName() const {
+    return QStringLiteral("%1_%2.csv")
+        .arg(ClassroomConsole::ClassName(cboClass->currentIndex()),
+             QDate::currentDate().toString(Qt::ISODate));
+}
+
 bool ClassroomWindow::saveList(const QString& path) {
     const QByteArray bytes =
         grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()),
-                    console_ ? console_->presentByKey() : QHash<QString, QString>());
+                    console_ ? console_->presentByKey() : QHash<QString, QString>()) +
+        grades_.assignmentCsv();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         complain(QStringLiteral("%1 に書き込めません。").arg(path));
@@ -165,42 +171,62 @@ void ClassroomWindow::openInSimulator() {
 // Every pupil's newest hand-in as two pictures for a worksheet, named by the pupil (as the
 // received files are, so that no name reaches outside the folder): the flowchart, and the
 // timing chart of the check's run, the one the list shows (run here only when it has not come
-// back yet).
-int ClassroomWindow::savePictures(const QString& folder) {
-    const QString className = ClassroomConsole::ClassName(cboClass->currentIndex());
-    const Assignment& a = grades_.assignment();
-    int saved = 0;
-    QStringList failed;
+// back yet). Written in the background, so that one pupil's hand-in never holds up the window.
+bool ClassroomWindow::savePictures(const QString& folder) {
+    if (!pictures_) {
+        pictures_ = new ClassPicturesWriter(this);
+        dlgPictures = new QProgressDialog(this);
+        dlgPictures->setWindowTitle(QStringLiteral("図を保存"));
+        dlgPictures->setCancelButtonText(QStringLiteral("中止"));
+        dlgPictures->setWindowModality(Qt::NonModal);
+        dlgPictures->setMinimumDuration(0);
+        dlgPictures->setAutoClose(false);
+        dlgPictures->setAutoReset(false);
+        dlgPictures->reset();
+        dlgPictures->hide();
+        connect(dlgPictures, &QProgressDialog::canceled, pictures_, &ClassPicturesWriter::cancel);
+        connect(pictures_, &ClassPicturesWriter::progress, this,
+                [this](int done, int total, const QString& name) {
+                    dlgPictures->setMaximum(total);
+                    dlgPictures->setValue(done);
+                    dlgPictures->setLabelText(
+                        QStringLiteral("%1 さんの図を保存しています（%2 / %3 人）")
+                            .arg(name)
+                            .arg(done + 1)
+                            .arg(total));
+                });
+        connect(pictures_, &ClassPicturesWriter::finished, this, &ClassroomWindow::picturesSaved);
+    }
+    QList<PupilPictures> pupils;
     for (const QString& key : grades_.names()) {
         const ClassGrades::Pupil& pupil = *grades_.pupil(key);
-        const QString& name = pupil.name;
         const ClassGrades::Version& newest = pupil.newest();
-        const QString base = QDir(folder).filePath(ProgramArchive::SafeName(key));
-        QString error;
-        const PageHead head{name + QStringLiteral(" さん"), className};
-        if (!SaveFlowchart(layoutFlowchart(newest.lines), head,
-                           base + QStringLiteral("_フローチャート.png"), &error)) {
-            failed.append(name + QStringLiteral("（") + error + QStringLiteral("）"));
-            continue;
-        }
-        std::shared_ptr<const CheckReport> run = pupil.result.run;
-        if (!run && !newest.path.isEmpty()) {
-            CheckRequest request;
-            request.ms = a.ms;
-            request.file = newest.path;
-            request.pressesMs = a.pressesMs;
-            run = std::make_shared<CheckReport>(CheckProgram(request));
-        }
-        if (run && run->ran() &&
-            SaveTimingChart(CrossingChart(run->record, run->endedMs),
-                            QFileInfo(newest.path).fileName(),
-                            base + QStringLiteral("_タイムチャート.png"), &error))
-            ++saved;
-        else
-            failed.append(name + QStringLiteral("（タイムチャート）"));
+        pupils.append({pupil.name, newest.lines, newest.path, pupil.result.run, key});
     }
-    log(QStringLiteral("%1 人分の図を %2 に保存しました。").arg(saved).arg(folder));
+    const bool started =
+        pictures_->start(pupils, folder, ClassroomConsole::ClassName(cboClass->currentIndex()),
+                         grades_.assignment());
+    if (!started)
+        return false;
+    picturesFolder_ = folder;
+    cmdSavePictures->setEnabled(false);
+    dlgPictures->setMaximum(std::max(1, int(pupils.size())));
+    dlgPictures->setValue(0);
+    dlgPictures->show();
+    return true;
+}
+
+void ClassroomWindow::picturesSaved(int saved, const QStringList& notes, const QStringList& failed,
+                                    bool cancelled) {
+    dlgPictures->hide();
+    cmdSavePictures->setEnabled(true);
+    log(QStringLiteral("%1 人分の図を %2 に保存しました。%3")
+            .arg(saved)
+            .arg(picturesFolder_, cancelled ? QStringLiteral("（中止しました）") : QString()));
+    QStringList said = notes;
     if (!failed.isEmpty())
-        complain(QStringLiteral("図を保存できなかった生徒: ") + failed.join(QStringLiteral("、")));
-    return saved;
+        said.append(QStringLiteral("図を保存できなかった生徒: ") +
+                    failed.join(QStringLiteral("、")));
+    if (!said.isEmpty())
+        complain(said.join(QStringLiteral("。")));
 }

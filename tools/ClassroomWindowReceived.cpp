@@ -1,5 +1,6 @@
 #include "model/ChangListBox.h"
 #include "model/ProgramStore.h"
+#include "network/net/ProgramArchive.h"
 #include "platform/ListBoxEx.h"
 #include "tools/ClassroomWindow.h"
 #include "tools/HandInPreview.h"
@@ -134,7 +135,7 @@ void ClassroomWindow::sendBack() {
 // folder is instead of nothing happening.
 void ClassroomWindow::openFolder() {
     const QString folder = receivedFolder();
-    QDir().mkpath(folder);
+    ProgramArchive::MakePrivateFolder(folder);
     const QString cannot =
         QStringLiteral("受信フォルダを開けません（フォルダを見るプログラムが見つかりません）。"
                        "フォルダは %1 です。")

@@ -2,6 +2,7 @@
 #include "tools/ClassroomWindow.h"
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QHostAddress>
 #include <QLabel>
@@ -71,7 +72,9 @@ void ClassroomWindow::showState() {
     const bool open = console_ && console_->networkOpen();
     cmdNetwork->setChecked(open);
     cmdNetwork->setText(open ? QStringLiteral("ネットワーク: 使用可（押すと閉じる）")
-                             : QStringLiteral("ネットワーク: 使用不可（押すと開く）"));
+                        : openedBefore_ ? QStringLiteral("ネットワーク: 使用不可（押すと開く、"
+                                                         "さっきは開いていました）")
+                                        : QStringLiteral("ネットワーク: 使用不可（押すと開く）"));
     cmdNetwork->setEnabled(connected);
     cmdSend->setEnabled(connected);
     // Whether the pupil is there is found out on the press, and said when not.
@@ -94,12 +97,13 @@ void ClassroomWindow::showState() {
     lblPupilAddress->setText(
         QStringLiteral("生徒の接続先: %1  ポート %2").arg(pupilAddress()).arg(pupilPort()));
     if (console_) {
+        // The particle follows a Japanese word at once, an address after a space.
         const QString where = broker_.serving() ? QStringLiteral("このパソコンのクラスサーバ")
-                                                : QStringLiteral("サーバ %1:%2")
+                                                : QStringLiteral("サーバ %1:%2 ")
                                                       .arg(console_->session().host())
                                                       .arg(console_->session().port());
-        QString text = connected ? QStringLiteral("%1 に接続しています。").arg(where)
-                                 : QStringLiteral("%1 に接続できません（再試行中）").arg(where);
+        QString text = connected ? QStringLiteral("%1に接続しています。").arg(where)
+                                 : QStringLiteral("%1に接続できません（再試行中）").arg(where);
         if (broker_.serving())
             text +=
                 QStringLiteral("\nこのパソコンのクラスサーバが %1 で待っています。")
@@ -202,10 +206,34 @@ void ClassroomWindow::startConsole(const QString& host, int port) {
     connect(c, &ClassroomConsole::programReceived, this, &ClassroomWindow::addReceived);
     connect(c, &ClassroomConsole::pupilsChanged, this, &ClassroomWindow::refreshPupils);
     connect(&c->session(), &MqttSession::connected, this, &ClassroomWindow::showState);
+    offerNetworkAsBefore();
     connect(&c->session(), &MqttSession::disconnected, this, &ClassroomWindow::showState);
     connect(&c->session(), &MqttSession::retryScheduled, this, &ClassroomWindow::showState);
     c->start();
     showState();
+}
+
+// Within a lesson (three hours), a restarted window offers the network as the teacher left it;
+// it never opens it by itself.
+void ClassroomWindow::rememberNetwork(bool open) {
+    QSettings settings = Settings();
+    settings.setValue(QStringLiteral("classroom/network_open"), open);
+    settings.setValue(QStringLiteral("classroom/network_class"), cboClass->currentIndex());
+    settings.setValue(QStringLiteral("classroom/network_at"), QDateTime::currentDateTime());
+    openedBefore_ = false;
+}
+
+void ClassroomWindow::offerNetworkAsBefore() {
+    const QSettings settings = Settings();
+    const QDateTime at = settings.value(QStringLiteral("classroom/network_at")).toDateTime();
+    openedBefore_ = settings.value(QStringLiteral("classroom/network_open")).toBool() &&
+                    settings.value(QStringLiteral("classroom/network_class")).toInt() ==
+                        cboClass->currentIndex() &&
+                    at.isValid() && at.secsTo(QDateTime::currentDateTime()) < 3 * 3600;
+    if (openedBefore_)
+        log(QStringLiteral("%1 にはネットワークを開いていました。続けるなら「ネットワーク: 使用不可"
+                           "（押すと開く）」を押してください。")
+                .arg(at.toString(QStringLiteral("HH:mm"))));
 }
 
 void ClassroomWindow::dropConsole() {
@@ -274,7 +302,17 @@ bool ClassroomWindow::portIsFree(const QString& address, int port) {
         text += QStringLiteral("空いているポート %1 にしました。このポートでよければ、もう"
                                "一度「このパソコンをクラスサーバにする」を押してください。")
                     .arg(next);
+        // The pupils' computers carry the old port: either they get a new file, or the port
+        // is freed.
+        text += QStringLiteral("\nそのときは、生徒のパソコンにあるポート %1 の設定ファイルでは"
+                               "つながりません。「生徒用の設定ファイルを作る...」で作り直し、"
+                               "すべての生徒のパソコンに入れ直してください。")
+                    .arg(port);
     }
+    text += QStringLiteral("\nポート %1 を空けるには、Debian の mosquitto サービスなら、管理者で"
+                           "「sudo systemctl disable --now mosquitto」を実行してから、ポートを %1 "
+                           "に戻してください。")
+                .arg(port);
     complain(text);
     return false;
 }
@@ -327,6 +365,8 @@ bool ClassroomWindow::writePupilSettings(const QString& path) {
         file.setValue(QStringLiteral("network/port"), QString::number(pupilPort()));
         if (!roster)
             file.setValue(QStringLiteral("network/class_password"), password);
+        // The class the pupils' class dialog proposes until a pupil chooses another.
+        file.setValue(QStringLiteral("class/last"), cboClass->currentIndex());
         file.sync();
         if (file.status() != QSettings::NoError) {
             QFile::remove(temporary);

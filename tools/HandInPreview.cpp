@@ -4,6 +4,7 @@
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/CrossingChart.h"
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
@@ -20,9 +21,10 @@ public:
     std::function<void(QPainter&)> paint;
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
+        painter.setClipRect(event->rect()); // a long chart draws only the part shown
         if (paint)
             paint(painter);
     }
@@ -50,7 +52,7 @@ HandInPreview::HandInPreview(QWidget* parent) : QWidget(parent) {
     flow->setObjectName(QStringLiteral("picHandInFlowchart"));
     flow->paint = [this](QPainter& p) {
         p.scale(FlowZoom, FlowZoom);
-        PaintFlowchart(p, layout_);
+        PaintFlowchart(p, layout_, -1, QColor(), p.clipBoundingRect());
     };
     auto* charts = new Sheet;
     charts->setObjectName(QStringLiteral("picHandInChart"));

@@ -148,8 +148,14 @@ int RunConsole(int argc, char* argv[]) {
         QStringLiteral("name"),
         settings.value(QStringLiteral("classroom/teacher_name"), QStringLiteral("先生"))
             .toString());
-    const QCommandLineOption noRelayOption(QStringLiteral("no-relay"),
-                                           QStringLiteral("受信したプログラムを中継しない"));
+    const QCommandLineOption relayOption(
+        QStringLiteral("relay"),
+        QStringLiteral(
+            "受信したプログラムを始めから中継する（既定: 中継しない、relay on で始める）"));
+    // Kept for the scripts of earlier versions: not relaying is the default now.
+    QCommandLineOption noRelayOption(QStringLiteral("no-relay"),
+                                     QStringLiteral("受信したプログラムを中継しない"));
+    noRelayOption.setFlags(QCommandLineOption::HiddenFromHelp);
     const QCommandLineOption localOption(
         QStringLiteral("local"),
         QStringLiteral(
@@ -172,9 +178,9 @@ int RunConsole(int argc, char* argv[]) {
                                          QStringLiteral("押しボタンを押す時刻（秒、コンマ区切り）"),
                                          QStringLiteral("T1,T2,..."));
     parser.addOptions({helpOption, consoleOption, classOption, hostOption, portOption, userOption,
-                       passwordOption, folderOption, descriptionOption, nameOption, noRelayOption,
-                       localOption, openOption, assignmentOption, modelOption, secondsOption,
-                       pressOption});
+                       passwordOption, folderOption, descriptionOption, nameOption, relayOption,
+                       noRelayOption, localOption, openOption, assignmentOption, modelOption,
+                       secondsOption, pressOption});
     if (!parser.parse(QCoreApplication::arguments())) {
         Print(QStringLiteral("オプションが正しくありません: %1（--help で一覧）")
                   .arg(parser.unknownOptionNames().isEmpty()
@@ -235,7 +241,7 @@ int RunConsole(int argc, char* argv[]) {
     options.user = parser.value(userOption);
     options.senderName = parser.value(nameOption);
     options.description = parser.value(descriptionOption);
-    options.relay = !parser.isSet(noRelayOption);
+    options.relay = parser.isSet(relayOption) && !parser.isSet(noRelayOption);
     const int perMinute =
         settings.value(QStringLiteral("classroom/programs_per_minute"), 6).toInt(&ok);
     options.programsPerMinute = ok && perMinute > 0 ? perMinute : 6;

@@ -4,6 +4,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 namespace ClassProtocol {
 
@@ -167,12 +170,27 @@ std::optional<Program> DecodeProgram(const QByteArray& payload) {
     return program;
 }
 
-QByteArray EncodeServerStatus(int code, const QString& text) {
+QByteArray EncodeServerStatus(int code, const QString& text, const HandInLimit& limit) {
     QJsonObject object{{QStringLiteral("code"), code}};
-    if (code == ServerRunning)
+    if (code == ServerRunning) {
         object.insert(QStringLiteral("text"), text.left(MaxTextLength));
+        if (limit.isValid()) {
+            object.insert(QStringLiteral("limit"), limit.handIns);
+            object.insert(QStringLiteral("limit_ms"), limit.ms);
+        }
+    }
     return Write(object);
 }
+
+namespace {
+// A limit the server names, when it is one a server could mean; none otherwise.
+HandInLimit ReadLimit(const QJsonObject& object) {
+    const QJsonValue handIns = object.value(QStringLiteral("limit"));
+    const QJsonValue ms = object.value(QStringLiteral("limit_ms"));
+    const HandInLimit limit{handIns.toInt(0), ms.toInt(0)};
+    return limit.isValid() ? limit : HandInLimit{};
+}
+} // namespace
 
 std::optional<ServerStatus> DecodeServerStatus(const QByteArray& payload) {
     const auto object = ReadObject(payload);
@@ -188,7 +206,7 @@ std::optional<ServerStatus> DecodeServerStatus(const QByteArray& payload) {
         return std::nullopt;
     if (!IsShortText(text.toString(), MaxTextLength))
         return std::nullopt;
-    return ServerStatus{ServerRunning, text.toString()};
+    return ServerStatus{ServerRunning, text.toString(), ReadLimit(*object)};
 }
 
 QByteArray EncodeNetworkStatus(bool open) {
@@ -239,6 +257,21 @@ std::optional<QString> DecodeReceipt(const QByteArray& payload) {
     return handIn.toString();
 }
 
+QByteArray EncodeRefusal(const QString& handIn) {
+    return Write(QJsonObject{{QStringLiteral("refused"), handIn},
+                             {QStringLiteral("reason"), QStringLiteral("network_closed")}});
+}
+
+std::optional<QString> DecodeRefusal(const QByteArray& payload) {
+    const auto object = ReadObject(payload);
+    if (!object)
+        return std::nullopt;
+    const QJsonValue handIn = object->value(QStringLiteral("refused"));
+    if (!handIn.isString() || handIn.toString().isEmpty() || !IsToken(handIn.toString()))
+        return std::nullopt;
+    return handIn.toString();
+}
+
 namespace {
 
 // Control characters, and the invisible ones that change how the text around them shows.
@@ -252,6 +285,56 @@ bool IsHidden(char32_t c) {
     default:
         return false;
     }
+}
+
+// What ends a line somewhere: the controls, U+0085, U+2028, U+2029 and whatever else
+// Unicode makes a mandatory break.
+bool BreaksLine(char32_t c) {
+    switch (u_getIntPropertyValue(UChar32(c), UCHAR_LINE_BREAK)) {
+    case U_LB_MANDATORY_BREAK:
+    case U_LB_CARRIAGE_RETURN:
+    case U_LB_LINE_FEED:
+    case U_LB_NEXT_LINE:
+        return true;
+    default:
+        return u_charType(UChar32(c)) == U_LINE_SEPARATOR ||
+               u_charType(UChar32(c)) == U_PARAGRAPH_SEPARATOR;
+    }
+}
+
+// A name that holds either is refused whole: private use shows as anything a font likes, and a
+// lone surrogate half becomes U+FFFD on the way, which would pass "先生\uFFFD" for a name.
+bool HasRefusedCharacter(const QString& name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c.isHighSurrogate() && i + 1 < name.size() && name.at(i + 1).isLowSurrogate()) {
+            if (QChar::category(QChar::surrogateToUcs4(c, name.at(i + 1))) ==
+                QChar::Other_PrivateUse)
+                return true;
+            ++i;
+        } else if (c.isSurrogate() || c.category() == QChar::Other_PrivateUse) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Drops what does not show, or shows only as a touch on its neighbour: default-ignorable code
+// points (among them the Hangul fillers), variation selectors, combining marks, and the blank
+// braille pattern, which is a letter that draws nothing.
+icu::UnicodeString WithoutInvisible(const icu::UnicodeString& text) {
+    constexpr UChar32 BlankBraille = 0x2800;
+    icu::UnicodeString out;
+    for (int32_t i = 0; i < text.length();) {
+        const UChar32 c = text.char32At(i);
+        i += U16_LENGTH(c);
+        if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+            u_hasBinaryProperty(c, UCHAR_VARIATION_SELECTOR) || (U_GET_GC_MASK(c) & U_GC_M_MASK) ||
+            c == BlankBraille)
+            continue;
+        out.append(c);
+    }
+    return out;
 }
 
 QString Clean(const QString& text, int limit) {
@@ -281,14 +364,32 @@ QString Clean(const QString& text, int limit) {
 
 } // namespace
 
+QString Skeleton(const QString& name) {
+    const icu::UnicodeString text(reinterpret_cast<const UChar*>(name.constData()),
+                                  int32_t(name.size()));
+    icu::UnicodeString folded = WithoutInvisible(text);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString normal = nfkc->normalize(folded, status);
+        // Folding may bring marks and fillers of its own (U+3164 becomes U+1160).
+        if (U_SUCCESS(status))
+            folded = WithoutInvisible(normal);
+    }
+    return QString(reinterpret_cast<const QChar*>(folded.getBuffer()), folded.length());
+}
+
 QString CleanName(const QString& name, const QString& clientId) {
-    const QString clean = Clean(name, MaxNameLength);
-    return clean.isEmpty() ? Clean(clientId, MaxNameLength) : clean;
+    const QString clean = HasRefusedCharacter(name) ? QString() : Clean(name, MaxNameLength);
+    // A name that draws nothing is no name either.
+    return Skeleton(clean).isEmpty() ? Clean(clientId, MaxNameLength) : clean;
 }
 
 QString PupilShownName(const QString& name, const QString& clientId, const QString& teacherName) {
     const QString clean = CleanName(name, clientId);
-    if (clean != QStringLiteral("先生") && clean != CleanName(teacherName, QString()))
+    const QString skeleton = Skeleton(clean);
+    const QString teacher = Skeleton(Clean(teacherName, MaxNameLength));
+    if (skeleton != Skeleton(QStringLiteral("先生")) && (teacher.isEmpty() || skeleton != teacher))
         return clean;
     // "zeko-" and four hex digits: enough to tell one pupil's computer from the teacher.
     const QString beside = QStringLiteral("（") + Clean(clientId, 9) + QStringLiteral("）");
@@ -298,8 +399,15 @@ QString PupilShownName(const QString& name, const QString& clientId, const QStri
 QString Printable(const QString& text) {
     QString out;
     out.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if (!IsHidden(c))
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate half without its other half is written as itself, escaped.
+        char32_t c = text.at(i).unicode();
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
+            text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        if (!IsHidden(c) && !BreaksLine(c))
             out.append(QString::fromUcs4(&c, 1));
         else if (c < 0x100)
             out.append(QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0')));

@@ -58,11 +58,26 @@ struct Program {
 QByteArray EncodeProgram(const Program& program);
 std::optional<Program> DecodeProgram(const QByteArray& payload);
 
+// The console's limit on one pupil's hand-ins: at most handIns in any ms milliseconds; what
+// goes beyond it is dropped unread. A server that names it lets a pupil's outbox go as fast as
+// it takes them.
+struct HandInLimit {
+    int handIns = 0;
+    int ms = 0;
+    bool isValid() const { return handIns > 0 && ms >= 100 && ms <= 3600000; }
+    bool operator==(const HandInLimit&) const = default;
+};
+
+// What the console takes unless told otherwise, and what a pupil keeps to when the server
+// does not name its limit.
+inline constexpr HandInLimit DefaultHandInLimit{6, 60000};
+
 struct ServerStatus {
     int code = 0; // ServerRunning or ServerEnded
     QString text;
+    HandInLimit limit = {}; // none when the server does not say
 };
-QByteArray EncodeServerStatus(int code, const QString& text = {});
+QByteArray EncodeServerStatus(int code, const QString& text = {}, const HandInLimit& limit = {});
 std::optional<ServerStatus> DecodeServerStatus(const QByteArray& payload);
 
 QByteArray EncodeNetworkStatus(bool open);
@@ -81,18 +96,28 @@ std::optional<Presence> DecodePresence(const QByteArray& payload);
 // The console's word that the hand-in with this id is kept on its disk.
 QByteArray EncodeReceipt(const QString& handIn);
 std::optional<QString> DecodeReceipt(const QByteArray& payload);
+// The console's word that it did not take the hand-in with this id: the teacher has closed
+// the network. Under a key of its own, so that no pupil's program takes it for a receipt.
+QByteArray EncodeRefusal(const QString& handIn);
+std::optional<QString> DecodeRefusal(const QByteArray& payload);
 
 // The one rule for a sender's name, used before sending and on receipt: control and format
 // characters (bidi overrides and embeddings, zero-width characters) go, runs of white space
-// fold to one space, the ends are trimmed, the length is cut to MaxNameLength, and an empty
-// result becomes the client id (itself cleaned the same way).
+// fold to one space, the ends are trimmed, the length is cut to MaxNameLength. A name with a
+// private-use character or a lone surrogate half is refused, and a refused name, or one that
+// draws nothing (its skeleton is empty), becomes the client id (itself cleaned the same way).
 QString CleanName(const QString& name, const QString& clientId);
+// What a name looks like, for telling look-alikes: without default-ignorable code points
+// (Hangul fillers among them), variation selectors, combining marks and the blank braille
+// pattern, with compatibility forms folded (NFKC: the Kangxi radical ⽣ is 生).
+QString Skeleton(const QString& name);
 // The name a pupil's program is shown under: the clean name, with the client id beside it
-// when it would pass for the teacher ("先生" or the teacher's shown name), as
-// "先生（zeko-7f3a）"; never longer than MaxNameLength.
+// when it would pass for the teacher (its skeleton is that of "先生" or of the teacher's shown
+// name), as "先生（zeko-7f3a）"; never longer than MaxNameLength.
 QString PupilShownName(const QString& name, const QString& clientId, const QString& teacherName);
-// Outside text made safe for a terminal or a log line: every control or format character is
-// written as an escape, "\x1b" or "\u202e".
+// Outside text made safe for a terminal or a log line: every control or format character, every
+// line or paragraph separator (U+0085, U+2028, U+2029…) and a lone surrogate half is written
+// as an escape, "\x1b", "\u2029" or "\ud800".
 QString Printable(const QString& text);
 
 // True when every character survives code page 932, the encoding of program files.

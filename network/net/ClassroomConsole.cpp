@@ -137,7 +137,9 @@ void ClassroomConsole::start() {
 void ClassroomConsole::announceServer() {
     if (session_.isConnected())
         session_.publish(Topic(options_.classNumber, Channel::Server),
-                         EncodeServerStatus(ServerRunning, options_.description), true);
+                         EncodeServerStatus(ServerRunning, options_.description,
+                                            {options_.programsPerMinute, options_.limitMs}),
+                         true);
 }
 
 void ClassroomConsole::announceNetwork() {
@@ -282,7 +284,13 @@ bool ClassroomConsole::publishProgram(const QString& topic, const QStringList& l
         return false;
     }
     session_.publish(topic, payload, false);
-    say(QStringLiteral("%1（%2 行）を%3に送りました。").arg(label).arg(lines.size()).arg(to));
+    // A name in Latin letters stands apart from the particle before it.
+    const QString gap =
+        !to.isEmpty() && to.front().unicode() < 0x80 ? QStringLiteral(" ") : QString();
+    say(QStringLiteral("%1（%2 行）を%3%4に送りました。")
+            .arg(label)
+            .arg(lines.size())
+            .arg(gap, to));
     return true;
 }
 
@@ -355,10 +363,10 @@ bool ClassroomConsole::withinLimit(const QString& clientId) {
     if (quotas_.size() > 10000) {
         // Connections long gone do not pile up.
         for (auto it = quotas_.begin(); it != quotas_.end();)
-            it = now - it->since >= 60000 ? quotas_.erase(it) : std::next(it);
+            it = now - it->since >= options_.limitMs ? quotas_.erase(it) : std::next(it);
     }
     Quota& quota = quotas_[clientId];
-    if (quota.taken == 0 || now - quota.since >= 60000)
+    if (quota.taken == 0 || now - quota.since >= options_.limitMs)
         quota = Quota{now, 0, false, quota.name};
     if (quota.taken < options_.programsPerMinute) {
         ++quota.taken;
@@ -405,6 +413,15 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
         return;
     }
     program->from = shownName(clientId, program->from);
+    // Closed is closed: nothing new is kept, relayed or confirmed, and the pupil hears why.
+    if (!networkOpen_) {
+        say(QStringLiteral("%1 さんのプログラムを受け取りませんでした（ネットワークが使用不可）。")
+                .arg(program->from));
+        if (!handIn.isEmpty())
+            session_.publish(PupilTopic(options_.classNumber, Channel::Receipts, clientId),
+                             EncodeRefusal(handIn), false);
+        return;
+    }
     quotas_[clientId].name = program->from;
     // With a roster the broker vouches for the login, which names the pupil to everyone; a
     // class login's client id would let a classmate take the connection over, so the class

@@ -12,7 +12,9 @@
 // The teacher's classroom console: it runs the class server's side of the protocol on the
 // broker. It announces the server (220, 999 as its will and on a clean end), opens and
 // closes the network (620, 621), relays the pupils' programs to the class, keeps a file of
-// each, and sends program files to the class. Commands come as typed lines.
+// each, and sends program files to the class. Commands come as typed lines. While the network
+// is closed (also at the start, before the teacher opens it), a hand-in is refused: the pupil
+// gets a refusal in place of a receipt, and the teacher a line.
 class ClassroomConsole : public QObject {
     Q_OBJECT
 public:
@@ -26,9 +28,11 @@ public:
         QString description; // the 220 text; a default naming the class when empty
         QString senderName;  // the "from" of programs sent with the send command
         bool relay = true;
-        // At most this many programs per pupil connection and minute are taken; the rest
-        // are dropped.
-        int programsPerMinute = 6;
+        // At most this many programs per pupil connection and minute (limitMs) are taken; the
+        // rest are dropped. The server's announcement names the limit, so that the pupils'
+        // outboxes keep to it.
+        int programsPerMinute = ClassProtocol::DefaultHandInLimit.handIns;
+        int limitMs = ClassProtocol::DefaultHandInLimit.ms;
         // The broker keeps the console's session under this id while it is away; empty
         // gives the class's own, "zeko-console-NN-" (or the kind's name in place of
         // "console") and a random part kept in the settings.

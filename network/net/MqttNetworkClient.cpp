@@ -20,16 +20,17 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
         announcePresence();
         refusal_ = LoginRefusal::None;
         emit connectionChanged();
-        // The broker may have lost what it took before it went: what has no receipt goes again.
-        resendWaiting();
+        // What has no receipt goes again once the server's state, and with it its limit, is
+        // heard (the broker may have lost what it took before it went).
     });
     connect(&session_, &MqttSession::disconnected, this, [this] {
         resend_.clear();
         resendTimer_.stop();
         emit connectionChanged();
     });
-    resendTimer_.setInterval(12000);
+    resendTimer_.setSingleShot(true);
     connect(&resendTimer_, &QTimer::timeout, this, &MqttNetworkClient::resendNext);
+    clock_.start();
     subscribe();
 }
 
@@ -42,7 +43,7 @@ void MqttNetworkClient::setOutboxFolder(const QString& folder) {
 void MqttNetworkClient::markWaitingOverdue() {
     overdue_.clear();
     for (const Outbox::Entry& e : waiting())
-        overdue_.insert(e.program.handIn);
+        overdue_.insert(e.handIn);
     emit deliveryChanged();
 }
 
@@ -71,6 +72,7 @@ void MqttNetworkClient::setClassNumber(int classNumber) {
     serverEnded_ = false;
     networkCode_ = 0;
     resend_.clear();
+    held_.clear();
     markWaitingOverdue();
     subscribe();
     // Another class is another login.
@@ -177,12 +179,22 @@ void MqttNetworkClient::SendProgram(const QStringList& lines) {
     }
     lastSend_.start();
     // Kept before it leaves: whatever happens to the connection or the server now, it goes
-    // again until the receipt comes.
-    outbox_.add({classNumber_, program, QDateTime::currentMSecsSinceEpoch(), login_});
-    publishHandIn(program);
+    // again until the receipt comes, and only under the login it was handed in under. Should
+    // the disk not take it, it goes all the same, and the pupil is told at once that it lives
+    // only in this run of the program.
     const QString handIn = program.handIn;
+    const bool kept =
+        outbox_.add(classNumber_, program, QDateTime::currentMSecsSinceEpoch(), login_);
+    // Ahead of older ones still waiting for room within the server's limit.
+    resend_.prepend(handIn);
+    resendNext();
+    if (!kept) {
+        setOverdue(handIn, true);
+        finish(SendOutcome::NotKept);
+        return;
+    }
     QTimer::singleShot(receiptTimeoutMs_, this, [this, handIn] {
-        if (outbox_.find(handIn)) {
+        if (outbox_.find(handIn) && !held_.contains(handIn)) {
             setOverdue(handIn, true);
             finish(SendOutcome::Undelivered);
         }
@@ -200,21 +212,40 @@ void MqttNetworkClient::resendWaiting() {
     if (!session_.isConnected())
         return;
     resend_.clear();
-    for (const Outbox::Entry& e : waiting())
-        resend_.append(e.program.handIn);
-    for (int i = 0; i < 5 && !resend_.isEmpty(); ++i)
-        resendNext();
-    if (!resend_.isEmpty())
-        resendTimer_.start();
+    for (const Outbox::Entry& e : waiting()) {
+        if (!held_.contains(e.handIn))
+            resend_.append(e.handIn);
+    }
+    resendNext();
+}
+
+// The console counts a pupil's hand-ins in windows of limit_.ms from the first it takes; a
+// window of the pupil's own, a little longer, never puts more into one of them than it takes,
+// also when the messages travel at different speeds.
+bool MqttNetworkClient::withinLimit() {
+    constexpr qint64 Slack = 2000;
+    const qint64 now = clock_.elapsed();
+    while (!sentAt_.isEmpty() && now - sentAt_.first() >= limit_.ms + Slack)
+        sentAt_.removeFirst();
+    if (sentAt_.size() < limit_.handIns)
+        return true;
+    resendTimer_.start(int(sentAt_.first() + limit_.ms + Slack - now));
+    return false;
 }
 
 void MqttNetworkClient::resendNext() {
-    if (resend_.isEmpty() || !session_.isConnected()) {
-        resendTimer_.stop();
-        return;
+    while (!resend_.isEmpty() && session_.isConnected() && withinLimit()) {
+        const QString handIn = resend_.takeFirst();
+        // Queued under another login than the one connected now: it is not this pupil's.
+        const Outbox::Entry* entry = outbox_.find(handIn);
+        if (!entry || (!entry->login.isEmpty() && entry->login != login_))
+            continue;
+        const auto program = outbox_.read(handIn);
+        if (!program)
+            continue;
+        sentAt_.append(clock_.elapsed());
+        publishHandIn(*program);
     }
-    if (const Outbox::Entry* entry = outbox_.find(resend_.takeFirst()))
-        publishHandIn(entry->program);
 }
 
 QList<Outbox::Entry> MqttNetworkClient::waiting() const {
@@ -236,13 +267,45 @@ void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
     emit deliveryChanged();
 }
 
+QList<WaitingProgram> MqttNetworkClient::waitingPrograms() {
+    QList<WaitingProgram> list;
+    for (const Outbox::Entry& e : waiting()) {
+        // Read from its file only now; one that has gone is no longer waiting.
+        if (const auto program = outbox_.read(e.handIn))
+            list.append({program->lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
+    }
+    return list;
+}
+
 void MqttNetworkClient::receiptArrived(const QByteArray& payload) {
     const auto handIn = DecodeReceipt(payload);
-    if (!handIn || !outbox_.remove(*handIn))
+    const Outbox::Entry* entry = handIn ? outbox_.find(*handIn) : nullptr;
+    if (!entry)
         return;
+    const int lines = entry->lines;
+    const QDateTime handedIn = QDateTime::fromMSecsSinceEpoch(entry->queued);
+    outbox_.remove(*handIn);
     resend_.removeAll(*handIn);
+    held_.remove(*handIn);
+    const bool waited = overdue_.contains(*handIn);
     setOverdue(*handIn, false);
     finish(SendOutcome::Sent);
+    if (waited)
+        QMetaObject::invokeMethod(
+            this, [this, lines, handedIn] { emit SentFromOutbox(lines, handedIn); },
+            Qt::QueuedConnection);
+}
+
+// Not taken: the teacher has closed the network. It stays in the outbox and goes again when
+// the network opens; the pupil is told once.
+void MqttNetworkClient::refusalArrived(const QByteArray& payload) {
+    const auto handIn = DecodeRefusal(payload);
+    if (!handIn || !outbox_.find(*handIn) || held_.contains(*handIn))
+        return;
+    held_.insert(*handIn);
+    resend_.removeAll(*handIn);
+    setOverdue(*handIn, true);
+    finish(SendOutcome::NetworkClosed);
 }
 
 // Always from the event loop, never inside SendProgram: the caller's frame ends first.
@@ -257,17 +320,18 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         if (!status)
             return;
         if (status->code == ServerRunning) {
+            limit_ = status->limit.isValid() ? status->limit : DefaultHandInLimit;
             const bool known = serverText_ == status->text && !serverEnded_;
             serverText_ = status->text;
             serverEnded_ = false;
             if (!(retained && known))
                 emit Message(ServerRunning, status->text);
-            // A server announcing itself live asks who is there, and may have missed what
-            // was handed in before it listened.
-            if (!retained) {
+            // A server announcing itself live asks who is there. Live or kept, it is there
+            // now, and what was handed in before it listened (or before this connection)
+            // goes again, within the limit it names.
+            if (!retained)
                 announcePresence();
-                resendWaiting();
-            }
+            resendWaiting();
         } else {
             // An end is news only to a client that saw the server run, or heard it live.
             const bool news = !serverEnded_ && (serverText_ || !retained);
@@ -283,6 +347,11 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         networkCode_ = *code;
         if (!(retained && known))
             emit Message(*code, QString());
+        // Open again: what the console refused while it was closed goes now.
+        if (*code == NetworkOpen && !held_.isEmpty()) {
+            held_.clear();
+            resendWaiting();
+        }
     } else if (topic == Topic(classNumber_, Channel::Programs) ||
                topic == PupilTopic(classNumber_, Channel::Direct, clientId())) {
         const auto program = DecodeProgram(payload);
@@ -298,5 +367,6 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
                          program->comment, program->lines, fromTeacher);
     } else if (topic == PupilTopic(classNumber_, Channel::Receipts, clientId())) {
         receiptArrived(payload);
+        refusalArrived(payload);
     }
 }

@@ -11,8 +11,11 @@
 // listens to the server, network and programs topics of its class and hands programs in on
 // its own inbox topic, where the classroom console picks them up. A hand-in counts as sent
 // only once the console's receipt comes back on the pupil's own receipts topic; until then it
-// waits in the outbox and goes again after every reconnection and every live announcement of
-// the server. Retained states seen again after a reconnection are not reported twice.
+// waits in the outbox and goes again whenever the server's state is heard (after every
+// reconnection, and every live announcement of the server), as fast as the server's limit per pupil
+// lets it (the server names its limit in its announcement). A hand-in the console refused because
+// the teacher closed the network waits until the network opens again. Retained states seen again
+// after a reconnection are not reported twice.
 class MqttNetworkClient : public NetworkClient {
     Q_OBJECT
 public:
@@ -23,8 +26,9 @@ public:
     // background.
     void Connect() override;
     // Hands the lines in with an empty comment; SendFinished tells how it went: Sent once the
-    // receipt is in, Undelivered when it has not come within the receipt timeout (and Sent
-    // later, when it does).
+    // receipt is in, NotKept at once when the outbox could not write it down, Undelivered when
+    // the receipt has not come within the receipt timeout, NetworkClosed when the console
+    // refused it (and Sent later, when the receipt comes after all).
     void SendProgram(const QStringList& lines) override;
 
     // 0 for "クラスなし", 1 to 15 for the classes.
@@ -55,6 +59,10 @@ public:
     bool isConnected() const override { return session_.isConnected(); }
     LoginRefusal refusal() const override { return refusal_; }
     int undelivered() const override { return int(overdue_.size()); }
+    // The server's limit on this pupil's hand-ins, as it last named it, else the console's
+    // default.
+    ClassProtocol::HandInLimit handInLimit() const { return limit_; }
+    QList<WaitingProgram> waitingPrograms() override;
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 
@@ -75,7 +83,12 @@ private:
     QList<Outbox::Entry> waiting() const;
     // Queues every waiting hand-in of the class to go again.
     void resendWaiting();
+    // Sends what is queued while the server's limit leaves room, and sets the timer for the
+    // moment it leaves room again.
     void resendNext();
+    // Whether one more hand-in now stays within the server's limit.
+    bool withinLimit();
+    void refusalArrived(const QByteArray& payload);
     void setOverdue(const QString& handIn, bool overdue);
     // Every waiting hand-in of the class counts as overdue: none has its receipt yet.
     void markWaitingOverdue();
@@ -96,10 +109,15 @@ private:
     Outbox outbox_;
     // Hand-ins told Undelivered, or found in the outbox at the start, by id.
     QSet<QString> overdue_;
-    // Hand-ins still to go again after a reconnection, by id, oldest first: five at once,
-    // then one per pace, so that the console's limit per minute does not drop them.
+    // Hand-ins still to go, by id, oldest first, paced so that the console's limit does not
+    // drop them: at most limit_.handIns in any limit_.ms and a little more.
     QStringList resend_;
     QTimer resendTimer_;
+    ClassProtocol::HandInLimit limit_ = ClassProtocol::DefaultHandInLimit;
+    QList<qint64> sentAt_; // by clock_, the hand-ins sent within the limit's time
+    QElapsedTimer clock_;
+    // Refused while the network was closed: they wait for it to open.
+    QSet<QString> held_;
     QElapsedTimer lastSend_;
     int sendIntervalMs_ = 3000;
     int receiptTimeoutMs_ = 4000;

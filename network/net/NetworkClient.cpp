@@ -18,6 +18,11 @@ QString SendOutcomeText(SendOutcome outcome) {
         return QStringLiteral("先生にまだ届いていません");
     case SendOutcome::NoServer:
         return failed + QStringLiteral("サーバに接続していません。");
+    case SendOutcome::NotKept:
+        return QStringLiteral("先生に届くまで、このパソコンに残せませんでした");
+    case SendOutcome::NetworkClosed:
+        return QStringLiteral("先生がネットワークを閉じているので、まだ届いていません。"
+                              "開いたら送ります。");
     }
     return failed;
 }

@@ -1,17 +1,21 @@
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 // How a send ended. Every send is told one of these within a few seconds; a program that is
-// Undelivered then is told Sent once more, when the teacher's receipt comes after all.
+// Undelivered, NotKept or NetworkClosed then is told Sent once more, when the teacher's
+// receipt comes after all.
 enum class SendOutcome {
-    Sent,         // the teacher's computer has kept the program
-    TooSoon,      // refused: the previous program left only a moment ago
-    TooLarge,     // beyond what one message may carry
-    NotEncodable, // a character that program files cannot hold
-    Undelivered,  // no receipt yet: the program waits in the outbox and is sent again
-    NoServer,     // not connected to the server
+    Sent,          // the teacher's computer has kept the program
+    TooSoon,       // refused: the previous program left only a moment ago
+    TooLarge,      // beyond what one message may carry
+    NotEncodable,  // a character that program files cannot hold
+    Undelivered,   // no receipt yet: the program waits in the outbox and is sent again
+    NoServer,      // not connected to the server
+    NotKept,       // the outbox could not write it down: it is sent again only while this runs
+    NetworkClosed, // the console refused it, the network being closed; it goes when it opens
 };
 
 // Why the server refused the class login, as its answer to the login says.
@@ -21,6 +25,12 @@ enum class LoginRefusal {
     NotThisClass,  // "not authorised": this server does not take this class's login
     // Signed in as a pupil of the roster, refused: the 出席番号 or the password is wrong.
     WrongPupilPassword,
+};
+
+// A hand-in that waits in the outbox for the teacher's receipt.
+struct WaitingProgram {
+    QStringList lines;
+    QDateTime handedIn;
 };
 
 // The text the pupil sees for an outcome.
@@ -50,8 +60,11 @@ public:
     virtual bool isConnected() const { return false; }
     // Why the last attempt to connect was refused; None once a connection stands.
     virtual LoginRefusal refusal() const { return LoginRefusal::None; }
-    // How many hand-ins wait for the teacher's receipt beyond the usual moment.
+    // How many hand-ins wait for the teacher's receipt beyond the usual moment (also those
+    // left by an earlier run).
     virtual int undelivered() const { return 0; }
+    // The hand-ins of this class that wait for the teacher's receipt, oldest first.
+    virtual QList<WaitingProgram> waitingPrograms() { return {}; }
 
 signals:
     // The connection came up or went away, or the server refused the login.
@@ -64,4 +77,8 @@ signals:
     void DataArrival(const QString& userName, const QString& comment, const QStringList& data,
                      bool fromTeacher = false);
     void SendFinished(SendOutcome outcome);
+    // Follows SendFinished(Sent) when the receipt is for a hand-in that had waited in the
+    // outbox (told Undelivered, or left there by an earlier run of the program): its lines
+    // and the moment it was handed in, so that the pupil can tell which program went.
+    void SentFromOutbox(int lines, const QDateTime& handedIn);
 };

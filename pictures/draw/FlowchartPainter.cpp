@@ -164,9 +164,15 @@ void PaintFlowchart(QPainter& painter, const FlowchartLayout& layout, int runnin
     const auto shown = [&visible](const QRectF& r) {
         return visible.isNull() || r.adjusted(-FlowEm, -FlowEm, FlowEm, FlowEm).intersects(visible);
     };
-    for (const FlowEdge& edge : layout.edges)
-        if (shown(QPolygonF(edge.points).boundingRect() | edge.labelRect))
+    for (const FlowEdge& edge : layout.edges) {
+        // A connector's two ends lie far apart, with nothing drawn between them.
+        const qsizetype out = edge.connector > 0 ? edge.points.size() - 4 : edge.points.size();
+        const bool near =
+            shown(QPolygonF(edge.points.mid(0, out + 1)).boundingRect() | edge.labelRect) ||
+            (out < edge.points.size() && shown(QPolygonF(edge.points.mid(out + 1)).boundingRect()));
+        if (near)
             PaintEdge(painter, edge);
+    }
     painter.setFont(PictureFont(FlowEm));
     for (int b = 0; b < layout.boxes.size(); ++b)
         if (shown(layout.boxes.at(b).rect))

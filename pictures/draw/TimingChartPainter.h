@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QPolygonF>
 #include <QSizeF>
 #include <QStringList>
 
@@ -37,6 +38,31 @@ struct TimingChartGeometry {
     double axisY(int rows) const { return top + rows * pitch + 4; }
 };
 
-// pxPerSecond 0: a scale that keeps a long run within a few thousand units.
-TimingChartGeometry TimingChartGeometryOf(const TimingChart& chart, double pxPerSecond = 0);
+// The budget of a chart drawn whole (a file, the class window's preview): never wider than
+// TimingChartMaxWidth units, so a run of a day is squeezed into the width rather than drawn
+// longer. Where a row changes more than TimingChartMaxChanges times within one unit of width, the
+// changes are drawn as one band, "点滅", so that at most a few segments fall on each unit.
+inline constexpr double TimingChartMaxWidth = 8000;
+inline constexpr int TimingChartMaxChanges = 2;
+
+// pxPerSecond 0: a scale that keeps a long run within a few thousand units. bounded: the scale
+// is made smaller where the chart would pass TimingChartMaxWidth (a window that scrolls along
+// with the run draws at its own scale and only what it shows).
+TimingChartGeometry TimingChartGeometryOf(const TimingChart& chart, double pxPerSecond = 0,
+                                          bool bounded = true);
+// Draws the rows; with the painter clipped, only the part the clip holds.
 void PaintTimingChart(QPainter& painter, const TimingChart& chart, const TimingChartGeometry& g);
+
+// The rows' names alone, where PaintTimingChart puts them: for a window that keeps them in
+// sight while the rows scroll.
+void PaintTimingChartNames(QPainter& painter, const TimingChart& chart,
+                           const TimingChartGeometry& g);
+
+// One row as drawn between x0 and x1: the step line, and the bands where it blinks faster than
+// the drawing can show.
+struct DrawnRow {
+    QPolygonF steps;
+    QList<QPair<double, double>> bands; // from x, to x
+};
+DrawnRow DrawTimingRow(const QList<TimingRecord::Change>& changes, qint64 lengthMs, int row,
+                       const TimingChartGeometry& g, double x0, double x1);

@@ -4,6 +4,7 @@
 #include "model/ProgramFile.h"
 #include "tests/classroom/GradingPrograms.h"
 #include "tools/grading/ClassGrades.h"
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@ private slots:
     void receivedFolderIsRead();
     void listForTheGradeBook();
     void listByAttendanceNumber();
+    void listSaysWhatWasChecked();
 
 private:
     QString write(const QString& name, const QStringList& lines) {
@@ -208,6 +210,24 @@ void tst_classgrades::listByAttendanceNumber() {
                         {{QStringLiteral("じろう"), QStringLiteral("じろう")},
                          {QStringLiteral("c04n02"), QStringLiteral("佐藤 花子")}}),
              expected);
+}
+
+// After the list: what its results were checked against, the model by its file name.
+void tst_classgrades::listSaysWhatWasChecked() {
+    ClassGrades grades;
+    QCOMPARE(grades.assignmentCsv(), QByteArray("\r\n課題,課題なし\r\n"));
+    Assignment crossing;
+    crossing.kind = Assignment::Kind::Crossing;
+    crossing.ms = 90000;
+    crossing.pressesMs = {5000, 40500};
+    grades.setAssignment(crossing);
+    QCOMPARE(grades.assignmentCsv(),
+             QByteArray("\r\n課題,交差点信号機\r\n秒数,90\r\n押しボタン（秒）,\"5,40.5\"\r\n"));
+    Assignment compare = compareWithModel();
+    grades.setAssignment(compare);
+    QCOMPARE(grades.assignmentCsv(), QByteArray("\r\n課題,時間で比べる\r\nお手本,") +
+                                         QFileInfo(compare.model).fileName().toUtf8() +
+                                         "\r\n秒数,120\r\n押しボタン（秒）,\r\n");
 }
 
 QTEST_GUILESS_MAIN(tst_classgrades)

@@ -18,6 +18,7 @@
 #include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSettings>
@@ -39,6 +40,22 @@ namespace {
 using Pupil = TestPupil;
 using namespace ClassroomFixture;
 
+// The teacher opens the network for hand-ins and closes it again at the end, so that the next
+// test finds the window as it started.
+struct OpenNetwork {
+    explicit OpenNetwork(ClassroomWindow& window) : window(window) {
+        if (!window.cmdNetwork->isChecked())
+            window.cmdNetwork->click();
+        if (!QTest::qWaitFor([&window] { return window.console()->networkOpen(); }))
+            qWarning("the network did not open");
+    }
+    ~OpenNetwork() {
+        if (window.cmdNetwork->isChecked())
+            window.cmdNetwork->click();
+    }
+    ClassroomWindow& window;
+};
+
 } // namespace
 
 class tst_classroomwindow : public QObject {
@@ -51,6 +68,7 @@ private slots:
     void openAndCloseReachThePupils();
     void sendToTheClassReachesEveryPupil();
     void newHandInIsSelectedFromItsFirstLine();
+    void relayStartsOffAndIsKept();
     void sendBackReachesThatPupilAlone();
     void refusedPupilIsToldOnceInJapanese();
     void pupilSettingsFile();
@@ -139,6 +157,10 @@ void tst_classroomwindow::presenceFollowsThePupils() {
     // The broker's own lines stay behind "詳しく".
     QVERIFY2(!log.contains(QStringLiteral("New client connected")), qPrintable(log));
     QVERIFY(window_->txtDetails->toPlainText().contains(QStringLiteral("New client connected")));
+    // Stamped with the clock time, not seconds since 1970.
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] "))
+                .match(window_->txtDetails->toPlainText())
+                .hasMatch());
     QVERIFY(!window_->txtDetails->isVisible());
     window_->chkDetails->click();
     QVERIFY(window_->txtDetails->isVisible());
@@ -146,6 +168,7 @@ void tst_classroomwindow::presenceFollowsThePupils() {
 }
 
 void tst_classroomwindow::handedInProgramIsListedAndPreviewed() {
+    const OpenNetwork open(*window_);
     Pupil jiro = pupil(QStringLiteral("じろう"));
     const QStringList lines{QStringLiteral("出力  1  ON"), QStringLiteral("時間  1 秒"),
                             QStringLiteral("飛べ  1 行へ")};
@@ -162,14 +185,20 @@ void tst_classroomwindow::handedInProgramIsListedAndPreviewed() {
     QVERIFY(preview.rowText(0).endsWith(lines[0]));
     QVERIFY(preview.rowText(2).startsWith(QStringLiteral("└")));
     QCOMPARE(preview.font().family(), JapaneseFixedFamily());
-    QCOMPARE(QDir(dir_.filePath(QStringLiteral("data/received04")))
-                 .entryList({QStringLiteral("*.zkw")}, QDir::Files)
-                 .size(),
-             1);
+    const QDir received(dir_.filePath(QStringLiteral("data/received04")));
+    QCOMPARE(received.entryList({QStringLiteral("*.zkw")}, QDir::Files).size(), 1);
+    // The teacher's alone: no other account on the computer reads the pupils' programs.
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(received.path()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0700u);
+    const QString file = received.filePath(received.entryList({QStringLiteral("*.zkw")}).at(0));
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
 }
 
 // Whatever the teacher was looking at, a new hand-in is selected and shown from its first line.
 void tst_classroomwindow::newHandInIsSelectedFromItsFirstLine() {
+    const OpenNetwork open(*window_);
     Pupil kenta = pupil(QStringLiteral("けんた"));
     QStringList longer;
     for (int i = 1; i <= 20; ++i)
@@ -225,11 +254,33 @@ void tst_classroomwindow::sendToTheClassReachesEveryPupil() {
     }
 }
 
+// The relay is off until the teacher turns it on: a hand-in reaches no classmate. Turned on,
+// the next one does, and the window keeps the choice for its next start.
+void tst_classroomwindow::relayStartsOffAndIsKept() {
+    QVERIFY(!window_->chkRelay->isChecked());
+    Pupil sender = pupil(QStringLiteral("りく"));
+    Pupil other = pupil(QStringLiteral("うみ"));
+    const int listed = window_->lstReceived->topLevelItemCount();
+    sender.client->SendProgram({QStringLiteral("出力  3  ON")});
+    QTRY_COMPARE(window_->lstReceived->topLevelItemCount(), listed + 1);
+    QTest::qWait(300);
+    QCOMPARE(other.programs->size(), 0);
+    QTest::mouseClick(window_->chkRelay, Qt::LeftButton);
+    QVERIFY(window_->chkRelay->isChecked());
+    sender.client->SendProgram({QStringLiteral("出力  4  ON")});
+    QTRY_COMPARE(other.programs->size(), 1);
+    QCOMPARE(other.programs->at(0).at(0).toString(), QStringLiteral("りく"));
+    QVERIFY(QSettings(QStringLiteral("zeko"), QStringLiteral("zeko"))
+                .value(QStringLiteral("classroom/relay"))
+                .toBool());
+}
+
 // The file carries the address the server listens on (the pupils cannot use the "server
 // address" field, which belongs to connecting elsewhere) and every account may read it.
 // The teacher sends the selected hand-in back to the pupil who handed it in, and to nobody
 // else.
 void tst_classroomwindow::sendBackReachesThatPupilAlone() {
+    const OpenNetwork open(*window_);
     Pupil sender = pupil(QStringLiteral("そうた"));
     Pupil other = pupil(QStringLiteral("ほか"));
     // A class login that asks for every pupil's own topic is given none of them.
@@ -287,6 +338,7 @@ void tst_classroomwindow::pupilSettingsFile() {
              QStringLiteral("127.0.0.1"));
     QCOMPARE(written.value(QStringLiteral("network/port")).toInt(), port_);
     QCOMPARE(written.value(QStringLiteral("network/class_password")).toString(), classPassword_);
+    QCOMPARE(written.value(QStringLiteral("class/last")).toInt(), 4); // the class proposed
     QVERIFY(window_->txtLog->toPlainText().contains(QStringLiteral("/etc/xdg/zeko/zeko.conf")));
     QVERIFY(!window_->txtLog->toPlainText().contains(classPassword_));
     // A pupil's client with what the file says reaches the class server.
@@ -352,6 +404,7 @@ void tst_classroomwindow::restartBringsBackTheServerAndTheHandIns() {
     QCOMPARE(again.cboClass->currentIndex(), 4);
     QCOMPARE(again.spnPort->value(), port_);
     QCOMPARE(again.txtListen->text(), QStringLiteral("127.0.0.1"));
+    QVERIFY(again.chkRelay->isChecked()); // as the teacher left it
     QCOMPARE(again.lstReceived->topLevelItemCount(), files.size());
     QStringList names;
     for (int i = 0; i < again.lstReceived->topLevelItemCount(); ++i)

@@ -115,6 +115,11 @@ void tst_classserverstart::takenPortAndForeignBrokerAreRefused() {
     const int offered = w->spnPort->value();
     QVERIFY(offered != taken);
     QVERIFY(w->lblServer->text().contains(QStringLiteral("空いているポート %1").arg(offered)));
+    // What follows: the pupils' file made and installed again, or the port freed.
+    QVERIFY(w->lblServer->text().contains(
+        QStringLiteral("「生徒用の設定ファイルを作る...」で作り直し")));
+    QVERIFY(
+        w->lblServer->text().contains(QStringLiteral("sudo systemctl disable --now mosquitto")));
     QTcpServer check;
     QVERIFY(check.listen(QHostAddress::LocalHost, quint16(offered)));
     check.close();

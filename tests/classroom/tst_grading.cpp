@@ -4,18 +4,23 @@
 // one row; the list for the grade book, the hand-in opened in the simulator and the pictures
 // of the selected hand-in.
 #include "model/ProgramFile.h"
+#include "tests/HostilePrograms.h"
 #include "tests/TestPaths.h"
 #include "tests/TestPupil.h"
 #include "tests/classroom/ClassroomFixture.h"
 #include "tests/classroom/GradingPrograms.h"
+#include "tools/ClassPictures.h"
 #include "tools/ClassroomWindow.h"
 #include "tools/HandInPreview.h"
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSpinBox>
@@ -23,6 +28,19 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
+#include <sys/stat.h>
+
+namespace {
+// What the teacher saves where the teacher chose is as open as the account's umask makes
+// new files; only the received folders are private.
+bool KeepsTheUmask(const QString& path) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+           (info.st_mode & 0777) == (0666 & ~umask);
+}
+} // namespace
 
 using namespace ClassroomFixture;
 
@@ -81,6 +99,7 @@ private slots:
     void picturesForTheWorksheet();
     void previewShowsThePictures();
     void oneRunForTheListThePreviewAndThePictures();
+    void hostileHandInAmongForty();
     void cleanupTestCase();
 
 private:
@@ -103,6 +122,15 @@ private:
                                       !window_->picPreview->running();
                            },
                            10000);
+    }
+
+    // Writes the pictures as "図を保存..." does and waits for the end: how many pupils' pictures
+    // were written, -1 when the writing did not end.
+    int savedPictures(const QString& folder) {
+        if (!window_->savePictures(folder))
+            return -1;
+        QSignalSpy done(window_->picturesWriter(), &ClassPicturesWriter::finished);
+        return done.wait(120000) ? done.first().at(0).toInt() : -1;
     }
 
     QTemporaryDir dir_;
@@ -184,6 +212,7 @@ void tst_grading::listForTheGradeBook() {
     QTRY_COMPARE(window_->console()->pupils().size(), ClassSize + 1);
     const QString path = dir_.filePath(QStringLiteral("４組.csv"));
     QVERIFY(window_->saveList(path));
+    QVERIFY(KeepsTheUmask(path));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -253,6 +282,9 @@ void tst_grading::terminalFormChecksAndLists() {
         return QString::fromUtf8(output).contains(text);
     };
     QTRY_VERIFY2_WITH_TIMEOUT(said(QStringLiteral("に接続しました")), output.constData(), 10000);
+    // Started closed: the teacher opens the network for the hand-ins.
+    console.write("open\n");
+    QTRY_VERIFY(said(QStringLiteral("ネットワークを使用可能にしました。")));
     const QList<GradingProgram> table = GradingPrograms();
     for (int i = 0; i < table.size(); ++i)
         pupils_[size_t(i)].client->SendProgram(table.at(i).lines);
@@ -286,7 +318,7 @@ void tst_grading::picturesForTheWorksheet() {
     const QDir folder(dir_.filePath(QStringLiteral("pictures")));
     QVERIFY(QDir().mkpath(folder.path()));
     const int unreadable = ClassSize / int(GradingPrograms().size());
-    QCOMPARE(window_->savePictures(folder.path()), ClassSize - unreadable);
+    QCOMPARE(savedPictures(folder.path()), ClassSize - unreadable);
     for (const char* kind : {"_フローチャート.png", "_タイムチャート.png"}) {
         QImage picture(folder.filePath(PupilName(0) + QString::fromUtf8(kind)));
         QVERIFY2(!picture.isNull() && picture.width() > 50 && picture.height() > 50, kind);
@@ -295,6 +327,8 @@ void tst_grading::picturesForTheWorksheet() {
     QVERIFY(!QFile::exists(folder.filePath(PupilName(4) + QStringLiteral("_タイムチャート.png"))));
     QVERIFY(
         window_->lblServer->text().contains(PupilName(4) + QStringLiteral("（タイムチャート）")));
+    for (const QString& name : folder.entryList(QDir::Files))
+        QVERIFY2(KeepsTheUmask(folder.filePath(name)), qPrintable(name));
 }
 
 // Selecting a hand-in shows that program's flowchart and the chart of its run; with a model,
@@ -385,10 +419,70 @@ void tst_grading::oneRunForTheListThePreviewAndThePictures() {
 
     const QDir folder(dir_.filePath(QStringLiteral("pictures-once")));
     QVERIFY(QDir().mkpath(folder.path()));
-    window_->savePictures(folder.path());
+    QVERIFY(savedPictures(folder.path()) >= 0);
     QVERIFY(
         !QImage(folder.filePath(PupilName(1) + QStringLiteral("_タイムチャート.png"))).isNull());
     QVERIFY(QFile::rename(path + QStringLiteral(".away"), path));
+}
+
+// One pupil hands in a thousand tangled lines among the forty. "図を保存..." writes in the
+// background: the window answers keys while it goes on, the other pupils' pictures are
+// written, and the one whose flowchart is too large for a PNG is named and gets a PDF. "中止"
+// ends a second writing before its end.
+void tst_grading::hostileHandInAmongForty() {
+    const int last = ClassSize - 1;
+    pupils_[size_t(last)].client->SendProgram(HostileMixed(1000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        row(PupilName(last)) && row(PupilName(last))->text(2) == QStringLiteral("1000"), 20000);
+    const QDir folder(dir_.filePath(QStringLiteral("hostile")));
+    QVERIFY(QDir().mkpath(folder.path()));
+    QVERIFY(window_->savePictures(folder.path()));
+    QSignalSpy done(window_->picturesWriter(), &ClassPicturesWriter::finished);
+    QVERIFY(window_->dlgPictures->isVisible());
+    QCOMPARE(window_->dlgPictures->labelText().isEmpty(), false);
+    QVERIFY(!window_->savePictures(folder.path())); // one writing at a time
+    // Keys typed meanwhile go through the window's own event loop and are answered before the
+    // writing ends.
+    window_->txtComment->clear();
+    for (const char key : {'a', 'b', 'c'}) {
+        QCoreApplication::postEvent(window_->txtComment,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_A + (key - 'a'),
+                                                  Qt::NoModifier, QString(QLatin1Char(key))));
+        QTRY_VERIFY(window_->txtComment->text().endsWith(QLatin1Char(key)));
+        QVERIFY2(done.isEmpty(), "the key was answered only after the pictures");
+    }
+    QVERIFY(done.wait(120000));
+    QCOMPARE(done.first().at(3).toBool(), false);
+    QVERIFY(!window_->dlgPictures->isVisible());
+    QVERIFY(window_->cmdSavePictures->isEnabled());
+    const QString said = window_->lblServer->text();
+    QVERIFY2(said.contains(PupilName(last) +
+                           QStringLiteral("さんの図は大きすぎるので、PDF で保存しました")),
+             qPrintable(said));
+    QVERIFY(
+        QFile::exists(folder.filePath(PupilName(last) + QStringLiteral("_フローチャート.pdf"))));
+    QVERIFY(
+        QFile::exists(folder.filePath(PupilName(last) + QStringLiteral("_タイムチャート.png"))));
+    for (int i = 0; i < last; ++i)
+        QVERIFY2(
+            QFile::exists(folder.filePath(PupilName(i) + QStringLiteral("_フローチャート.png"))),
+            qPrintable(PupilName(i)));
+    // The last pupil's earlier hand-in could not run; the thousand lines can.
+    const int unreadable = ClassSize / int(GradingPrograms().size()) - 1;
+    QCOMPARE(done.first().at(0).toInt(), ClassSize - unreadable);
+
+    // "中止": the writing ends early and says so.
+    const QDir again(dir_.filePath(QStringLiteral("stopped")));
+    QVERIFY(QDir().mkpath(again.path()));
+    done.clear();
+    QVERIFY(window_->savePictures(again.path()));
+    QPushButton* stop = window_->dlgPictures->findChild<QPushButton*>();
+    QVERIFY(stop && stop->text() == QStringLiteral("中止"));
+    stop->click();
+    QVERIFY(done.wait(120000));
+    QCOMPARE(done.first().at(3).toBool(), true);
+    QVERIFY(done.first().at(0).toInt() < ClassSize - unreadable);
+    QVERIFY(window_->txtLog->toPlainText().contains(QStringLiteral("（中止しました）")));
 }
 
 void tst_grading::cleanupTestCase() {

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -32,7 +33,9 @@ namespace {
 bool HasHidden(const QString& text) {
     for (const char32_t c : text.toUcs4()) {
         const auto category = QChar::category(c);
-        if (c != U'\n' && (category == QChar::Other_Control || category == QChar::Other_Format))
+        if (c != U'\n' &&
+            (category == QChar::Other_Control || category == QChar::Other_Format ||
+             category == QChar::Separator_Line || category == QChar::Separator_Paragraph))
             return true;
     }
     return false;
@@ -78,6 +81,9 @@ void tst_hostilenames::hostileNamesStayNames() {
     window.spnPort->setValue(broker_.port());
     window.connectToServer();
     QTRY_VERIFY(window.console() && window.console()->session().isConnected());
+    QTRY_VERIFY(window.cmdNetwork->isEnabled());
+    window.cmdNetwork->click();
+    QTRY_VERIFY(window.console()->networkOpen());
 
     // A pupil's window with its own client; every received program's prompt is noted and the
     // dialog closed.
@@ -148,17 +154,22 @@ void tst_hostilenames::hostileNamesStayNames() {
     QVERIFY(!Column(window.lstPupils, 0).contains(QStringLiteral("先生")));
     QVERIFY(Column(window.lstPupils, 0).contains(QStringLiteral("はなこ")));
 
-    // A connection whose id itself carries a right-to-left override (the library refuses
-    // control characters in ids) floods the console: the line that names it shows the
-    // escape, not the raw character.
-    const QString escaping = QStringLiteral("zeko-\u202e-der");
-    auto flood = StartSession(broker_, n, escaping);
-    for (int i = 0; i < 7; ++i)
-        flood->publish(
-            PupilTopic(n, Channel::Inbox, escaping),
-            EncodeProgram({QStringLiteral("あらし"), QString(), {QStringLiteral("終了")}, {}}),
-            false);
-    QTRY_VERIFY(window.txtLog->toPlainText().contains(QStringLiteral("zeko-\\u202e-der")));
+    // Connections whose ids carry a right-to-left override or a paragraph separator (the
+    // library refuses control characters in ids) flood the console: the line that names each
+    // shows the escape, not the raw character, and the log's line stays one line.
+    const QList<std::pair<QString, QString>> escapes{
+        {QStringLiteral("zeko-\u202e-der"), QStringLiteral("zeko-\\u202e-der")},
+        {QStringLiteral("zeko-\u2029-par"), QStringLiteral("zeko-\\u2029-par")}};
+    for (const auto& [escaping, written] : escapes) {
+        auto flood = StartSession(broker_, n, escaping);
+        for (int i = 0; i < 7; ++i)
+            flood->publish(
+                PupilTopic(n, Channel::Inbox, escaping),
+                EncodeProgram({QStringLiteral("あらし"), QString(), {QStringLiteral("終了")}, {}}),
+                false);
+        QTRY_VERIFY(
+            window.txtLog->toPlainText().contains(written + QStringLiteral("）から 1 分間に")));
+    }
 
     // The log: one line per program, none of them forged, nothing hidden.
     const QStringList log = window.txtLog->toPlainText().split(u'\n');
@@ -166,7 +177,7 @@ void tst_hostilenames::hostileNamesStayNames() {
     for (const QString& line : log)
         QVERIFY2(!line.startsWith(QStringLiteral("[12:00:00] 先生")), qPrintable(line));
     QCOMPARE(log.filter(QStringLiteral(" さんからプログラム（1 行）を受信しました: ")).size(),
-             cases.size() + 6);
+             cases.size() + 12);
     for (const Case& c : cases)
         QCOMPARE(log.filter(c.shown + QStringLiteral(" さんからプログラム")).size() >= 1, true);
     for (const QString& prompt : prompts)

@@ -94,7 +94,7 @@ TestPupil tst_pupillogins::pupil(int number, const QByteArray& password, const Q
 }
 
 std::unique_ptr<ClassroomConsole> tst_pupillogins::console(const QString& folder, int perMinute) {
-    return StartConsole(broker_, folder, Class, QString(), perMinute, 15000, roster_);
+    return StartConsole(broker_, folder, Class, QString(), perMinute, 15000, true, roster_);
 }
 
 // The script's roster command: every pupil a login, the cards' list private to the account;

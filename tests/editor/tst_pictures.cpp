@@ -9,9 +9,12 @@
 #include "shell/FlowchartWindow.h"
 #include "shell/PictureCanvas.h"
 #include "shell/PictureWindows.h"
+#include "shell/PictureZoom.h"
 #include "shell/TimingChartWindow.h"
 #include "tests/TimingPrograms.h"
+#include <QCheckBox>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -19,7 +22,7 @@ namespace {
 QString Kinds(const FlowchartLayout& layout) {
     QString out;
     for (const FlowBox& box : layout.boxes)
-        out += QLatin1Char("TPDMC"[int(box.kind)]);
+        out += QLatin1Char("TPDMCSE"[int(box.kind)]);
     return out;
 }
 
@@ -96,7 +99,7 @@ private slots:
             const QRectF r = flowchart()->layout().boxes.at(running).rect;
             const QImage image = flowchart()->findChild<PictureCanvas*>()->grab().toImage();
             filled = image.pixelColor(QPointF(r.center().x(), r.top() + r.height() / 4).toPoint() *
-                                      FlowchartWindow::Zoom);
+                                      flowchart()->scale());
             Tap(*w, Qt::Key_F12); // the menu is hidden during a run; the key still works
             chartOpen = w->pictures().timingChart() && w->pictures().timingChart()->isVisible();
         });
@@ -114,11 +117,60 @@ private slots:
         QCOMPARE(record.row(0).size(), 3);  // on at the start, off at line 3
         QCOMPARE(record.input().size(), 2); // off, then on as the program read it
         QVERIFY(record.input().last().ms >= 1000);
-        auto* canvas = w->pictures().timingChart()->findChild<PictureCanvas*>();
+        auto* canvas = w->pictures().timingChart()->findChild<PictureCanvas*>(
+            QStringLiteral("picTimingChart"));
         w->pictures().timingChart()->follow();
         QVERIFY(canvas->width() >= record.lengthMs() * TimingChartWindow::PxPerSecond / 1000);
     }
+
+    void zoomAndLoops();
 };
+
+// Both pictures zoom by Ctrl++, Ctrl+−, Ctrl+0 and Ctrl+wheel, within their bounds; the timing
+// chart's row names stay outside the part that scrolls; "ループ記号" draws count loops as the
+// loop-limit pair.
+void tst_pictures::zoomAndLoops() {
+    using namespace TimingLine;
+    setProgram({on(1), off(1), count(3, 1)});
+    Tap(*w, Qt::Key_F11);
+    Tap(*w, Qt::Key_F12);
+    FlowchartWindow* flow = flowchart();
+    TimingChartWindow* chart = w->pictures().timingChart();
+    QVERIFY(flow && chart);
+    for (QWidget* window : {static_cast<QWidget*>(flow), static_cast<QWidget*>(chart)}) {
+        QApplication::setActiveWindow(window); // the keys go to the window in front
+        QTRY_COMPARE(QApplication::activeWindow(), window);
+        auto* canvas =
+            window->findChild<PictureCanvas*>(window == flow ? "picFlowchart" : "picTimingChart");
+        const QSize normal = canvas->size();
+        QTest::keyClick(window, Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_COMPARE(canvas->width(), qRound(normal.width() * 1.25));
+        QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_VERIFY(canvas->width() < normal.width());
+        QTest::keyClick(window, Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(canvas->size(), normal);
+        auto* viewport = canvas->parentWidget();
+        const QPoint middle = viewport->rect().center();
+        QWheelEvent wheel(middle, viewport->mapToGlobal(middle), {}, {0, 120}, Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QCOMPARE(canvas->width(), qRound(normal.width() * 1.25));
+        for (int i = 0; i < 20; ++i)
+            QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
+        QCOMPARE(canvas->width(), qRound(normal.width() * PictureZoom::Smallest));
+    }
+    auto* names = chart->findChild<PictureCanvas*>(QStringLiteral("picTimingChartNames"));
+    auto* scroll = chart->findChild<QScrollArea*>();
+    QVERIFY(names && scroll && names->isVisible() && !scroll->isAncestorOf(names));
+    QVERIFY(names->geometry().right() <= scroll->geometry().left());
+
+    QCOMPARE(Kinds(flow->layout()), QStringLiteral("TPPDT"));
+    flow->chkLoops->setChecked(true);
+    QCOMPARE(Kinds(flow->layout()), QStringLiteral("TSPPET"));
+    flow->chkLoops->setChecked(false);
+    QCOMPARE(Kinds(flow->layout()), QStringLiteral("TPPDT"));
+}
 
 QTEST_MAIN(tst_pictures)
 #include "tst_pictures.moc"

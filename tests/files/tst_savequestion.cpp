@@ -122,6 +122,26 @@ private slots:
                               "（最初は 1 行目「abc」）。")
             << 2;
         QTest::newRow("none") << Cp932("出力  1  ON\r\n飛べ  1 行へ\r\n") << QString() << 2;
+        // An output the board does not have is refused by the check, and counted here too.
+        QTest::newRow("output 9") << Cp932("出力  1  ON\r\n出力  9  ON\r\n")
+                                  << QStringLiteral("命令として読めない行が 1 行あります"
+                                                    "（最初は 2 行目「出力  9  ON」）。")
+                                  << 2;
+        QTest::newRow("UTF-8 with its mark")
+            << QByteArray("\xEF\xBB\xBF") +
+                   QStringLiteral("出力  1  ON\r\nｶｳﾝﾀ 3 回 飛べ  1 行へ\r\n").toUtf8()
+            << QStringLiteral("UTF-8 のファイルなので、UTF-8 として読みました"
+                              "（保存するとシフトJIS で書きます）。")
+            << 2;
+        QByteArray long22;
+        for (int i = 0; i < 22; ++i)
+            long22 += Cp932(QStringLiteral("出力  1  ON\r\n"));
+        QTest::newRow("22 lines")
+            << long22
+            << QStringLiteral(
+                   "21 行目から先は使えません（このファイルは 22 行です。21〜22 行目も"
+                   "読み込みましたが、変更・削除・挿入も、飛び先にすることもできません）。")
+            << 22;
     }
     void loadNamesLinesThatAreNoCommands() {
         QFETCH(QByteArray, file);
@@ -133,6 +153,8 @@ private slots:
         QCOMPARE(f.label(), QStringLiteral("a.zkw"));
         QCOMPARE(Label(f.main, QStringLiteral("lblReason"))->text(), strip);
         QCOMPARE(f.main.workbench().store().entries().size(), lines);
+        // Read in the file's own encoding: the output line reads as itself.
+        QVERIFY(f.main.workbench().store().entries().contains(QStringLiteral("出力  1  ON")));
     }
 
     void quit_data() {

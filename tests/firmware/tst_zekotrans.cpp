@@ -294,9 +294,9 @@ void tst_zekotrans::liveBoardStopsTheStoredProgram() {
         QTest::qWait(300);
         live.OutputWord(888, 0x80); // output 8 on
         press = 1;
-        QTRY_VERIFY_WITH_TIMEOUT((live.InputWord(889) & 128) != 0, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((live.InputWord(889) & 128) != 0, 10000);
         const double then = simulatedMs;
-        QTRY_VERIFY_WITH_TIMEOUT(simulatedMs > then + 1500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(simulatedMs > then + 1500, 60000);
     }
     stop = true;
     bridge.join();

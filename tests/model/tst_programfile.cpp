@@ -148,6 +148,12 @@ void tst_programfile::load_data() {
     // Code page 932 keeps every byte below 80 as it is, the control codes included.
     QTest::newRow("control and ASCII bytes as they are")
         << QByteArray("a\x1a\x1c\x7f\\~") << QStringList{QStringLiteral("a\x1a\x1c\x7f\\~")};
+    // A file a text editor wrote in UTF-8, with or without its byte-order mark, reads as UTF-8.
+    QTest::newRow("UTF-8") << (Out1On + QStringLiteral("\r\n") + Jump1).toUtf8()
+                           << QStringList{Out1On, Jump1};
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBF") + (QStringLiteral("ｶｳﾝﾀ 3 回\r\n")).toUtf8()
+        << QStringList{QStringLiteral("ｶｳﾝﾀ 3 回")};
 }
 
 void tst_programfile::load() {

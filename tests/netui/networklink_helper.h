@@ -56,6 +56,17 @@ inline const QStringList Blinking{QStringLiteral("出力  1  ON"), QStringLitera
                                   QStringLiteral("出力  1  OFF"), QStringLiteral("時間  0.5  秒"),
                                   QStringLiteral("飛べ  1 行へ")};
 
+// The notice of classmates' programs waiting: its text while shown, else "".
+inline QString ReceivedNotice(const frmMain& main) {
+    const auto* notice = main.findChild<QPushButton*>(QStringLiteral("cmdReceived"));
+    return notice && notice->isVisible() ? notice->text() : QString();
+}
+
+// The pupil opens the notice: the oldest classmate's program is asked about.
+inline void OpenNotice(frmMain& main) {
+    QTest::mouseClick(main.findChild<QPushButton*>(QStringLiteral("cmdReceived")), Qt::LeftButton);
+}
+
 // A label's text as one line: a narrow label puts the state on a line of its own.
 inline QString OneLine(const QLabel* label) {
     return label->text().replace(u'\n', u' ');
@@ -114,13 +125,9 @@ private:
                 return;
             }
             chosenTitles.append(dialog->windowTitle());
-            // The key goes to the focused button; the dialog must see it first. F2 and F3
-            // act on their release, Esc on its press.
-            const Qt::Key key = dialogKeys.takeFirst();
-            if (key == Qt::Key_Escape)
-                QTest::keyClick(dialog->cmdQuestion[1], key);
-            else
-                QTest::keyRelease(dialog->cmdQuestion[0], key);
+            // The key, pressed and released, goes to the focused button; the dialog must see
+            // it first. F2, F3 and Esc act on their release.
+            QTest::keyClick(dialog->cmdQuestion[1], dialogKeys.takeFirst());
             return;
         }
         FileWindow* window = main_.fileWindow();

@@ -1,5 +1,6 @@
-// Programs from other pupils arriving at the window: shown, saved, held back during a run
-// or a my-command, and a flood shown as one dialog.
+// Programs arriving at the window: the teacher's asked about at once, a classmate's waiting in
+// the notice; shown, saved, held back during a run or a my-command, each asked about once, and
+// a key that closed one window never answers the next.
 #include "tests/TestPaths.h"
 #include "tests/WindowControls.h"
 #include "tests/netui/networklink_helper.h"
@@ -15,8 +16,18 @@ private slots:
     void receivedAndSaved();
     void unsavableProgramIsReported();
     void receivedWhileAToolRunsCanBeAnswered();
-    void floodShowsOneDialog();
+    void floodWaitsInTheNotice();
+    void teacherFirstAndNoKeyAnswersTwice();
 };
+
+namespace {
+// Writes the lines as a program file for the console's "send".
+void WriteProgram(const QString& path, const QStringList& lines) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(Cp932(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+} // namespace
 
 // A program of three lines from another pupil replaces the ten lines being edited; the file
 // name stays for a later save, only its label is emptied.
@@ -36,8 +47,14 @@ void tst_networkreceive::receivedAndShown() {
     const QStringList three{QStringLiteral("出力  3  ON"), QStringLiteral("時間  1 秒"),
                             QStringLiteral("こんにちは")};
     r->taro->SendProgram(three);
+    // A classmate's program waits, quietly, until the pupil opens it.
+    QTRY_COMPARE(ReceivedNotice(main), QStringLiteral("届いたプログラム (1)"));
+    QTest::qWait(100);
+    QVERIFY(pupil.prompts.isEmpty());
+    OpenNotice(main);
 
     QTRY_COMPARE(main.workbench().store().entries(), three);
+    QCOMPARE(ReceivedNotice(main), QString());
     // The first F2 was answered No: the dialog stayed and asked again.
     QCOMPARE(pupil.prompts.size(), 1);
     QCOMPARE(pupil.prompts[0],
@@ -53,9 +70,10 @@ void tst_networkreceive::receivedAndShown() {
     QCOMPARE(main.workbench().store().entries(), ten);
 }
 
-// Another pupil, a process of its own, hands in while this pupil's loop runs; the relay passes
-// it on. The run goes on with its lamps, the strip says a program waits, and the question
-// comes once the pupil has stopped the run.
+// Another pupil, a process of its own, hands in while this pupil's loop runs, and the relay
+// passes it on; the teacher sends one as well. The run goes on with its lamps, the strip says
+// the teacher's program waits, and its question comes once the pupil has stopped the run; the
+// classmate's waits in the notice, asked about by nobody.
 void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     auto r = room(11, true);
     frmMain& main = *r->main;
@@ -70,6 +88,9 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     QVERIFY(other.waitForStarted());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += other.readAllStandardOutput()).contains("ready"), 10000);
+    const QStringList teachers{QStringLiteral("出力  2  ON"), QStringLiteral("終了")};
+    const QString sent = dir_.filePath(QStringLiteral("sent11.zkw"));
+    WriteProgram(sent, teachers);
 
     VirtualClock clock;
     ScriptedPump pump(clock);
@@ -80,6 +101,7 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     pupil.dialogKeys = {Qt::Key_F2};
     r->messages.answers = {Messages::Answer::Yes};
     pump.at(500, [&] { other.write("send 1\n"); });
+    bool teacherSent = false;
     QElapsedTimer real;
     real.start();
     QString announced;
@@ -87,13 +109,18 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     int lastLamp = -1;
     pump.onPass = [&] {
         QCoreApplication::processEvents();
+        // The teacher sends once the classmate's program has come.
+        if (!teacherSent && !ReceivedNotice(main).isEmpty()) {
+            teacherSent = true;
+            r->console->execute(QStringLiteral("send %1 見てね").arg(sent));
+        }
         const int lamp = main.workbench().panel().lampColour(0);
         if (!announced.isEmpty() && lamp != lastLamp)
             ++lampChangesAfter;
         lastLamp = lamp;
         if (announced.isEmpty() && !main.workbench().panel().reason().isEmpty())
             announced = main.workbench().panel().reason();
-        // The pupil stops the run a few blinks after the program came.
+        // The pupil stops the run a few blinks after the teacher's program came.
         if ((lampChangesAfter >= 6 || real.elapsed() > HangMs) &&
             main.workbench().session().RunActive)
             main.workbench().stopRun();
@@ -109,17 +136,20 @@ void tst_networkreceive::receivedDuringRunWaitsForItsEnd() {
     QTRY_COMPARE(pupil.prompts.size(), 1);
     QCOMPARE(pupil.runningAtSight, QList<bool>{false});
     QCOMPARE(pupil.prompts[0],
-             QStringLiteral("じろう さんより、ファイルを受信しました。\nコメント: "));
+             QStringLiteral("先生から、プログラムが届きました。\nコメント: 見てね"));
     // Asked about, the program no longer waits, and the strip no longer says it does.
     QVERIFY(main.workbench().panel().reason() != announced);
-    QTRY_COMPARE(main.workbench().store().entries().value(0), QStringLiteral("; round 1"));
-    QCOMPARE(main.workbench().store().entries().size(), 20);
+    QTRY_COMPARE(main.workbench().store().entries(), teachers);
+    // The classmate's program is still there for the pupil to open.
+    QTest::qWait(100);
+    QCOMPARE(pupil.prompts.size(), 1);
+    QCOMPARE(ReceivedNotice(main), QStringLiteral("届いたプログラム (1)"));
     other.closeWriteChannel();
     QVERIFY(other.waitForFinished(5000));
 }
 
-// A program that comes while a my-command runs waits as well; once the run is over the
-// caller is back, and the received program takes its place when the pupil shows it.
+// A program of the teacher's that comes while a my-command runs waits as well; once the run is over
+// the caller is back, and the received program takes its place when the pupil shows it.
 void tst_networkreceive::receivedDuringMyCommandWaits() {
     RecordingMessages messages;
     SimulatedBoard board;
@@ -145,8 +175,8 @@ void tst_networkreceive::receivedDuringMyCommandWaits() {
     bool inMyCommand = false;
     pump.at(1000, [&] {
         inMyCommand = main.workbench().panel().heading() == QStringLiteral("マイ命令");
-        main.workbench().network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                                       received);
+        main.workbench().network().zekonet_DataArrival(QStringLiteral("先生"), QString(), received,
+                                                       true);
     });
     pump.at(3000, [&] { main.workbench().stopRun(); });
     pump.onPass = [&] { QCoreApplication::processEvents(); };
@@ -275,6 +305,7 @@ void tst_networkreceive::unsavableProgramIsReported() {
     pupil.saveAs = QStringLiteral("emoji");
     main.workbench().network().zekonet_DataArrival(
         QStringLiteral("たろう"), QString(), {QStringLiteral("出力  1  ON"), QStringLiteral("😀")});
+    main.workbench().network().OpenReceived();
     QCOMPARE(pupil.saveWindows, 1);
     QCOMPARE(messages.shown.size(), 1);
     QCOMPARE(messages.shown[0].icon, Messages::Icon::Error);
@@ -286,7 +317,7 @@ void tst_networkreceive::unsavableProgramIsReported() {
     QVERIFY(!main.workbench().session().FileWindowOpen);
 }
 
-// A sibling tool keeps the main window disabled; the received program's windows are windows
+// A sibling tool keeps the main window disabled; the teacher's program's windows are windows
 // of their own and still take the pupil's answer.
 void tst_networkreceive::receivedWhileAToolRunsCanBeAnswered() {
     RecordingMessages messages;
@@ -299,8 +330,8 @@ void tst_networkreceive::receivedWhileAToolRunsCanBeAnswered() {
     Pupil pupil(main);
     pupil.dialogKeys = {Qt::Key_F3};
     pupil.saveAs = QStringLiteral("during");
-    main.workbench().network().zekonet_DataArrival(QStringLiteral("たろう"), QString(),
-                                                   {QStringLiteral("出力  1  ON")});
+    main.workbench().network().zekonet_DataArrival(QStringLiteral("先生"), QString(),
+                                                   {QStringLiteral("出力  1  ON")}, true);
     QCOMPARE(pupil.enabledAtSight, QList<bool>{true});
     QCOMPARE(pupil.saveWindows, 1);
     QVERIFY(pupil.saveWindowEnabled);
@@ -308,38 +339,140 @@ void tst_networkreceive::receivedWhileAToolRunsCanBeAnswered() {
     QVERIFY(!main.isEnabled());
 }
 
-// A thousand programs from one connection: the console keeps and relays six, and the pupil
-// answers one dialog at a time, the open one counting what came meanwhile, then the newest.
-void tst_networkreceive::floodShowsOneDialog() {
+// A thousand programs from one connection: the console keeps and relays six, which wait in the
+// notice without a question; opened, each is asked about once, one dialog at a time.
+void tst_networkreceive::floodWaitsInTheNotice() {
     auto r = room(12, true);
     frmMain& main = *r->main;
     Pupil pupil(main);
-    pupil.patienceTicks = 3000;
     auto rogue = StartSession(broker_, 12, QStringLiteral("flood"));
     const QByteArray program = ClassProtocol::EncodeProgram(
-        {QStringLiteral("あらし"), QString(), {QStringLiteral("出力  1  ON")}, {}});
+        {QStringLiteral("あらし"), QStringLiteral("%1"), {QStringLiteral("出力  1  ON")}, {}});
     for (int i = 0; i < 1000; ++i)
         rogue->publish(
             ClassProtocol::PupilTopic(12, ClassProtocol::Channel::Inbox, QStringLiteral("flood")),
             program, false);
-    // The first dialog opens inside the wait below; the pupil answers only once the console
-    // has taken all it will and the open dialog has counted the rest.
-    pupil.dialogKeys = {Qt::Key_F3, Qt::Key_F3};
-    pupil.holdKeys = [&] {
-        return r->console->savedCount() < 6 ||
-               (pupil.chosenTitles.isEmpty() &&
-                main.findChildren<frmMessage*>().value(0, nullptr)->windowTitle() !=
-                    QStringLiteral("ファイルを受信しました（このあいだに 5 件）"));
-    };
     QVERIFY(rogue->drain(20000));
-    QTRY_COMPARE_WITH_TIMEOUT(pupil.saveWindows, 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(r->console->savedCount(), 6, 20000);
+    QTRY_COMPARE(ReceivedNotice(main), QStringLiteral("届いたプログラム (6)"));
     QTest::qWait(300);
-    QCOMPARE(pupil.prompts.size(), 2);
+    QCOMPARE(ReceivedNotice(main), QStringLiteral("届いたプログラム (6)"));
+    QVERIFY(pupil.prompts.isEmpty());
+
+    pupil.dialogKeys = QList<Qt::Key>(6, Qt::Key_F3);
+    for (int left = 5; left >= 0; --left) {
+        OpenNotice(main);
+        QCOMPARE(ReceivedNotice(main),
+                 left ? QStringLiteral("届いたプログラム (%1)").arg(left) : QString());
+    }
+    QCOMPARE(pupil.saveWindows, 6);
+    QCOMPARE(
+        pupil.prompts,
+        QStringList(6, QStringLiteral("あらし さんより、ファイルを受信しました。\nコメント: %1")));
     QCOMPARE(pupil.mostOpen, 1);
-    QCOMPARE(pupil.chosenTitles,
-             QStringList({QStringLiteral("ファイルを受信しました（このあいだに 5 件）"),
-                          QStringLiteral("ファイルを受信しました")}));
-    QCOMPARE(r->console->savedCount(), 6);
+}
+
+// The lesson's case, with real key presses and releases on the real windows: a classmate's
+// program is being asked about when the teacher sends one back with a comment, and the pupil
+// presses Esc twice. The first Esc saves the classmate's program and opens the save window;
+// the second Esc's press cancels that window, and its release lands on the teacher's question,
+// which it must not answer. The teacher's program is then shown with its comment.
+void tst_networkreceive::teacherFirstAndNoKeyAnswersTwice() {
+    auto r = room(13, true);
+    frmMain& main = *r->main;
+    main.workbench().program().reset({QStringLiteral("出力  8  ON")});
+    const QStringList teachers{QStringLiteral("出力  4  ON"), QStringLiteral("時間  1 秒")};
+    const QString sent = dir_.filePath(QStringLiteral("sent13.zkw"));
+    WriteProgram(sent, teachers);
+    QSignalSpy arrived(r->client, &NetworkClient::DataArrival);
+    r->taro->SendProgram({QStringLiteral("出力  1  ON")});
+    QTRY_COMPARE(ReceivedNotice(main), QStringLiteral("届いたプログラム (1)"));
+
+    // What the pupil sees and does, step by step, from inside whichever window is open.
+    QStringList prompts;
+    int saveWindows = 0;
+    int step = 0;
+    int ticks = 0;
+    QPointer<frmMessage> teachersQuestion;
+    r->messages.answers = {Messages::Answer::Yes};
+    const auto key = [](QWidget* w, QEvent::Type type, Qt::Key k) {
+        if (type == QEvent::KeyPress)
+            QTest::keyPress(w->windowHandle(), k);
+        else
+            QTest::keyRelease(w->windowHandle(), k);
+    };
+    QTimer script;
+    script.setInterval(10);
+    connect(&script, &QTimer::timeout, this, [&] {
+        auto* question = qobject_cast<frmMessage*>(QApplication::activeModalWidget());
+        if (question && !question->property("seen").toBool()) {
+            question->setProperty("seen", true);
+            prompts.append(question->lblInput->text());
+        }
+        FileWindow* saving = main.fileWindow();
+        if (saving && saving->isShowing() && !saving->property("seen").toBool()) {
+            saving->setProperty("seen", true);
+            ++saveWindows;
+            // A save window the second Esc should never have opened: closed, so that the test
+            // ends and says what went wrong.
+            if (step >= 3)
+                saving->reject();
+        }
+        ++ticks;
+        switch (step) {
+        case 0: // the classmate's question is open: the teacher sends
+            if (question) {
+                r->console->execute(QStringLiteral("send %1 ここを直してね").arg(sent));
+                step = 1;
+            }
+            break;
+        case 1: // once the teacher's program has come, the first Esc, pressed and released
+            if (arrived.size() == 2) {
+                key(question, QEvent::KeyPress, Qt::Key_Escape);
+                key(question, QEvent::KeyRelease, Qt::Key_Escape);
+                step = 2;
+            }
+            break;
+        case 2: // the save window: the second Esc's press cancels it
+            if (saving && saving->isShowing()) {
+                key(saving, QEvent::KeyPress, Qt::Key_Escape);
+                step = 3;
+            }
+            break;
+        case 3: // its release lands on the next window, the teacher's question
+            if (question) {
+                teachersQuestion = question;
+                key(question, QEvent::KeyRelease, Qt::Key_Escape);
+                ticks = 0;
+                step = 4;
+            }
+            break;
+        case 4: // the question stays; the pupil reads it and shows the program (F2)
+            if (ticks > 30 && question && question == teachersQuestion) {
+                key(question, QEvent::KeyPress, Qt::Key_F2);
+                key(question, QEvent::KeyRelease, Qt::Key_F2);
+                step = 5;
+            }
+            break;
+        default:
+            break;
+        }
+    });
+    script.start();
+    OpenNotice(main);
+    QTRY_COMPARE(step, 5);
+    QTRY_COMPARE(main.workbench().store().entries(), teachers);
+    script.stop();
+
+    QCOMPARE(prompts,
+             QStringList(
+                 {QStringLiteral("たろう さんより、ファイルを受信しました。\nコメント: "),
+                  QStringLiteral("先生から、プログラムが届きました。\nコメント: ここを直してね")}));
+    QCOMPARE(saveWindows, 1);              // the cancelled one only: no second save window
+    QCOMPARE(r->messages.shown.size(), 1); // the question before the edited program goes
+    QCOMPARE(ReceivedNotice(main), QString());
+    QVERIFY(
+        QDir(main.workbench().session().DataFolder).entryList({"*.zkw"}, QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(tst_networkreceive)

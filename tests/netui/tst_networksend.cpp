@@ -1,6 +1,7 @@
 // What the pupil is told on sending, and what the class server says to the window.
 #include "tests/WindowControls.h"
 #include "tests/netui/networklink_helper.h"
+#include <QInputDialog>
 
 class tst_networksend : public NetworkLinkTest {
     Q_OBJECT
@@ -55,8 +56,9 @@ void tst_networksend::sendRefusals() {
 
     QCOMPARE(r.main->workbench().panel().buttonColour(2), Colour::ButtonIdleCyan);
     if (message.isEmpty()) {
-        // Said only once the broker has taken it.
-        QCOMPARE(r.main->workbench().panel().reason(), QString());
+        // Said only once the teacher's computer has kept it; until then the strip says that it
+        // waits for that.
+        QCOMPARE(r.main->workbench().panel().reason(), NetworkLink::SendingText());
         QTRY_COMPARE(r.main->workbench().panel().reason(), QStringLiteral("送信しました。"));
         QCOMPARE(r.messages.shown.size(), 0);
         QTRY_COMPARE(r.taroPrograms->size(), 1);
@@ -105,10 +107,16 @@ void tst_networksend::serverMessages() {
 
     r->console->execute(QStringLiteral("open"));
     QTRY_VERIFY(main.workbench().session().NetworkAvailable);
+    r->client->setSendInterval(0);
+    main.workbench().panel().clearReason();
+    main.workbench().network().SendOverNetwork();
+    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("送信しました。"));
 
-    // The end of the server is news in the window's notice box, which asks nothing.
+    // The end of the server is news in the window's notice box, which asks nothing; what the
+    // strip said of the send went with the server.
     QVERIFY(!r->console->execute(QStringLiteral("quit")));
     QTRY_COMPARE(main.windowTitle(), BaseCaption);
+    QCOMPARE(main.workbench().panel().reason(), QString());
     QTRY_VERIFY(main.noticeBox() && main.noticeBox()->isVisible());
     QCOMPARE(main.noticeBox()->text(), ServerEnded);
     QCOMPARE(main.noticeBox()->windowModality(), Qt::NonModal);
@@ -128,11 +136,30 @@ void tst_networksend::serverMessages() {
     QCOMPARE(r->messages.shown.size(), 1);
     main.noticeBox()->close();
 
-    // A new server announces itself with the network closed: the waiting program reaches it,
-    // and now sending is refused.
+    // The program that waits can be opened from the window, in place of the one being edited.
+    auto* waiting = main.findChild<QPushButton*>(QStringLiteral("cmdWaiting"));
+    QVERIFY(waiting && waiting->isVisible());
+    main.workbench().program().reset({QStringLiteral("出力  7  ON")});
+    QStringList offered;
+    QTimer::singleShot(0, &main, [&offered] {
+        auto* pick = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(pick);
+        offered = pick->comboBoxItems();
+        pick->accept();
+    });
+    QTest::mouseClick(waiting, Qt::LeftButton);
+    QCOMPARE(offered.size(), 1);
+    QVERIFY2(offered[0].endsWith(QStringLiteral(" に作ったプログラム（1 行）")),
+             qPrintable(offered[0]));
+    QCOMPARE(main.workbench().store().entries(), QStringList{QStringLiteral("出力  1  ON")});
+
+    // A new server announces itself with the network closed: it refuses the waiting program,
+    // the strip says why, and now sending is refused.
     auto next = console(6, QStringLiteral("音楽室"));
-    QTRY_COMPARE(main.workbench().panel().reason(), QStringLiteral("送信しました。"));
-    QCOMPARE(next->savedCount(), 1);
+    QTRY_COMPARE(main.workbench().panel().reason(),
+                 QStringLiteral("先生がネットワークを閉じているので、まだ届いていません。"
+                                "開いたら送ります。"));
+    QCOMPARE(next->savedCount(), 0);
     QTRY_COMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QTRY_VERIFY(!main.workbench().session().NetworkAvailable);
     main.workbench().network().SendOverNetwork();
@@ -144,6 +171,15 @@ void tst_networksend::serverMessages() {
     QCOMPARE(main.windowTitle(), BaseCaption + QStringLiteral(" - 音楽室"));
     QCOMPARE(r->messages.shown.size(), 2);
     QVERIFY(!main.workbench().session().NetworkAvailable);
+    // Opened, the waiting program goes and reaches the teacher, named by its lines and the
+    // time it was made.
+    next->execute(QStringLiteral("open"));
+    QTRY_VERIFY2(
+        main.workbench().panel().reason().startsWith(QStringLiteral("送信しました（1 行、")) &&
+            main.workbench().panel().reason().endsWith(QStringLiteral(" に作ったプログラム）")),
+        qPrintable(main.workbench().panel().reason()));
+    QTRY_VERIFY(!waiting->isVisible());
+    QCOMPARE(next->savedCount(), 1);
 }
 
 QTEST_MAIN(tst_networksend)

@@ -167,7 +167,7 @@ long ResidentKiB(qint64 pid) {
 
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
-                                               int programsPerMinute, int rollCallMs,
+                                               int programsPerMinute, int rollCallMs, bool open,
                                                const std::optional<Roster>& roster) {
     ClassroomConsole::Options o;
     o.classNumber = classNumber;
@@ -184,6 +184,8 @@ std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const Q
     auto c = std::make_unique<ClassroomConsole>(o);
     c->session().setRetryDelays(100, 1000);
     QSignalSpy connected(&c->session(), &MqttSession::connected);
+    if (open)
+        c->setNetworkOpen(true);
     c->start();
     if (!connected.wait(5000))
         qWarning("console did not connect");

@@ -67,11 +67,14 @@ private:
 };
 
 // A classroom console logged in to the broker as the teacher, keeping its files in folder,
-// retrying quickly; it has connected unless a warning said otherwise. With a roster it comes
-// through the teacher's own socket, as the class server window does, and knows the roster.
+// retrying quickly; it has connected unless a warning said otherwise. With open, its network
+// is open from the start, before anything handed in meanwhile reaches it. With a roster it
+// comes through the teacher's own socket, as the class server window does, and knows the
+// roster.
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
                                                int programsPerMinute = 6, int rollCallMs = 15000,
+                                               bool open = false,
                                                const std::optional<Roster>& roster = {});
 
 // A bare connection, connected unless a warning said otherwise: the teacher's login for

@@ -10,10 +10,11 @@ Pupil ClassroomTest::pupil(int classNumber, const QString& name) {
     return StartPupil(broker_.host(), broker_.port(), classNumber, broker_.classPassword(), name);
 }
 
-std::unique_ptr<ClassroomConsole>
-ClassroomTest::console(int classNumber, const QString& description, int programsPerMinute) {
+std::unique_ptr<ClassroomConsole> ClassroomTest::console(int classNumber,
+                                                         const QString& description,
+                                                         int programsPerMinute, bool open) {
     return StartConsole(broker_, dir_.filePath(QStringLiteral("received%1").arg(classNumber)),
-                        classNumber, description, programsPerMinute);
+                        classNumber, description, programsPerMinute, 15000, open);
 }
 
 // Returns once the broker has taken the message (its acknowledgement came back), so that

@@ -28,7 +28,7 @@ protected:
     void startBroker();
     Pupil pupil(int classNumber, const QString& name = QStringLiteral("pupil"));
     std::unique_ptr<ClassroomConsole> console(int classNumber, const QString& description = {},
-                                              int programsPerMinute = 6);
+                                              int programsPerMinute = 6, bool open = false);
     void publishAndWait(MqttSession& session, const QString& topic, const QByteArray& payload,
                         bool retain = false);
 

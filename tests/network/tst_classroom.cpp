@@ -66,7 +66,7 @@ void tst_classroom::consoleVanishingEndsTheServer() {
 }
 
 void tst_classroom::relayReachesTheOtherPupils() {
-    auto teacher = console(3);
+    auto teacher = console(3, {}, 6, true);
     Pupil taro = pupil(3, QStringLiteral("たろう"));
     Pupil hanako = pupil(3, QStringLiteral("はなこ"));
     Pupil otherClass = pupil(4);
@@ -108,7 +108,7 @@ void tst_classroom::relayReachesTheOtherPupils() {
 }
 
 void tst_classroom::consoleKeepsEveryProgram() {
-    auto teacher = console(5, {}, 100);
+    auto teacher = console(5, {}, 100, true);
     std::vector<Pupil> pupils;
     for (int i = 0; i < 3; ++i)
         pupils.push_back(pupil(5, QStringLiteral("同じ名前")));
@@ -141,7 +141,7 @@ void tst_classroom::consoleKeepsEveryProgram() {
 // Programs handed in while the console is away reach it when it comes back. Until then the
 // pupil hears that they have not reached the teacher; the receipts say so once they have.
 void tst_classroom::consoleRestartLosesNothing() {
-    auto teacher = console(9);
+    auto teacher = console(9, {}, 6, true);
     Pupil p = pupil(9, QStringLiteral("るす"));
     p.client->setReceiptTimeout(500);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
@@ -156,7 +156,7 @@ void tst_classroom::consoleRestartLosesNothing() {
     for (int i = 0; i < 4; ++i)
         QCOMPARE(outcomes.at(i).at(0).value<SendOutcome>(),
                  i == 0 ? SendOutcome::Sent : SendOutcome::Undelivered);
-    teacher = console(9);
+    teacher = console(9, {}, 6, true);
     QTRY_COMPARE(teacher->savedCount(), 3);
     QTRY_COMPARE(outcomes.size(), 7);
     for (int i = 4; i < 7; ++i)

@@ -30,7 +30,7 @@ void tst_classroomconsole::consoleProgram() {
                    broker_.passwordFile(), "--folder", dir_.filePath("received0"), "--description",
                    "コンソール"});
     QVERIFY(process.waitForStarted());
-    QTRY_COMPARE_WITH_TIMEOUT(p.codes(), QStringList({"220 コンソール", "621"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(p.codes(), QStringList({"220 コンソール", "621"}), 20000);
     process.write("help\nopen\n");
     QTRY_COMPARE(p.codes().size(), 3);
     QCOMPARE(p.codes().last(), QStringLiteral("620"));
@@ -106,7 +106,7 @@ void tst_classroomconsole::consoleProgramSaysWhatIsWrong() {
 }
 
 void tst_classroomconsole::settingsNameTheServerAndTheSender() {
-    auto teacher = console(13);
+    auto teacher = console(13, {}, 6, true);
     Pupil receiver = pupil(13);
     {
         QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));

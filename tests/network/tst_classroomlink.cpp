@@ -91,7 +91,7 @@ void tst_classroomlink::sendOutcomes_data() {
 void tst_classroomlink::sendOutcomes() {
     QFETCH(QStringList, lines);
     QFETCH(SendOutcome, outcome);
-    auto teacher = console(14, {}, 100);
+    auto teacher = console(14, {}, 100, true);
     Pupil p = pupil(14);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
     p.client->SendProgram(lines);
@@ -105,7 +105,7 @@ void tst_classroomlink::sendOutcomes() {
 // that does not answer, once the receipt timeout has passed), and a refused send does not count
 // for the pause.
 void tst_classroomlink::sendOutcomesWithoutTheServer() {
-    auto teacher = console(14, {}, 100);
+    auto teacher = console(14, {}, 100, true);
     Pupil p = pupil(14);
     QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
     p.client->setSendInterval(3000);

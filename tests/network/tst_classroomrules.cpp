@@ -36,6 +36,7 @@ void tst_classroomrules::pupilCannotSpeakForTheServer() {
     Pupil spy = pupil(6);
     QSignalSpy spied(&spy.client->session(), &MqttSession::messageArrived);
     spy.client->session().setSubscriptions({PupilTopic(6, Channel::Inbox, QStringLiteral("#"))});
+    teacher->setNetworkOpen(true);
     victim.client->SendProgram({QStringLiteral("終了")});
     QTRY_COMPARE(teacher->savedCount(), 1);
     QTest::qWait(200);
@@ -159,7 +160,7 @@ void tst_classroomrules::classLoginWritesOnlyItsOwnTopics() {
 // One connection sends a thousand programs in a burst: the console keeps the first few and
 // drops the rest with one line, and a real hand-in from another pupil still arrives.
 void tst_classroomrules::floodStaysBounded() {
-    auto teacher = console(12, {}, 6);
+    auto teacher = console(12, {}, 6, true);
     QStringList said;
     connect(teacher.get(), &ClassroomConsole::output, this,
             [&](const QString& line) { said.append(line); });

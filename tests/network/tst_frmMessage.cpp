@@ -2,6 +2,7 @@
 // and by click, the confirmation before the edited program is given up, and no other way out.
 #include "platform/core/Messages.h"
 #include "platform/frmMessage.h"
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -18,6 +19,7 @@ private slots:
     void everyWayOutSaves_data();
     void everyWayOutSaves();
     void messageShowsBothLinesAndAnswers();
+    void releaseWithoutItsPressAnswersNothing();
 };
 
 namespace {
@@ -33,9 +35,9 @@ struct Shown {
 
 void Act(frmMessage& dialog, const QString& action) {
     if (action == u"F2")
-        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     else if (action == u"F3")
-        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_F3);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F3);
     else if (action == u"click 0")
         QTest::mouseClick(dialog.cmdQuestion[0], Qt::LeftButton);
     else if (action == u"click 1")
@@ -139,7 +141,7 @@ void tst_frmMessage::messageShowsBothLinesAndAnswers() {
     QString seen;
     QTimer::singleShot(0, dialog, [&] {
         seen = dialog->lblInput->text();
-        QTest::keyRelease(dialog->cmdQuestion[1], Qt::Key_F3);
+        QTest::keyClick(dialog->cmdQuestion[1], Qt::Key_F3);
     });
     const int answer = dialog->Message(
         QStringLiteral("たろう さんより、ファイルを受信しました。\r\nコメント: 見てね"), &owner);
@@ -147,6 +149,31 @@ void tst_frmMessage::messageShowsBothLinesAndAnswers() {
     QCOMPARE(seen, QStringLiteral("たろう さんより、ファイルを受信しました。\nコメント: 見てね"));
     QCOMPARE(dialog->parentWidget(), &owner);
     delete dialog;
+}
+
+// The key that closed the window before lands its release here: it answers nothing, and the
+// next press and release of the same key do.
+void tst_frmMessage::releaseWithoutItsPressAnswersNothing() {
+    Shown s;
+    QVERIFY(QTest::qWaitForWindowActive(&s.dialog));
+    s.messages.answers = {Messages::Answer::Yes};
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_F3, Qt::Key_F2}) {
+        QTest::keyRelease(s.dialog.windowHandle(), key);
+        QTest::keyRelease(s.dialog.cmdQuestion[0], key);
+        QVERIFY(s.dialog.isVisible());
+    }
+    // A key held down since the window before repeats its press here: still not this
+    // window's press.
+    QKeyEvent repeated(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(s.dialog.cmdQuestion[1], &repeated);
+    QTest::keyRelease(s.dialog.cmdQuestion[1], Qt::Key_Escape);
+    QVERIFY(s.dialog.isVisible());
+    QCOMPARE(s.messages.shown.size(), 0);
+    QTest::keyPress(s.dialog.windowHandle(), Qt::Key_F2);
+    QTest::keyRelease(s.dialog.windowHandle(), Qt::Key_F2);
+    QVERIFY(!s.dialog.isVisible());
+    QCOMPARE(s.dialog.Answer, 0);
+    QCOMPARE(s.messages.shown.size(), 1);
 }
 
 QTEST_MAIN(tst_frmMessage)

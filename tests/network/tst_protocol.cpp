@@ -11,6 +11,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace ClassProtocol;
 
@@ -25,6 +26,9 @@ private slots:
     void handInIds();
     void nameRule_data();
     void nameRule();
+    void lookAlikesOfTheTeacher_data();
+    void lookAlikesOfTheTeacher();
+    void printable_data();
     void printable();
     void statusMessages_data();
     void statusMessages();
@@ -34,6 +38,9 @@ private slots:
     void archiveNeverWritesThroughALink_data();
     void archiveNeverWritesThroughALink();
     void archiveWritesAsTheProgramSaves();
+    void archiveIsTheTeachersAlone();
+    void ledgerSurvivesDamage_data();
+    void ledgerSurvivesDamage();
     void readProgramLines();
 };
 
@@ -207,13 +214,92 @@ void tst_protocol::nameRule() {
     QVERIFY(!EncodeProgram({clean, QString(), {}, id}).isEmpty());
 }
 
+// Names that look like "先生" (or the teacher's shown name) on a screen: each is shown with
+// the pupil's id beside it, or, where the name holds a character that is refused, as the id.
+void tst_protocol::lookAlikesOfTheTeacher_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("refused");
+    const QString lone = QStringLiteral("先生") + QChar(0xd800);
+    const struct {
+        const char* row;
+        QString name;
+    } cases[] = {
+        {"plain", QStringLiteral("先生")},
+        {"spaces and a zero-width space", QStringLiteral(" 先\u200b生\u3000")},
+        {"zero-width non-joiner", QStringLiteral("先\u200c生")},
+        {"zero-width joiner", QStringLiteral("先\u200d生")},
+        {"word joiner", QStringLiteral("先\u2060生")},
+        {"byte order mark", QStringLiteral("先\ufeff生")},
+        {"soft hyphen", QStringLiteral("先\u00ad生")},
+        {"right-to-left override", QStringLiteral("\u202e先生")},
+        {"isolate", QStringLiteral("先\u2066生\u2069")},
+        {"direction marks", QStringLiteral("先\u200e生\u200f")},
+        {"function application", QStringLiteral("先\u2061生")},
+        {"Mongolian vowel separator", QStringLiteral("先\u180e生")},
+        {"a line end after", QStringLiteral("先生\n")},
+        {"a tab before", QStringLiteral("\t先生")},
+        {"no-break space", QStringLiteral("先生\u00a0")},
+        {"line separator", QStringLiteral("先生\u2028")},
+        {"variation selector 1", QStringLiteral("先\ufe00生")},
+        {"variation selector 16", QStringLiteral("先生\ufe0f")},
+        {"variation selector 17", QStringLiteral("先生\U000e0100")},
+        {"combining grapheme joiner", QStringLiteral("先\u034f生")},
+        {"combining acute", QStringLiteral("先\u0301生")},
+        {"combining enclosing circle", QStringLiteral("先生\u20dd")},
+        {"combining voiced sound mark", QStringLiteral("先\u3099生")},
+        {"Hangul filler", QStringLiteral("先\u3164生")},
+        {"Hangul choseong filler", QStringLiteral("先\u115f生")},
+        {"Hangul jungseong filler", QStringLiteral("先\u1160生")},
+        {"halfwidth Hangul filler", QStringLiteral("先\uffa0生")},
+        {"blank braille pattern", QStringLiteral("先\u2800生")},
+        {"Kangxi radical 生", QStringLiteral("先\u2f63")},
+        {"the teacher's name with the Kangxi radical", QStringLiteral("山田先\u2f63")},
+    };
+    for (const auto& c : cases)
+        QTest::newRow(c.row) << c.name << false;
+    QTest::newRow("private use") << QStringLiteral("先生\ue000") << true;
+    QTest::newRow("lone surrogate half") << lone << true;
+}
+
+void tst_protocol::lookAlikesOfTheTeacher() {
+    QFETCH(QString, name);
+    QFETCH(bool, refused);
+    const QString id = QStringLiteral("zeko-7f3a9c1e-0000-4000-8000-000000000001");
+    const QString shown = PupilShownName(name, id, QStringLiteral("山田先生"));
+    if (refused) {
+        QCOMPARE(CleanName(name, id), id);
+        QCOMPARE(shown, id);
+    } else {
+        QCOMPARE(shown, CleanName(name, id) + QStringLiteral("（zeko-7f3a）"));
+    }
+}
+
 // The log and the terminal show what came from outside, escaped, on one line.
+void tst_protocol::printable_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("escape sequences and line ends")
+        << QStringLiteral("a\x1b[31mb\x07\r\nc") << QStringLiteral("a\\x1b[31mb\\x07\\x0d\\x0ac");
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("abc\u202egpj.exe") << QStringLiteral("abc\\u202egpj.exe");
+    QTest::newRow("nothing to escape")
+        << QStringLiteral("先生（zeko-7f3a） ３組") << QStringLiteral("先生（zeko-7f3a） ３組");
+    QTest::newRow("line separator")
+        << QStringLiteral("x\u2028[12:00:00] 先生") << QStringLiteral("x\\u2028[12:00:00] 先生");
+    QTest::newRow("paragraph separator")
+        << QStringLiteral("x\u2029[12:00:00] 先生") << QStringLiteral("x\\u2029[12:00:00] 先生");
+    QTest::newRow("next line") << QStringLiteral("x\u0085y") << QStringLiteral("x\\x85y");
+    QTest::newRow("vertical tab and form feed")
+        << QStringLiteral("x\x0by\x0cz") << QStringLiteral("x\\x0by\\x0cz");
+    QTest::newRow("lone surrogate half")
+        << QStringLiteral("x") + QChar(0xdc00) << QStringLiteral("x\\udc00");
+    QTest::newRow("a pair stays") << QStringLiteral("x😀") << QStringLiteral("x😀");
+}
+
 void tst_protocol::printable() {
-    QCOMPARE(Printable(QStringLiteral("a\x1b[31mb\x07\r\nc")),
-             QStringLiteral("a\\x1b[31mb\\x07\\x0d\\x0ac"));
-    QCOMPARE(Printable(QStringLiteral("abc\u202egpj.exe")), QStringLiteral("abc\\u202egpj.exe"));
-    QCOMPARE(Printable(QStringLiteral("先生（zeko-7f3a） ３組")),
-             QStringLiteral("先生（zeko-7f3a） ３組"));
+    QFETCH(QString, text);
+    QFETCH(QString, printed);
+    QCOMPARE(Printable(text), printed);
 }
 
 void tst_protocol::statusMessages_data() {
@@ -334,6 +420,88 @@ void tst_protocol::archiveWritesAsTheProgramSaves() {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("a\x1a\x1c\x7f\r\n"));
+}
+
+// The folder, the programs and the ledger hold the pupils' names: no other account reads them,
+// also in a folder an earlier version made open to all.
+void tst_protocol::archiveIsTheTeachersAlone() {
+    const mode_t saved = ::umask(022);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("received03"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup |
+                                              QFile::ReadOther | QFile::ExeOther));
+    ProgramArchive archive(folder);
+    QString error;
+    const QString path =
+        archive.save({QStringLiteral("たろう"), QString(), {QStringLiteral("終了")}, {}},
+                     QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)),
+                     ProgramArchive::PupilKey({}, QStringLiteral("たろう")), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    QVERIFY(archive.noteHandIn(QStringLiteral("a-1")));
+    ::umask(saved);
+    const auto mode = [](const QString& p) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(p).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(path), 0600);
+    QCOMPARE(mode(QDir(folder).filePath(QStringLiteral(".handins"))), 0600);
+}
+
+// The ledger as a cut write, junk or a full disk may leave it: a line without its end is no
+// id, and the next id noted stands on a line of its own, so that a restarted console knows it.
+void tst_protocol::ledgerSurvivesDamage_data() {
+    QTest::addColumn<QByteArray>("ledger");
+    QTest::addColumn<QStringList>("known");   // ids a restarted console knows
+    QTest::addColumn<QStringList>("unknown"); // texts of the damage it does not take for ids
+    const QByteArray one = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0\n";
+    const QStringList oneId{QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0")};
+    QTest::newRow("none") << QByteArray() << QStringList() << QStringList();
+    QTest::newRow("whole") << one << oneId << QStringList();
+    QTest::newRow("an id cut short")
+        << one + "1a2b3c4d-5e6f" << oneId << QStringList{QStringLiteral("1a2b3c4d-5e6f")};
+    QTest::newRow("junk without an end")
+        << one + "%$#junk" << oneId << QStringList{QStringLiteral("%$#junk")};
+    QTest::newRow("NUL bytes") << one + QByteArray(100, '\0') << oneId << QStringList();
+    QTest::newRow("one 10 MB line without an end")
+        << one + QByteArray(10 << 20, 'a') << oneId << QStringList{QString(64, u'a')};
+    QTest::newRow("one 10 MB line with its end")
+        << QByteArray(10 << 20, 'a') + "\n" + one << oneId << QStringList{QString(64, u'a')};
+    QTest::newRow("only line ends") << QByteArray("\n\n\n") << QStringList() << QStringList();
+    QTest::newRow("the last line end lost") << one.chopped(1) << QStringList() << oneId;
+}
+
+void tst_protocol::ledgerSurvivesDamage() {
+    QFETCH(QByteArray, ledger);
+    QFETCH(QStringList, known);
+    QFETCH(QStringList, unknown);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral(".handins"));
+    if (!ledger.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(ledger), ledger.size());
+    }
+    const QString fresh = QStringLiteral("9e8d7c6b-5a49-3827-1605-f4e3d2c1b0a9");
+    {
+        ProgramArchive archive(dir.path());
+        QVERIFY(!archive.hasHandIn(fresh));
+        QVERIFY(archive.noteHandIn(fresh));
+        QVERIFY(archive.hasHandIn(fresh));
+    }
+    ProgramArchive restarted(dir.path());
+    QVERIFY(restarted.hasHandIn(fresh));
+    for (const QString& id : known)
+        QVERIFY2(restarted.hasHandIn(id), qPrintable(id));
+    for (const QString& text : unknown)
+        QVERIFY2(!restarted.hasHandIn(text), qPrintable(text));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.last(), QByteArray());
+    QCOMPARE(lines.at(lines.size() - 2), fresh.toUtf8());
 }
 
 void tst_protocol::readProgramLines() {

@@ -31,6 +31,9 @@ private slots:
     void repeatedHandInIsKeptOnce();
     void receiptsAreThePupilsOwn();
     void outboxOutlivesThePupilsProgram();
+    void outboxThatCannotBeWrittenIsSaid();
+    void outboxKeepsToTheServersLimit();
+    void closedNetworkHoldsTheHandIn();
     void refusalSaysWhy();
 
 private:
@@ -47,9 +50,10 @@ void tst_receipts::initTestCase() {
     QVERIFY2(broker_.start(), qPrintable(broker_.error()));
 }
 
+// Open for hand-ins, as the teacher opens the network for a lesson.
 std::unique_ptr<ClassroomConsole> tst_receipts::console(int classNumber, int programsPerMinute) {
     return StartConsole(broker_, dir_.filePath(QStringLiteral("received%1").arg(classNumber)),
-                        classNumber, QString(), programsPerMinute);
+                        classNumber, QString(), programsPerMinute, 15000, true);
 }
 
 // Every kept program's lines, one entry per file.
@@ -180,7 +184,7 @@ void tst_receipts::receiptsAreThePupilsOwn() {
     victim.client->SendProgram({QStringLiteral("出力  1  ON")});
     QTRY_COMPARE(outcomes.size(), 1);
     QCOMPARE(outcomes.at(0).at(0).value<SendOutcome>(), SendOutcome::Undelivered);
-    const QString handIn = victim.client->outbox().entries(n).value(0).program.handIn;
+    const QString handIn = victim.client->outbox().entries(n).value(0).handIn;
     QVERIFY(!handIn.isEmpty());
     spy->publish(victimReceipts, EncodeReceipt(handIn), false);
     QVERIFY(spy->drain(2000));
@@ -226,6 +230,99 @@ void tst_receipts::outboxOutlivesThePupilsProgram() {
     QCOMPARE(next->undelivered(), 0);
     QCOMPARE(QDir(outbox).entryList(QDir::Files).size(), 0);
     QCOMPARE(archived(n), QStringList{QStringLiteral("出力  5  ON")});
+}
+
+// A disk that takes nothing: the pupil hears at once that the hand-in lives only in this run of
+// the program, and it still reaches the teacher.
+void tst_receipts::outboxThatCannotBeWrittenIsSaid() {
+    const int n = 10;
+    QFile blocker(dir_.filePath(QStringLiteral("a file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    auto teacher = console(n);
+    Pupil p = StartPupil(broker_.host(), broker_.port(), n, broker_.classPassword(),
+                         QStringLiteral("いっぱい"));
+    p.client->setOutboxFolder(dir_.filePath(QStringLiteral("a file/outbox")));
+    QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
+    p.client->SendProgram({QStringLiteral("出力  2  ON")});
+    QTRY_COMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(0).at(0).value<SendOutcome>(), SendOutcome::NotKept);
+    QCOMPARE(SendOutcomeText(SendOutcome::NotKept),
+             QStringLiteral("先生に届くまで、このパソコンに残せませんでした"));
+    QCOMPARE(outcomes.at(1).at(0).value<SendOutcome>(), SendOutcome::Sent);
+    QCOMPARE(archived(n), QStringList{QStringLiteral("出力  2  ON")});
+    QCOMPARE(p.client->undelivered(), 0);
+}
+
+// A console that takes three hand-ins in any second and a half: nine waiting go in three
+// rounds, and none is dropped on the way; the pupil's count of waiting ones goes down with
+// them.
+void tst_receipts::outboxKeepsToTheServersLimit() {
+    const int n = 11;
+    const QString outbox = dir_.filePath(QStringLiteral("outbox11"));
+    {
+        Pupil first = StartPupil(broker_.host(), broker_.port(), n, broker_.classPassword(),
+                                 QStringLiteral("ためた"));
+        first.client->setOutboxFolder(outbox);
+        for (int i = 1; i <= 9; ++i)
+            first.client->SendProgram({QStringLiteral("出力  %1  ON ; %1").arg(i % 8 + 1)});
+        QVERIFY(first.client->session().drain(2000));
+    }
+    // The broker's own copies are gone with its state: only the outbox holds them now.
+    broker_.stop();
+    QFile::remove(broker_.folder() + QStringLiteral("/state/mosquitto.db"));
+    QVERIFY2(broker_.start(), qPrintable(broker_.error()));
+    ClassroomConsole::Options o;
+    o.classNumber = n;
+    o.host = broker_.host();
+    o.port = broker_.port();
+    o.user = broker_.teacher();
+    o.password = broker_.password();
+    o.folder = dir_.filePath(QStringLiteral("received%1").arg(n));
+    o.programsPerMinute = 3;
+    o.limitMs = 1500;
+    ClassroomConsole teacher(o);
+    QSignalSpy said(&teacher, &ClassroomConsole::output);
+    teacher.setNetworkOpen(true);
+    teacher.start();
+    MqttNetworkClient next;
+    next.setClassNumber(n);
+    next.setOutboxFolder(outbox);
+    QCOMPARE(next.undelivered(), 9);
+    QSignalSpy delivery(&next, &NetworkClient::deliveryChanged);
+    next.setServer(broker_.host(), broker_.port());
+    next.setClassPassword(broker_.classPassword());
+    next.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(archived(n).size(), 9, 15000);
+    QTRY_COMPARE(next.undelivered(), 0);
+    QVERIFY(delivery.size() >= 9);
+    QCOMPARE(next.handInLimit(), (HandInLimit{3, 1500}));
+    for (const QList<QVariant>& line : said)
+        QVERIFY2(!line.at(0).toString().contains(QStringLiteral("捨てます")),
+                 qPrintable(line.at(0).toString()));
+}
+
+// The console refuses a hand-in while its network is closed; the pupil is told, and the
+// hand-in waits in the outbox until the teacher opens the network.
+void tst_receipts::closedNetworkHoldsTheHandIn() {
+    const int n = 12;
+    auto teacher =
+        StartConsole(broker_, dir_.filePath(QStringLiteral("received%1").arg(n)), n, QString());
+    Pupil p = StartPupil(broker_.host(), broker_.port(), n, broker_.classPassword(),
+                         QStringLiteral("しまってる"));
+    QSignalSpy outcomes(p.client.get(), &NetworkClient::SendFinished);
+    p.client->SendProgram({QStringLiteral("出力  3  ON")});
+    QTRY_COMPARE(outcomes.size(), 1);
+    QCOMPARE(outcomes.at(0).at(0).value<SendOutcome>(), SendOutcome::NetworkClosed);
+    QCOMPARE(p.client->outbox().count(), 1);
+    QCOMPARE(p.client->undelivered(), 1);
+    QTest::qWait(300);
+    QCOMPARE(outcomes.size(), 1);
+    QCOMPARE(archived(n).size(), 0);
+    teacher->setNetworkOpen(true);
+    QTRY_COMPARE(outcomes.size(), 2);
+    QCOMPARE(outcomes.at(1).at(0).value<SendOutcome>(), SendOutcome::Sent);
+    QCOMPARE(archived(n), QStringList{QStringLiteral("出力  3  ON")});
+    QCOMPARE(p.client->outbox().count(), 0);
 }
 
 // The broker's answer to the login tells a wrong password from a server that does not take

@@ -39,8 +39,8 @@ struct Panel : WorkbenchHost {
     bool runToolAndWait(const QString&, const QStringList&, const QStringList&) override {
         return false;
     }
-    ReceivedAnswer askReceivedProgram(const QString&, int) override { return ReceivedAnswer::Show; }
-    void countReceivedMeanwhile(int) override {}
+    ReceivedAnswer askReceivedProgram(const QString&) override { return ReceivedAnswer::Show; }
+    int askWaitingProgram(const QStringList&) override { return -1; }
     void setCaption(const QString&) override {}
     void notice(const QString&) override {}
 
@@ -103,6 +103,19 @@ private slots:
         p.panelModel.showReason(QStringLiteral("1 行目は命令として読めません。"));
         p.panelModel.setNetworkState(State::NotConnected);
         QCOMPARE(p.panelModel.reason(), QStringLiteral("1 行目は命令として読めません。"));
+    }
+    // The label says how many hand-ins still wait for the teacher once there are more than
+    // one, as an outbox drains after a reconnection.
+    void waitingHandInsAreCounted() {
+        Panel p;
+        p.panelModel.setNetworkState(PanelModel::NetworkState::Open);
+        QCOMPARE(p.panelModel.networkLabel(), QStringLiteral("ネット: 送信できます"));
+        p.panelModel.setUndelivered(1);
+        QCOMPARE(p.panelModel.networkLabel(),
+                 QStringLiteral("ネット: 送信できます（先生にまだ届いていません）"));
+        p.panelModel.setUndelivered(12);
+        QCOMPARE(p.panelModel.networkLabel(),
+                 QStringLiteral("ネット: 送信できます（先生にまだ届いていません・あと 12 件）"));
     }
     // Which page shows and which button is busy once a command has opened its windows.
     void commands_data() {

@@ -54,6 +54,12 @@ void tst_classfolders::classListEntries() {
     QCOMPARE(ClassSuffix(-1), QString());
     QCOMPARE(ClassSuffix(3), QDir::separator() + QStringLiteral("data03"));
     QCOMPARE(ClassSuffix(15), QDir::separator() + QStringLiteral("data15"));
+    // A printed page names the class of its folder, not the folder.
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/opt/zeko/data/data03")), QStringLiteral("３組"));
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/opt/zeko/data/data15/")), QStringLiteral("１５組"));
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/opt/zeko/data")), QStringLiteral("クラスなし"));
+    QCOMPARE(ClassNameOfFolder(QStringLiteral("/home/hanako/programs")),
+             QStringLiteral("programs"));
 }
 
 void tst_classfolders::newClassFolderIsStockedOnce() {
@@ -66,8 +72,8 @@ void tst_classfolders::newClassFolderIsStockedOnce() {
     // Only the samples, whatever the case of their names.
     QCOMPARE(files(first.dataFolder), QStringList({"REI1.zkw", "rei2.ZKW"}));
     QCOMPARE(first.copied, 2);
-    // Marked as a class folder of ours, for the tools the class folder is handed to.
-    QVERIFY(IsOurClassFolder(first.dataFolder, {}));
+    // Under the data folder, where the tools the class folder is handed to take it.
+    QVERIFY(IsOurClassFolder(first.dataFolder, {f.app + QStringLiteral("data")}));
 
     // The pupil deletes the samples; the next start copies nothing, even into an empty folder.
     for (const QString& name : files(first.dataFolder))
@@ -76,7 +82,7 @@ void tst_classfolders::newClassFolderIsStockedOnce() {
     QCOMPARE(second.dataFolder, first.dataFolder);
     QCOMPARE(second.copied, 0);
     QVERIFY(files(second.dataFolder).isEmpty());
-    QVERIFY(IsOurClassFolder(second.dataFolder, {}));
+    QVERIFY(IsOurClassFolder(second.dataFolder, {f.app + QStringLiteral("data")}));
 }
 
 void tst_classfolders::noClassUsesSharedFolderWithoutCopies() {

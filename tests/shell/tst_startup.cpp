@@ -47,6 +47,7 @@ private slots:
     void guardIsFreeAgainAfterRelease();
     void guardHearsOnlyWholeShortLines();
     void realSecondCopyEndsQuietly();
+    void helpOnTheTerminal();
 };
 
 void tst_startup::shortStartUpByName_data() {
@@ -371,9 +372,37 @@ void tst_startup::realSecondCopyEndsQuietly() {
     QVERIFY(second.waitForFinished(20000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
+    // It says why it ends, on the terminal.
+    QVERIFY(QString::fromUtf8(second.readAllStandardError())
+                .contains(QStringLiteral("ゼコ君はもう起動しています。")));
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+// "zeko --help" prints the options and the timing rule on the terminal and ends, with no
+// display at all.
+void tst_startup::helpOnTheTerminal() {
+    const QString bin = BuildPath(QStringLiteral("zeko"));
+    if (!QFileInfo::exists(bin))
+        QSKIP("the program is not built");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (const char* option : {"--help", "-h"}) {
+        QProcess help;
+        help.setProcessEnvironment(env);
+        help.start(bin, {QString::fromLatin1(option)});
+        QVERIFY(help.waitForFinished(10000));
+        QCOMPARE(help.exitCode(), 0);
+        const QString out = QString::fromUtf8(help.readAllStandardOutput());
+        QVERIFY2(out.startsWith(QStringLiteral("使い方: zeko")), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("--board=<ボード>")));
+        QVERIFY(out.contains(QStringLiteral("--machine=<機種>")));
+        QVERIFY(out.contains(
+            QStringLiteral("1 行 0.12 秒、時間の行は ＋待ち時間、入力の行は 0.19 秒")));
+    }
 }
 
 QTEST_MAIN(tst_startup)

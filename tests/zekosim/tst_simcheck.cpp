@@ -1,6 +1,5 @@
 // The crossing simulator's headless check: programs run by the interpreter in virtual time,
 // with the changes of the lights, the conflicts and the exit status they give.
-#include "model/ClassFolder.h"
 #include "sim_helper.h"
 #include "tests/TestPaths.h"
 #include "tools/zekosim/Check.h"
@@ -50,17 +49,23 @@ CheckResult Check(const QString& file, const QString& seconds, const QString& pr
 const QString Both = ConflictText(Conflict::BothDirections);
 const QString Walk = ConflictText(Conflict::WalkOnCarGreen);
 
-// A program folder and, apart from it, a class folder.
+// A program folder and, apart from it, a class folder in the user's own data folder (when
+// XDG_DATA_HOME names userData()) and a folder of nobody's.
 struct Folders {
     Folders() {
         QVERIFY(root.isValid());
         QDir(root.path()).mkpath(QStringLiteral("app"));
-        QDir(root.path()).mkpath(QStringLiteral("class"));
+        QDir(root.path()).mkpath(QStringLiteral("user/zeko/zeko/data/data03"));
+        QDir(root.path()).mkpath(QStringLiteral("foreign"));
     }
     QString app(const QString& name) const { return root.filePath(QStringLiteral("app/") + name); }
     QString cls(const QString& name) const {
-        return root.filePath(QStringLiteral("class/") + name);
+        return root.filePath(QStringLiteral("user/zeko/zeko/data/data03/") + name);
     }
+    QString foreign(const QString& name) const {
+        return root.filePath(QStringLiteral("foreign/") + name);
+    }
+    QString userData() const { return root.filePath(QStringLiteral("user")); }
     QTemporaryDir root;
 };
 
@@ -70,7 +75,10 @@ class tst_simcheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { qunsetenv("ZEKO_DATA_FOLDER"); }
+    void cleanup() {
+        qunsetenv("ZEKO_DATA_FOLDER");
+        qunsetenv("XDG_DATA_HOME");
+    }
 
     void lightsAndConflicts_data() {
         QTest::addColumn<QStringList>("program");
@@ -150,8 +158,8 @@ private slots:
                                           : f.app(QStringLiteral("sub.zkw")),
                          myCommand);
         if (classFolderGiven) {
-            // As the main window hands its class folder over: marked as one of ours.
-            QVERIFY(MarkClassFolder(f.cls(QString())));
+            // As the main window hands its class folder over, in the user's own data folder.
+            qputenv("XDG_DATA_HOME", QFile::encodeName(f.userData()));
             qputenv("ZEKO_DATA_FOLDER", QFile::encodeName(f.cls(QString())));
         }
 
@@ -368,8 +376,9 @@ private slots:
     void handedFolder_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("used");
-        QTest::newRow("marked class folder") << "marked" << true;
+        QTest::newRow("a folder with a planted mark") << "marked" << false;
         QTest::newRow("under the data folder beside the tool") << "data" << true;
+        QTest::newRow("under the user's own data folder") << "user" << true;
         QTest::newRow("a foreign folder") << "foreign" << false;
         QTest::newRow("a link to a foreign folder") << "link" << false;
     }
@@ -381,11 +390,15 @@ private slots:
         // The folder holds a "passwd" that would light output 8 if it were ever run.
         QTemporaryDir inData(BuildPath(QStringLiteral("data/simcheck-XXXXXX")));
         QVERIFY(inData.isValid());
-        const QString folder = kind == QLatin1String("data") ? inData.path() : f.cls(QString());
+        const QString folder = kind == QLatin1String("data")   ? inData.path()
+                               : kind == QLatin1String("user") ? f.cls(QString())
+                                                               : f.foreign(QString());
         WriteProgram(QDir(folder).filePath(QStringLiteral("passwd")), {on(8), time(1)});
         QString handed = folder;
+        // The mark an earlier build took for proof, which anyone can write anywhere.
         if (kind == QLatin1String("marked"))
-            QVERIFY(MarkClassFolder(folder));
+            QVERIFY(QFile(QDir(folder).filePath(QStringLiteral(".zeko-class")))
+                        .open(QIODevice::WriteOnly));
         if (kind == QLatin1String("link")) {
             handed = f.app(QStringLiteral("link"));
             QVERIFY(QFile::link(folder, handed));
@@ -395,6 +408,7 @@ private slots:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZEKO_DATA_FOLDER"), handed);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), f.userData());
         p.setProcessEnvironment(env);
         p.start(
             BuildPath(QStringLiteral("zekosim")),

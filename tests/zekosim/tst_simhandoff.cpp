@@ -17,13 +17,17 @@ class tst_simhandoff : public QObject {
 private slots:
     void shiftF9RunsTheSimulator() {
         QTemporaryDir root;
-        QDir(root.path()).mkpath(QStringLiteral("app folder"));
+        // The application folder is the user's own data folder, as for an installed copy:
+        // the tool takes a class folder handed to it only there or beside itself.
+        QDir(root.path()).mkpath(QStringLiteral("user data/zeko/zeko"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("user data"))));
         RecordingMessages messages;
         SimulatedBoard board;
         frmMain main(&messages, &board);
-        const QString app = root.filePath(QStringLiteral("app folder")) + QDir::separator();
+        const QString app =
+            root.filePath(QStringLiteral("user data/zeko/zeko")) + QDir::separator();
         main.workbench().session().AppFolder = app;
-        // The class folder as the class choice makes it, marked as one of ours.
+        // The class folder as the class choice makes it.
         const ClassFolderResult classFolder = ChooseClassFolder(app, 1);
         QVERIFY(classFolder.ok);
         main.workbench().session().DataFolder = classFolder.dataFolder;
@@ -55,6 +59,7 @@ private slots:
         QTest::keyRelease(main.windowHandle(), Qt::Key_F9, Qt::ShiftModifier);
         qunsetenv("ZEKOSIM_RUN_AND_CLOSE");
         qunsetenv("ZEKOSIM_TRACE");
+        qunsetenv("XDG_DATA_HOME");
 
         QVERIFY(looked);
         QVERIFY(!enabledMeanwhile);

@@ -199,8 +199,13 @@ private slots:
         QCOMPARE(RunTool({"--flowchart", dir.filePath("none.zkw"), dir.filePath("b.svg")}), 2);
         QCOMPARE(RunTool({"--flowchart", sample}), 2);
         QCOMPARE(RunTool({"--chart", dir.filePath("c.svg"), sample}), 2);
-        QCOMPARE(RunTool({"--check", "5", sample, "--chart", dir.filePath("c.pdf")}), 2);
+        QCOMPARE(RunTool({"--check", "5", sample, "--chart", dir.filePath("c.txt")}), 2);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{"a.pdf", "a.png", "a.svg"}));
+        // The chart as A4 pages, its time axis in rows of 30 seconds.
+        QCOMPARE(RunTool({"--check", "75", sample, "--chart", dir.filePath("c.pdf")}), 0);
+        QFile chartPdf(dir.filePath("c.pdf"));
+        QVERIFY(chartPdf.open(QIODevice::ReadOnly));
+        QVERIFY(chartPdf.readAll().contains("/MediaBox [0 0 595.000000 842.000000]"));
         // The chart comes beside the usual report and status.
         QCOMPARE(RunTool({"--check", "5", sample, "--chart", dir.filePath("c.png")}), 0);
         QVERIFY(!QImage(dir.filePath("c.png")).isNull());

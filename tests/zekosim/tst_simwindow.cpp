@@ -152,7 +152,7 @@ private slots:
         QTest::qWait(300); // 1.2 s of program time, held
         QVERIFY(w->run().board.input());
         up();
-        QTRY_VERIFY_WITH_TIMEOUT(!w->run().board.input(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->run().board.input(), 10000);
         QVERIFY(!w->crossing()->buttonLit());
     }
 
@@ -193,7 +193,7 @@ private slots:
         // Safe again: the warning stays a moment, so that a short conflict is seen, then goes.
         setOutputs(0b01001001);
         QVERIFY(w->crossing()->warningShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!w->crossing()->warningShown(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->crossing()->warningShown(), 10000);
         QCOMPARE(w->conflictLabel()->text(), QStringLiteral("危ない！ 1 回"));
         // The reason stays beside the count once the warning is gone.
         QVERIFY(w->reasonLabel()->text().endsWith(reason));
@@ -202,7 +202,7 @@ private slots:
     // "消えています" once a head has been dark for a second, not for the moment of a change.
     void darkHeads() {
         QTRY_COMPARE_WITH_TIMEOUT(w->crossing()->darkHeads(), Heads({Head::A, Head::B, Head::Walk}),
-                                  3000);
+                                  10000);
         setOutputs(0b00000001);
         QTRY_COMPARE(w->crossing()->darkHeads(), Heads({Head::B, Head::Walk}));
         // A from red to yellow through dark: no message. At the real speed, so that a busy

@@ -181,3 +181,25 @@ QByteArray ClassGrades::csv(const QString& className,
     }
     return out;
 }
+
+QByteArray ClassGrades::assignmentCsv() const {
+    const Assignment& a = assignment_;
+    QByteArray out = "\r\n";
+    switch (a.kind) {
+    case Assignment::Kind::None:
+        return out + CsvRow({QStringLiteral("課題"), QStringLiteral("課題なし")});
+    case Assignment::Kind::Crossing:
+        out += CsvRow({QStringLiteral("課題"), QStringLiteral("交差点信号機")});
+        break;
+    case Assignment::Kind::Compare:
+        out += CsvRow({QStringLiteral("課題"), QStringLiteral("時間で比べる")});
+        out += CsvRow({QStringLiteral("お手本"), QFileInfo(a.model).fileName()});
+        break;
+    }
+    QStringList presses;
+    for (qint64 ms : a.pressesMs)
+        presses.append(QString::number(double(ms) / 1000.0));
+    out += CsvRow({QStringLiteral("秒数"), QString::number(double(a.ms) / 1000.0)});
+    out += CsvRow({QStringLiteral("押しボタン（秒）"), presses.join(QLatin1Char(','))});
+    return out;
+}

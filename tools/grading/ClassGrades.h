@@ -72,6 +72,9 @@ public:
     // per pupil by 出席番号 and then by name; the roster's pupils and the present ones (key,
     // shown name) without a hand-in too, with empty fields.
     QByteArray csv(const QString& className, const QHash<QString, QString>& present) const;
+    // The lines that follow the list: an empty line, then what the results were checked
+    // against (the assignment, its seconds and the push button's times, the model's file).
+    QByteArray assignmentCsv() const;
 
 signals:
     // A new version came, or a check came back.

@@ -70,7 +70,8 @@ bool RunGradingCommand(const QString& line, ClassGrades& grades, ClassroomConsol
         }
         grades.waitForChecks(CheckWaitMs);
         const QByteArray bytes =
-            grades.csv(ClassroomConsole::ClassName(classNumber), console.presentByKey());
+            grades.csv(ClassroomConsole::ClassName(classNumber), console.presentByKey()) +
+            grades.assignmentCsv();
         QSaveFile file(rest);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             print(QStringLiteral("%1 に書き込めません。").arg(rest));

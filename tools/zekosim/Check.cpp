@@ -128,8 +128,26 @@ CheckReport CheckProgram(const CheckRequest& request, const LightsRecord* model)
         run.stop();
     });
 
+    bool gaveUp = false;
+    if (request.giveUp) {
+        int passes = 0;
+        pump.onPass = [&] {
+            // A look every simulated second costs nothing next to the run.
+            if (gaveUp || ++passes % 100 != 0 || !request.giveUp())
+                return;
+            gaveUp = true;
+            run.monitor.onEvent = nullptr;
+            run.stop();
+        };
+    }
+
     run.run();
     report.problems = MessageLines(messages);
+    if (gaveUp) {
+        report.gaveUp = true;
+        report.problems.append(QStringLiteral("%1 秒まで試したところで打ち切りました")
+                                   .arg(TimeColumn(run.elapsed()).trimmed()));
+    }
     report.conflicts = run.monitor.conflictCount();
     report.endedByItself = !timeUp;
     report.endedMs = timeUp ? request.ms : run.elapsed();

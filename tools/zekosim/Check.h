@@ -18,6 +18,10 @@ struct CheckRequest {
     QList<qint64> pressesMs;               // the push button, pressed at these times
     static constexpr qint64 PressMs = 500; // how long each press lasts
     static constexpr double LongestSeconds = 86400.0;
+    // Asked now and then while the program runs: true ends the run there, as a run that
+    // cannot finish (status 2, "打ち切りました"). A caller with a time budget or a "中止" asks
+    // it.
+    std::function<bool()> giveUp;
 };
 
 // The outputs' changes of one run, in order: the time from the start and the new output word.
@@ -44,6 +48,7 @@ struct CheckReport {
     TimingRecord record;        // the lights and the push button, for a timing chart
     // With a model's lights: the first moment the outputs are not the model's; -1 when never.
     qint64 differsMs = -1;
+    bool gaveUp = false; // the request's giveUp ended the run (one of the problems says so)
 
     bool ran() const { return problems.isEmpty() && unrunnable.isEmpty(); }
     // 0 no conflict, 1 at least one, 2 could not be checked.

@@ -1,5 +1,6 @@
 #include "tools/zekosim/FlowchartCommand.h"
 #include "model/ClassFolder.h"
+#include "model/ClassNames.h"
 #include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "pictures/Flowchart.h"
@@ -9,7 +10,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-int DrawFlowchartFile(const QString& file, const QString& out, QTextStream& err) {
+int DrawFlowchartFile(const QString& file, const QString& out, QTextStream& err, bool loopSymbols) {
     ProgramStore store;
     const QString reason = LoadProgramFile(file, store);
     if (!reason.isEmpty()) {
@@ -19,9 +20,10 @@ int DrawFlowchartFile(const QString& file, const QString& out, QTextStream& err)
         err.flush();
         return ExitBadInput;
     }
-    const PageHead head{QFileInfo(file).fileName(), QFileInfo(DataFolderFor(file)).fileName()};
+    const PageHead head{QFileInfo(file).fileName(), ClassNameOfFolder(DataFolderFor(file))};
     QString error;
-    if (!SaveFlowchart(layoutFlowchart(store.entries()), head, out, &error)) {
+    if (!SaveFlowchart(layoutFlowchart(store.entries(), FlowOptions{loopSymbols}), head, out,
+                       &error)) {
         err << QStringLiteral("エラー: ") << error << '\n';
         err.flush();
         return ExitBadInput;

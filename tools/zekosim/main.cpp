@@ -74,16 +74,22 @@ int main(int argc, char** argv) {
                                    QStringLiteral("T1,T2,..."));
     const QCommandLineOption chart(
         QStringLiteral("chart"),
-        QStringLiteral("--check の実行をタイミングチャートにして OUT に書く（.svg か .png）"),
+        QStringLiteral("--check の実行をタイミングチャートにして OUT に書く（.svg、.png か、"
+                       "30 秒ずつの段にした A4 の .pdf）"),
         QStringLiteral("OUT"));
     const QCommandLineOption flowchart(
         QStringLiteral("flowchart"),
         QStringLiteral("プログラムをフローチャートにして OUT に書く（.svg, .png, .pdf）: "
                        "--flowchart FILE OUT"));
+    const QCommandLineOption loopSymbols(
+        QStringLiteral("loop-symbols"),
+        QStringLiteral(
+            "--flowchart で、カウンタの繰り返しをループ端の記号（ループ 4回 … ループ端）で描く"));
     parser.addOption(check);
     parser.addOption(press);
     parser.addOption(chart);
     parser.addOption(flowchart);
+    parser.addOption(loopSymbols);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("プログラムファイル"));
     if (!parser.parse(QCoreApplication::arguments())) {
         err << parser.errorText() << '\n' << JapaneseHelpText(parser);
@@ -94,6 +100,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     const QStringList files = parser.positionalArguments();
+    if (parser.isSet(loopSymbols) && !parser.isSet(flowchart)) {
+        err << QStringLiteral("--loop-symbols は --flowchart といっしょに使います。") << '\n'
+            << JapaneseHelpText(parser);
+        return ExitBadInput;
+    }
     if (parser.isSet(flowchart)) {
         if (files.size() != 2 || parser.isSet(check) || parser.isSet(press) ||
             parser.isSet(chart)) {
@@ -103,7 +114,7 @@ int main(int argc, char** argv) {
                 << JapaneseHelpText(parser);
             return ExitBadInput;
         }
-        return DrawFlowchartFile(files.at(0), files.at(1), err);
+        return DrawFlowchartFile(files.at(0), files.at(1), err, parser.isSet(loopSymbols));
     }
     if (files.size() != 1 || (parser.isSet(chart) && !parser.isSet(check))) {
         err << QStringLiteral("プログラムファイルを一つ指定してください。") << '\n'

@@ -12,12 +12,21 @@ constexpr int LampRowHeight = 90;
 } // namespace
 
 SimulatedBoardWindow::SimulatedBoardWindow(SimulatedArduino& board, QWidget* parent)
-    : QWidget(parent), board_(board), input_(new QPushButton(QStringLiteral("入力 OFF"), this)),
-      reset_(new QPushButton(QStringLiteral("リセット"), this)), status_(new QLabel(this)) {
+    : QWidget(parent), board_(board),
+      input_(new QPushButton(QStringLiteral("入力を ON にする"), this)),
+      reset_(new QPushButton(QStringLiteral("リセット"), this)),
+      close_(new QPushButton(QStringLiteral("閉じる"), this)), status_(new QLabel(this)) {
     setWindowTitle(QStringLiteral("模擬ボード"));
     input_->setCheckable(true);
     input_->setObjectName(QStringLiteral("btnInput"));
+    // What the button does, as a pressed push button on pin 10 of a real board.
+    input_->setToolTip(QStringLiteral("ボードの入力（ピン 10 の押しボタン）を押したままにします。"
+                                      "もう一度押すと離します。"));
     reset_->setObjectName(QStringLiteral("btnReset"));
+    reset_->setToolTip(
+        QStringLiteral("ボードのリセットボタン: 転送したプログラムが始めから動きます。"));
+    close_->setObjectName(QStringLiteral("btnClose"));
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
     status_->setWordWrap(true);
     status_->setText(board.error().isEmpty()
                          ? QStringLiteral("Arduino の代わりに、このパソコンの中でファームウェアが"
@@ -29,6 +38,7 @@ SimulatedBoardWindow::SimulatedBoardWindow(SimulatedArduino& board, QWidget* par
     buttons->addWidget(input_);
     buttons->addStretch();
     buttons->addWidget(reset_);
+    buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addSpacing(LampRowTop + LampRowHeight);
     layout->addLayout(buttons);
@@ -36,7 +46,8 @@ SimulatedBoardWindow::SimulatedBoardWindow(SimulatedArduino& board, QWidget* par
     setMinimumWidth(520);
 
     connect(input_, &QPushButton::toggled, this, [this](bool on) {
-        input_->setText(on ? QStringLiteral("入力 ON") : QStringLiteral("入力 OFF"));
+        input_->setText(on ? QStringLiteral("入力を OFF にする")
+                           : QStringLiteral("入力を ON にする"));
         board_.setInput(on);
         update();
     });

@@ -16,6 +16,7 @@ public:
     bool lampLit(int output) const { return (word_ >> output) & 1; }
     QPushButton* inputButton() const { return input_; }
     QPushButton* resetButton() const { return reset_; }
+    QPushButton* closeButton() const { return close_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -27,5 +28,6 @@ private:
     quint8 word_ = 0;
     QPushButton* input_;
     QPushButton* reset_;
+    QPushButton* close_;
     QLabel* status_;
 };

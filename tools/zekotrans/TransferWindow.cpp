@@ -33,11 +33,22 @@ TransferWindow::TransferWindow(QWidget* parent) : QDialog(parent) {
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
     close_->setEnabled(false);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    simulate_ = new QPushButton(QStringLiteral("画面のボードに転送"), this);
+    simulate_->setObjectName(QStringLiteral("btnSimulate"));
+    simulate_->hide();
+    connect(simulate_, &QPushButton::clicked, this, [this] {
+        simulate_->hide();
+        emit simulateRequested(path_);
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(simulate_);
+    buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);
     layout->addWidget(bar_);
     layout->addWidget(output_, 1);
-    layout->addWidget(close_, 0, Qt::AlignRight);
+    layout->addLayout(buttons);
 }
 
 void TransferWindow::showResult(bool ok, const QString& message) {
@@ -86,6 +97,7 @@ void TransferWindow::transfer(const QString& path, const QString& port) {
     }
     text_->setText(QStringLiteral("ボードを探しています…"));
     bar_->setRange(0, 0);
+    path_ = path;
     auto* job = new TransferJob(program.image, TransferJob::CandidatePorts(port), this);
     connect(job, &TransferJob::progress, this, [this](int done, int total) {
         text_->setText(QStringLiteral("転送しています…"));
@@ -95,6 +107,12 @@ void TransferWindow::transfer(const QString& path, const QString& port) {
     connect(job, &TransferJob::finished, this, [this](bool ok, const QString& message) {
         bar_->setRange(0, 1);
         showResult(ok, message);
+        // Without a board, the program can still go onto the one on the screen.
+        if (message == TransferText::NoBoard()) {
+            text_->setText(message + QStringLiteral("\nボードがなければ、画面のボード（模擬ボード）"
+                                                    "に転送して試せます。"));
+            simulate_->show();
+        }
     });
     job->start();
 }

@@ -23,6 +23,8 @@ public:
     void flash(const QString& port);
 
     bool succeeded() const { return ok_; }
+    // Shown when no board answered a transfer: the board simulated on the screen takes it.
+    QPushButton* simulateButton() const { return simulate_; }
     QString resultText() const;
     // avrdude's own lines, in full.
     QPlainTextEdit* toolOutput() const { return output_; }
@@ -31,6 +33,10 @@ public:
     QString deviceFolder = QStringLiteral("/dev");
     // The mounted MICROBIT drives (tests: folders of their own).
     std::function<QStringList()> microbitDrives = Microbit::MountedDrives;
+
+signals:
+    // "画面のボードに転送": the program of the last transfer, for the simulated board.
+    void simulateRequested(const QString& path);
 
 private:
     void showResult(bool ok, const QString& message);
@@ -43,5 +49,7 @@ private:
     QProgressBar* bar_;
     QPlainTextEdit* output_;
     QPushButton* close_;
+    QPushButton* simulate_;
+    QString path_; // the program of the last transfer
     bool ok_ = false;
 };

@@ -11,8 +11,10 @@
 #include "tools/zekotrans/SimulatedBoardWindow.h"
 #include "tools/zekotrans/TransferWindow.h"
 #include <QApplication>
+#include <QMessageBox>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv) {
     // The help needs no display.
@@ -51,6 +53,25 @@ int main(int argc, char** argv) {
         }
         return app.exec();
     }
+    // No board answered: the pupil may take the board on the screen instead.
+    std::unique_ptr<SimulatedArduino> board;
+    std::unique_ptr<SimulatedBoardWindow> boardWindow;
+    QObject::connect(
+        &window, &TransferWindow::simulateRequested, &window, [&](const QString& path) {
+            board = std::make_unique<SimulatedArduino>();
+            const QString hex = FirmwareHex(QCoreApplication::applicationDirPath());
+            if (hex.isEmpty() || !board->start(hex)) {
+                QMessageBox::warning(
+                    &window, QStringLiteral("転送"),
+                    hex.isEmpty()
+                        ? QStringLiteral("ファームウェア zekoboard.hex が見つかりません。")
+                        : board->error());
+                return;
+            }
+            boardWindow = std::make_unique<SimulatedBoardWindow>(*board);
+            boardWindow->show();
+            window.transfer(path, board->portName());
+        });
     if (command.mode == TransCommand::Mode::Flash)
         window.flash(command.port);
     else
