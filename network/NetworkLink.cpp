@@ -49,6 +49,8 @@ PanelModel::NetworkState NetworkLink::RefusedState(LoginRefusal refusal) {
         return PanelModel::NetworkState::WrongPassword;
     case LoginRefusal::NotThisClass:
         return PanelModel::NetworkState::NotThisClass;
+    case LoginRefusal::WrongPupilPassword:
+        return PanelModel::NetworkState::WrongPupilPassword;
     case LoginRefusal::None:
         break;
     }
@@ -78,6 +80,9 @@ QString NetworkLink::UnavailableReason(PanelModel::NetworkState state) {
         return QStringLiteral("クラスのパスワードが違います。");
     case PanelModel::NetworkState::NotThisClass:
         return QStringLiteral("このクラスのサーバではありません。");
+    case PanelModel::NetworkState::WrongPupilPassword:
+        return QStringLiteral("パスワードが違います（出席番号とパスワードを確かめて、"
+                              "オプションの「ほかの人に代わる...」で入れ直してください）。");
     case PanelModel::NetworkState::Closed:
         return QStringLiteral("先生がネットワークを閉じています。");
     case PanelModel::NetworkState::Open:

@@ -243,6 +243,8 @@ QString PanelModel::networkLabel() const {
         return QStringLiteral("ネット: クラスのパスワードが違います") + waiting;
     case NetworkState::NotThisClass:
         return QStringLiteral("ネット: このクラスのサーバではありません") + waiting;
+    case NetworkState::WrongPupilPassword:
+        return QStringLiteral("ネット: パスワードが違います") + waiting;
     case NetworkState::Closed:
         return QStringLiteral("ネット: 先生が閉じています") + waiting;
     case NetworkState::Open:

@@ -99,7 +99,16 @@ public:
     // ---- class network ----
     // What the label row tells about the class network; Hidden while no server is set.
     // WrongPassword and NotThisClass: not connected because the server refused the login.
-    enum class NetworkState { Hidden, NotConnected, WrongPassword, NotThisClass, Closed, Open };
+    // WrongPupilPassword: the pupil's own 出席番号 or password was refused.
+    enum class NetworkState {
+        Hidden,
+        NotConnected,
+        WrongPassword,
+        NotThisClass,
+        WrongPupilPassword,
+        Closed,
+        Open
+    };
     NetworkState networkState() const { return networkState_; }
     void setNetworkState(NetworkState state);
     // How many hand-ins wait for the teacher's receipt; the label counts them from two on.

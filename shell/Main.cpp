@@ -8,6 +8,7 @@
 #include "shell/StartUp.h"
 #include "shell/frmMain.h"
 #include "shell/frmMenu.h"
+#include "shell/frmSignIn.h"
 #include "shell/frmSplash.h"
 #include <QApplication>
 #include <QDir>
@@ -52,8 +53,15 @@ public:
         m->show();
     }
     void connectNetwork() override {
-        if (NetworkClient* client = main_ ? main_->workbench().networkClient() : nullptr)
-            client->Connect();
+        NetworkClient* client = main_ ? main_->workbench().networkClient() : nullptr;
+        if (!client)
+            return;
+        // A class with a roster: the pupil signs in once, and the account keeps it.
+        if (client->wantsSignIn()) {
+            frmSignIn signIn(client->classNumber(), main_);
+            signIn.exec();
+        }
+        client->Connect();
     }
 
 private:

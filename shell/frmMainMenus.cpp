@@ -10,6 +10,7 @@
 #include "shell/PictureWindows.h"
 #include "shell/frmMain.h"
 #include "shell/frmNetworkSettings.h"
+#include "shell/frmSignIn.h"
 #include <QMenuBar>
 #include <QSettings>
 #include <QShortcut>
@@ -139,6 +140,19 @@ void frmMain::createMenus() {
         // The client takes the new server at once.
         if (NetworkClient* client = bench_->networkClient())
             client->Connect();
+        bench_->network().updateNetworkState();
+    });
+    // A shared computer: the next pupil signs in under its own 出席番号 and password.
+    QAction* signIn = mnuOption->addAction(QStringLiteral("ほかの人に代わる..."));
+    signIn->setObjectName(QStringLiteral("mnuSignIn"));
+    connect(signIn, &QAction::triggered, this, [this] {
+        NetworkClient* client = bench_->networkClient();
+        if (!client)
+            return;
+        frmSignIn dialog(client->classNumber(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        client->Connect();
         bench_->network().updateNetworkState();
     });
     QAction* reconnect = mnuOption->addAction(QStringLiteral("ボードを接続し直す"));

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <csignal>
+#include <sys/types.h>
 
 BrokerProcess::BrokerProcess(QObject* parent) : QObject(parent) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
@@ -37,6 +39,11 @@ bool BrokerProcess::start(const QString& config, const QString& socket, const QS
     });
     settle->start();
     return true;
+}
+
+void BrokerProcess::reload() {
+    if (process_.state() == QProcess::Running && process_.processId() > 0)
+        ::kill(pid_t(process_.processId()), SIGHUP);
 }
 
 void BrokerProcess::stop() {

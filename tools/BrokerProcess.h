@@ -19,6 +19,10 @@ public:
     // the pupils, then a polite end lets it write its state for the next lesson.
     void stop();
 
+    // Has the broker read its password file and access list again (a changed roster); the
+    // connections stay.
+    void reload();
+
     bool serving() const { return !address_.isEmpty(); }
     QString address() const { return address_; }
     int port() const { return port_; }

@@ -24,7 +24,8 @@ PictureOutcome WritePupilPictures(const PupilPictures& pupil, const QString& fol
                                   const QString& className, const Assignment& assignment,
                                   const std::function<bool()>& giveUp) {
     PictureOutcome outcome;
-    const QString base = QDir(folder).filePath(ProgramArchive::SafeName(pupil.name));
+    const QString base = QDir(folder).filePath(
+        ProgramArchive::SafeName(pupil.key.isEmpty() ? pupil.name : pupil.key));
     const FlowchartLayout layout = layoutFlowchart(pupil.lines);
     outcome.flowchartPdf = !FlowchartFitsPng(layout);
     const PageHead head{pupil.name + QStringLiteral(" さん"), className};

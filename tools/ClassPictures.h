@@ -22,6 +22,7 @@ struct PupilPictures {
     QStringList lines; // the program's lines
     QString path;      // its file, which the check runs; "" when it could not be kept
     std::shared_ptr<const CheckReport> run; // the check's run the list shows, when it is back
+    QString key = {}; // the pupil's key, which names the files as the received ones; "" for name
 };
 
 // The one place the pictures take a hand-in's run from: the check's shared run when it is

@@ -4,6 +4,7 @@
 #include "network/net/SenderName.h"
 #include "platform/ListBoxEx.h"
 #include "tools/HandInPreview.h"
+#include "tools/RosterDialog.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -67,12 +68,15 @@ QWidget* ClassroomWindow::makeLoginBox() {
     txtClassPassword->setPlaceholderText(QStringLiteral("初めてのクラスだけ"));
     txtDescription =
         new QLineEdit(settings.value(QStringLiteral("classroom/description")).toString());
+    cmdRoster = new QPushButton(QStringLiteral("名簿..."));
+    cmdRoster->setToolTip(QStringLiteral("生徒一人ひとりのログインとパスワード、ログインカード"));
     auto* login = new QFormLayout;
     login->addRow(QStringLiteral("クラス"), cboClass);
     login->addRow(QStringLiteral("教師のログイン名"), txtTeacher);
     login->addRow(QStringLiteral("教師のパスワード"), txtPassword);
     login->addRow(QStringLiteral("クラスのパスワード"), txtClassPassword);
     login->addRow(QStringLiteral("説明"), txtDescription);
+    login->addRow(QString(), cmdRoster);
     auto* loginBox = new QGroupBox(QStringLiteral("ログインとクラス"));
     loginBox->setLayout(login);
 
@@ -228,6 +232,7 @@ void ClassroomWindow::connectControls() {
     connect(cmdOwnServer, &QPushButton::clicked, this, &ClassroomWindow::startOwnServer);
     connect(cmdDisconnect, &QPushButton::clicked, this, &ClassroomWindow::stopServing);
     connect(cmdOpenFolder, &QPushButton::clicked, this, &ClassroomWindow::openFolder);
+    connect(cmdRoster, &QPushButton::clicked, this, &ClassroomWindow::editRoster);
     connect(cmdNetwork, &QPushButton::clicked, this, [this](bool open) {
         if (console_)
             console_->setNetworkOpen(open);
@@ -289,6 +294,23 @@ void ClassroomWindow::log(const QString& line) {
 void ClassroomWindow::complain(const QString& text) {
     lblServer->setText(text);
     log(text);
+}
+
+void ClassroomWindow::editRoster() {
+    const int classNumber = cboClass->currentIndex();
+    const bool hadRoster = BrokerSetup(options_.brokerFolder).hasRoster(classNumber);
+    RosterDialog dialog(options_.brokerFolder, classNumber, this);
+    connect(&dialog, &RosterDialog::rosterChanged, this, [this, &dialog] {
+        // The running class server and the console take the new logins and names at once.
+        broker_.reload();
+        if (console_)
+            console_->setRoster(dialog.roster());
+        loadReceived();
+    });
+    dialog.exec();
+    if (!hadRoster && dialog.roster() && broker_.serving())
+        log(QStringLiteral("名簿ができました。生徒一人ひとりのログインは、クラスサーバを一度"
+                           "終えて起動し直すと使えます。"));
 }
 
 bool ClassroomWindow::busy() const {

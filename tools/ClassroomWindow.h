@@ -49,7 +49,8 @@ public:
     // Ends the console (999) and the broker this window started, without asking.
     void shutDown();
     // Writes a zeko.conf for every pupil account, readable by all, with the address and port
-    // the pupils connect to; false (and said why) when not.
+    // the pupils connect to (and, for a class without a roster, the class password); false
+    // (and said why) when not.
     bool writePupilSettings(const QString& path);
     // The address the pupils' computers connect to: the listening address when it is one,
     // else the teacher's choice among this computer's addresses; the server's address when
@@ -81,6 +82,7 @@ public:
     QLineEdit* txtPassword = nullptr;
     QLineEdit* txtClassPassword = nullptr;
     QLineEdit* txtDescription = nullptr;
+    QPushButton* cmdRoster = nullptr; // "名簿..."
     QLineEdit* txtHost = nullptr;
     QSpinBox* spnPort = nullptr;
     QLineEdit* txtListen = nullptr;
@@ -144,15 +146,17 @@ private:
     void refreshPupils();
     void listAddresses();
     void loadReceived();
-    void addReceived(const QDateTime& when, const QString& name, const QStringList& lines,
-                     const QString& path, const QString& clientId);
+    void addReceived(const QDateTime& when, const QString& key, const QString& name,
+                     const QStringList& lines, const QString& path);
     QHBoxLayout* makeAssignmentRow();
-    void listHandIn(const QString& name, const QString& clientId);
-    void showHandIn(const QString& name);
+    void listHandIn(const QString& key);
+    void showHandIn(const QString& key);
     void showPreview();
     void sendBack();
     void openFolder();
     void complain(const QString& text);
+    // "名簿...": the roster of the class chosen.
+    void editRoster();
     bool confirmEnd();
     void picturesSaved(int saved, const QStringList& notes, const QStringList& failed,
                        bool cancelled);
@@ -164,7 +168,8 @@ private:
     BrokerProcess broker_;
     QHash<QString, QString> present_; // the pupils last listed: client id, name
     ClassGrades grades_;
-    QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil
+    QHash<QString, QTreeWidgetItem*> items_; // the received list's rows, by pupil's key
+    bool toldNoRoster_ = false;              // what a class login cannot promise, said once
     ClassPicturesWriter* pictures_ = nullptr;
     QString picturesFolder_;
     bool openedBefore_ = false; // the network was open before this window started

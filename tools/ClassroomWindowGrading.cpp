@@ -135,12 +135,9 @@ QString ClassroomWindow::ListFileName() const {
 }
 
 bool ClassroomWindow::saveList(const QString& path) {
-    QStringList present;
-    if (console_)
-        for (const ClassProtocol::Presence& p : console_->pupils())
-            present.append(p.name);
     const QByteArray bytes =
-        grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()), present) +
+        grades_.csv(ClassroomConsole::ClassName(cboClass->currentIndex()),
+                    console_ ? console_->presentByKey() : QHash<QString, QString>()) +
         grades_.assignmentCsv();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
@@ -201,9 +198,10 @@ bool ClassroomWindow::savePictures(const QString& folder) {
         connect(pictures_, &ClassPicturesWriter::finished, this, &ClassroomWindow::picturesSaved);
     }
     QList<PupilPictures> pupils;
-    for (const QString& name : grades_.names()) {
-        const ClassGrades::Version& newest = grades_.pupil(name)->newest();
-        pupils.append({name, newest.lines, newest.path, grades_.pupil(name)->result.run});
+    for (const QString& key : grades_.names()) {
+        const ClassGrades::Pupil& pupil = *grades_.pupil(key);
+        const ClassGrades::Version& newest = pupil.newest();
+        pupils.append({pupil.name, newest.lines, newest.path, pupil.result.run, key});
     }
     const bool started =
         pictures_->start(pupils, folder, ClassroomConsole::ClassName(cboClass->currentIndex()),

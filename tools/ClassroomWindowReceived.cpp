@@ -5,6 +5,7 @@
 #include "tools/ClassroomWindow.h"
 #include "tools/HandInPreview.h"
 #include <QColor>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
@@ -46,44 +47,46 @@ void ClassroomWindow::refreshPupils() {
 void ClassroomWindow::loadReceived() {
     lstReceived->clear();
     items_.clear();
+    grades_.setRoster(BrokerSetup(options_.brokerFolder).roster(cboClass->currentIndex()));
     grades_.loadFolder(receivedFolder());
-    const QStringList names = grades_.names();
-    for (auto name = names.crbegin(); name != names.crend(); ++name)
-        listHandIn(*name, QString());
+    const QStringList keys = grades_.names();
+    for (auto key = keys.crbegin(); key != keys.crend(); ++key)
+        listHandIn(*key);
 }
 
-void ClassroomWindow::addReceived(const QDateTime& when, const QString& name,
-                                  const QStringList& lines, const QString& path,
-                                  const QString& clientId) {
-    grades_.add(when, name, lines, path);
-    listHandIn(name, clientId);
+void ClassroomWindow::addReceived(const QDateTime& when, const QString& key, const QString& name,
+                                  const QStringList& lines, const QString& path) {
+    grades_.add(when, key, name, lines, path);
+    listHandIn(key);
 }
 
 // A pupil's newest version goes to the top of the list and is selected: the newest hand-in
 // is the one the teacher wants to see.
-void ClassroomWindow::listHandIn(const QString& name, const QString& clientId) {
-    QTreeWidgetItem* item = items_.value(name);
+void ClassroomWindow::listHandIn(const QString& key) {
+    QTreeWidgetItem* item = items_.value(key);
     if (item)
         lstReceived->takeTopLevelItem(lstReceived->indexOfTopLevelItem(item));
     else
-        item = items_[name] = new QTreeWidgetItem;
-    item->setData(0, Qt::UserRole + 1, clientId);
-    showHandIn(name);
+        item = items_[key] = new QTreeWidgetItem;
+    item->setData(0, Qt::UserRole + 1, key);
+    showHandIn(key);
     lstReceived->insertTopLevelItem(0, item);
     lstReceived->setCurrentItem(item);
 }
 
 // The row of one pupil: the newest version, how many there are and what its check found.
-void ClassroomWindow::showHandIn(const QString& name) {
-    QTreeWidgetItem* item = items_.value(name);
-    const ClassGrades::Pupil* pupil = grades_.pupil(name);
+void ClassroomWindow::showHandIn(const QString& key) {
+    QTreeWidgetItem* item = items_.value(key);
+    const ClassGrades::Pupil* pupil = grades_.pupil(key);
     if (!item || !pupil)
         return;
     const ClassGrades::Version& newest = pupil->newest();
     const bool today = newest.when.date() == QDate::currentDate();
     item->setText(0, newest.when.toString(today ? QStringLiteral("HH:mm:ss")
                                                 : QStringLiteral("MM/dd HH:mm")));
-    item->setText(1, name);
+    // A pupil on the roster with its 出席番号, as the teacher's lists have it.
+    item->setText(1, pupil->number ? QStringLiteral("%1 %2").arg(pupil->number).arg(pupil->name)
+                                   : pupil->name);
     item->setText(2, QString::number(newest.lines.size()));
     item->setText(3, QString::number(pupil->versions.size()));
     item->setText(4, pupil->result.text());
@@ -103,7 +106,7 @@ void ClassroomWindow::showPreview() {
     ProgramStore store;
     if (QTreeWidgetItem* item = lstReceived->currentItem()) {
         store.setEntries(item->data(0, Qt::UserRole).toStringList());
-        const ClassGrades::Pupil* pupil = grades_.pupil(item->text(1));
+        const ClassGrades::Pupil* pupil = grades_.pupil(item->data(0, Qt::UserRole + 1).toString());
         picPreview->setHandIn(store.entries(), item->data(0, Qt::UserRole + 2).toString(),
                               grades_.assignment(), grades_.model(),
                               pupil ? pupil->result.run : nullptr, pupil && pupil->checking);
@@ -121,9 +124,11 @@ void ClassroomWindow::sendBack() {
     QTreeWidgetItem* item = lstReceived->currentItem();
     if (!console_ || !item)
         return;
+    const ClassGrades::Pupil* pupil = grades_.pupil(item->data(0, Qt::UserRole + 1).toString());
     console_->sendProgramTo(item->data(0, Qt::UserRole + 1).toString(),
                             item->data(0, Qt::UserRole).toStringList(), txtComment->text(),
-                            item->text(1) + QStringLiteral(" さんのプログラム"));
+                            (pupil ? pupil->name : item->text(1)) +
+                                QStringLiteral(" さんのプログラム"));
 }
 
 // The desktop's own opener; without one (no file manager), the teacher is told where the

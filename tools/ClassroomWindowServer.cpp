@@ -77,10 +77,8 @@ void ClassroomWindow::showState() {
                                         : QStringLiteral("ネットワーク: 使用不可（押すと開く）"));
     cmdNetwork->setEnabled(connected);
     cmdSend->setEnabled(connected);
-    QTreeWidgetItem* item = lstReceived->currentItem();
-    cmdSendBack->setEnabled(
-        connected && item &&
-        console_->pupils().contains(item->data(0, Qt::UserRole + 1).toString()));
+    // Whether the pupil is there is found out on the press, and said when not.
+    cmdSendBack->setEnabled(connected && lstReceived->currentItem());
     cmdAnnounce->setEnabled(connected);
     chkRelay->setEnabled(console_ != nullptr);
     // Class, login and server are fixed while the window serves a class; "接続をやめる"
@@ -175,6 +173,16 @@ void ClassroomWindow::startConsole(const QString& host, int port) {
     o.password = txtPassword->text().toUtf8();
     o.folder = receivedFolder();
     o.description = txtDescription->text();
+    o.kind = QStringLiteral("window");
+    o.roster = BrokerSetup(options_.brokerFolder).roster(o.classNumber);
+    if (!o.roster && !toldNoRoster_) {
+        toldNoRoster_ = true;
+        log(QStringLiteral(
+                "%1 には名簿がないので、生徒はみなクラスのログインを使います。このやり方では、"
+                "送ってきたのが本人かどうかは確かめられず、1 分あたりの件数の制限も生徒ごとには"
+                "数えられません（接続ごとです）。生徒一人ひとりのログインは「名簿...」で作れます。")
+                .arg(ClassroomConsole::ClassName(o.classNumber)));
+    }
     // Pupils see the teacher's display name, never the login.
     o.senderName =
         settings.value(QStringLiteral("classroom/teacher_name"), QStringLiteral("先生")).toString();
@@ -319,7 +327,7 @@ QString ClassroomWindow::prepareServer(BrokerSetup& setup, const QString& addres
         complain(error);
         return {};
     }
-    if (!setup.hasClassLogin(classNumber)) {
+    if (!setup.hasClassLogin(classNumber) && !setup.hasRoster(classNumber)) {
         const QByteArray classPassword = txtClassPassword->text().toUtf8();
         if (classPassword.isEmpty()) {
             complain(QStringLiteral(
@@ -331,15 +339,18 @@ QString ClassroomWindow::prepareServer(BrokerSetup& setup, const QString& addres
             return {};
         }
     }
-    const QString config = setup.writeConfig(port, address, &error);
+    const QString config = setup.writeConfig(port, address, &error, classNumber);
     if (config.isEmpty())
         complain(error);
     return config;
 }
 
 bool ClassroomWindow::writePupilSettings(const QString& path) {
-    const QString password = txtClassPassword->text();
-    if (password.isEmpty()) {
+    // With a roster each pupil signs in with its own password: the file, which every account
+    // of the computer reads, carries none.
+    const bool roster = BrokerSetup(options_.brokerFolder).hasRoster(cboClass->currentIndex());
+    const QString password = roster ? QString() : txtClassPassword->text();
+    if (!roster && password.isEmpty()) {
         complain(QStringLiteral("生徒用の設定ファイルには、クラスのパスワードを入れてください。"));
         return false;
     }
@@ -352,7 +363,8 @@ bool ClassroomWindow::writePupilSettings(const QString& path) {
         QSettings file(temporary, QSettings::IniFormat);
         file.setValue(QStringLiteral("network/ip_address"), address);
         file.setValue(QStringLiteral("network/port"), QString::number(pupilPort()));
-        file.setValue(QStringLiteral("network/class_password"), password);
+        if (!roster)
+            file.setValue(QStringLiteral("network/class_password"), password);
         // The class the pupils' class dialog proposes until a pupil chooses another.
         file.setValue(QStringLiteral("class/last"), cboClass->currentIndex());
         file.sync();
@@ -362,8 +374,8 @@ bool ClassroomWindow::writePupilSettings(const QString& path) {
             return false;
         }
     }
-    // Every pupil account reads it once it is in place; the class password in it is the
-    // pupils' own, which their computers must carry anyway.
+    // Every pupil account reads it once it is in place; a class password in it is the
+    // pupils' own, which their computers must carry anyway without a roster.
     QFile::setPermissions(temporary, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);
     QFile::remove(path);

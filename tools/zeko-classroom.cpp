@@ -7,7 +7,9 @@
 #include "network/net/ClassroomConsole.h"
 #include "network/net/SenderName.h"
 #include "platform/core/JapaneseQt.h"
+#include "tools/BrokerSetup.h"
 #include "tools/ClassroomWindow.h"
+#include "tools/RosterCommand.h"
 #include "tools/grading/GradingCommands.h"
 #include "tools/zekosim/Check.h"
 #include <QApplication>
@@ -257,18 +259,21 @@ int RunConsole(int argc, char* argv[]) {
         return 2;
     }
 
+    // The class's roster, where this teacher's class server keeps it.
+    options.roster = BrokerSetup().roster(classNumber);
     ClassroomConsole console(options);
     options.password.fill('\0');
     QObject::connect(&console, &ClassroomConsole::output, [](const QString& s) { Print(s); });
     // Every hand-in is checked as it comes, the ones kept in the folder too.
     ClassGrades grades;
     grades.setAssignment(assignment);
+    grades.setRoster(options.roster);
     if (!grades.modelProblem().isEmpty())
         Print(QStringLiteral("お手本のプログラムを使えません: ") + grades.modelProblem(), stderr);
     grades.loadFolder(options.folder);
     QObject::connect(&console, &ClassroomConsole::programReceived, &grades,
-                     [&grades](const QDateTime& when, const QString& name, const QStringList& lines,
-                               const QString& path) { grades.add(when, name, lines, path); });
+                     qOverload<const QDateTime&, const QString&, const QString&, const QStringList&,
+                               const QString&>(&ClassGrades::add));
     const auto execute = [&](const QString& line) {
         return RunGradingCommand(line, grades, console, classNumber,
                                  [](const QString& s) { Print(s); }) ||
@@ -340,5 +345,9 @@ int RunConsole(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && QByteArray(argv[1]) == "--roster") {
+        QCoreApplication app(argc, argv);
+        return RunRosterCommand(QCoreApplication::arguments().mid(2));
+    }
     return WantsConsole(argc, argv) ? RunConsole(argc, argv) : RunWindow(argc, argv);
 }

@@ -9,6 +9,11 @@
 #   zeko-broker.sh class N [--password-file FILE]
 #       makes the pupils' login of class N (0 to 15), "classNN", the same way; the pupils
 #       carry its password in the setting network/class_password
+#   zeko-broker.sh roster N ROSTER.csv [--cards CARDS.csv]
+#       makes a login for every pupil on the roster of class N (the columns 出席番号 and
+#       名前; UTF-8 or Shift_JIS), each with a new password, and writes the logins and
+#       passwords to CARDS.csv (出席番号,名前,ログイン,パスワード), readable by you alone:
+#       keep it so, print the cards from it and delete it. Runs zeko-classroom --roster.
 #   zeko-broker.sh config [--port PORT] [--address ADDRESS]
 #       writes the broker configuration and prints its path
 #   zeko-broker.sh start  [--port PORT] [--address ADDRESS]
@@ -59,22 +64,29 @@ set_login() {
     trap - EXIT
 }
 
-# The access list: the shipped head with the teacher, then one block per class login that
-# lets it read its own class and nothing of any other.
+# Whether any class has a roster: then every pupil has a login of its own, which the broker
+# makes the client id and the access list names topics by.
+per_pupil() {
+    [ -f "$state/passwd" ] && grep -Eq '^c[0-9]{2}n[0-9]{2}:' "$state/passwd"
+}
+
+# The access list: the shipped head with the teacher, then one block per class login and per
+# pupil login that lets it read its own class and nothing of any other.
 write_acl() {
-    local teacher="" line user n other
+    local teacher="" line user n other id=%c
     [ -f "$state/teacher" ] && teacher=$(cat "$state/teacher")
+    per_pupil && id=%u
     umask 077
     {
         if [ -n "$teacher" ]; then
-            sed "s|@TEACHER@|$teacher|g" "$here/acl.in"
+            sed -e "s|@TEACHER@|$teacher|g" -e "s|@PUPIL_ID@|$id|g" "$here/acl.in"
         else
-            sed '/^# The teacher/,$d' "$here/acl.in"
+            sed -e '/^# The teacher/,$d' -e "s|@PUPIL_ID@|$id|g" "$here/acl.in"
         fi
         while IFS=: read -r user line; do
-            [[ $user =~ ^class([0-9][0-9])$ ]] || continue
+            [[ $user =~ ^class([0-9][0-9])$ ]] || [[ $user =~ ^c([0-9][0-9])n[0-9][0-9]$ ]] || continue
             n=${BASH_REMATCH[1]}
-            printf '\n# The pupils of class %s.\nuser %s\n' "$n" "$user"
+            printf '\n# A pupil of class %s.\nuser %s\n' "$n" "$user"
             printf 'topic read zeko/class/%s/%s\n' "$n" server "$n" network "$n" programs
             for other in $(seq -w 0 15); do
                 [ "$other" = "$n" ] || printf 'topic deny zeko/class/%s/#\n' "$other"
@@ -96,6 +108,7 @@ make_passwd() {
     done
     [[ $user =~ ^[A-Za-z0-9._-]+$ ]] || die "the user name may hold letters, digits, '.', '_' and '-' only"
     [[ $user =~ ^class[0-9][0-9]$ ]] && die "the names classNN belong to the class logins"
+    [[ $user =~ ^c[0-9][0-9]n[0-9][0-9]$ ]] && die "the names cNNnNN belong to the pupils' logins"
     read_password "$password_file"
     [ -f "$state/teacher" ] && old=$(cat "$state/teacher")
     set_login "$user" "$old"
@@ -119,6 +132,17 @@ make_class() {
     set_login "$user"
     write_acl
     echo "zeko-broker: login '$user' written to $state/passwd"
+}
+
+# The roster is read, and the passwords made, by the class server's own program, which reads
+# every encoding a school system writes; it finds the class server's folder through
+# ZEKO_BROKER_DIR.
+make_roster() {
+    local program
+    program=${ZEKO_CLASSROOM:-$(command -v zeko-classroom || true)}
+    [ -n "$program" ] || program=$here/../../build/tools/zeko-classroom
+    [ -x "$program" ] || die "zeko-classroom not found (set ZEKO_CLASSROOM to its path)"
+    ZEKO_BROKER_DIR=$state exec "$program" --roster "$@"
 }
 
 # The pupils' listener ends this far below the open-file limit the broker inherits from
@@ -152,6 +176,7 @@ write_config() {
     sed -e "s|@PORT@|$port|g" -e "s|@ADDRESS@|$address|g" -e "s|@STATE_DIR@|$state|g" \
         -e "s|@RUN_USER@|$(id -un)|g" -e "s|@PASSWORD_FILE@|$state/passwd|g" -e "s|@ACL_FILE@|$state/acl|g" \
         -e "s|@PUPIL_CONNECTIONS@|$(pupil_connections)|g" -e "s|@TEACHER_SOCKET@|$socket|g" \
+        -e "s|@PER_PUPIL@|$(per_pupil && echo true || echo false)|g" \
         "$here/mosquitto.conf.in" > "$state/mosquitto.conf"
     echo "$state/mosquitto.conf"
 }
@@ -161,6 +186,7 @@ command=${1:-}
 case $command in
     passwd) make_passwd "$@" ;;
     class) make_class "$@" ;;
+    roster) make_roster "$@" ;;
     config) write_config "$@" ;;
     start)
         conf=$(write_config "$@")
@@ -169,5 +195,5 @@ case $command in
         echo "zeko-broker: the teacher's console connects through $state/teacher.sock (zeko-classroom --console --local)"
         # Debian puts mosquitto in /usr/sbin, which an ordinary account's PATH leaves out.
         exec "$(command -v mosquitto || echo /usr/sbin/mosquitto)" -c "$conf" ;;
-    *) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+    *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -1,5 +1,6 @@
 #include "network/net/ClassProtocol.h"
 #include "model/Cp932.h"
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,14 @@ QString ClientIdOf(int classNumber, Channel channel, const QString& topic) {
         return {};
     const QString id = topic.mid(base.size());
     return id.contains(QLatin1Char('/')) || id.size() > MaxIdLength ? QString() : id;
+}
+
+QString RelayId(const QString& clientId) {
+    return QStringLiteral("r-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(clientId.toUtf8(), QCryptographicHash::Sha256)
+                   .toHex()
+                   .left(32));
 }
 
 QString ClassLogin(int classNumber) {

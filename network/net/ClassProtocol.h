@@ -37,6 +37,9 @@ QString PupilTopic(int classNumber, Channel channel, const QString& clientId);
 QString ClientIdOf(int classNumber, Channel channel, const QString& topic);
 // The login of a class's pupils: "class03".
 QString ClassLogin(int classNumber);
+// What a relayed program carries for a sender that logged in with the class login: a token
+// its own client knows, from which no client id can be read back.
+QString RelayId(const QString& clientId);
 
 struct Program {
     QString from;

@@ -14,11 +14,15 @@ namespace {
 // A name anyone could guess would let a pupil's connection throw the console out, again and
 // again; a random part, made once per class and kept in the settings, keeps the console's
 // waiting session its own.
-QString ConsoleClientId(int classNumber) {
+// The window and the terminal form each keep a session of their own, so that the one never
+// pushes the other off.
+QString ConsoleClientId(int classNumber, const QString& kind) {
     QSettings settings(QStringLiteral("zeko"), QStringLiteral("zeko"));
-    const QString key = QStringLiteral("classroom/session_%1").arg(classNumber);
+    const QString key = kind == u"console"
+                            ? QStringLiteral("classroom/session_%1").arg(classNumber)
+                            : QStringLiteral("classroom/%1_session_%2").arg(kind).arg(classNumber);
     const QString prefix =
-        QStringLiteral("zeko-console-%1-").arg(classNumber, 2, 10, QLatin1Char('0'));
+        QStringLiteral("zeko-%1-%2-").arg(kind).arg(classNumber, 2, 10, QLatin1Char('0'));
     QString id = settings.value(key).toString();
     if (!id.startsWith(prefix)) {
         id = prefix + QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex());
@@ -34,7 +38,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     if (options_.description.isEmpty())
         options_.description = ClassName(options_.classNumber) + QStringLiteral(" クラスサーバ");
     if (options_.clientId.isEmpty())
-        options_.clientId = ConsoleClientId(options_.classNumber);
+        options_.clientId = ConsoleClientId(options_.classNumber, options_.kind);
     clock_.start();
     // A persistent session: what pupils hand in while the console is away waits at the broker.
     session_.setIdentity(options_.clientId, false);
@@ -215,15 +219,52 @@ bool ClassroomConsole::sendProgram(const QStringList& lines, const QString& comm
                           QStringLiteral("クラス"));
 }
 
-bool ClassroomConsole::sendProgramTo(const QString& clientId, const QStringList& lines,
-                                     const QString& comment, const QString& label) {
+QString ClassroomConsole::shownName(const QString& clientId, const QString& sent) const {
+    if (options_.roster)
+        if (const RosterPupil* pupil = options_.roster->byLogin(clientId))
+            return pupil->name;
+    return PupilShownName(sent, clientId, options_.senderName);
+}
+
+QString ClassroomConsole::keyOf(const QString& clientId) const {
     const auto pupil = pupils_.constFind(clientId);
-    if (pupil == pupils_.constEnd()) {
-        say(QStringLiteral("その生徒はいまつながっていないので送れません。"));
+    if (pupil == pupils_.constEnd())
+        return {};
+    const bool vouched = options_.roster && options_.roster->byLogin(clientId);
+    return ProgramArchive::PupilKey(vouched ? clientId : QString(), pupil->name);
+}
+
+QHash<QString, QString> ClassroomConsole::presentByKey() const {
+    QHash<QString, QString> present;
+    for (auto it = pupils_.cbegin(); it != pupils_.cend(); ++it)
+        present.insert(keyOf(it.key()), it->name);
+    return present;
+}
+
+// The pupil, not a connection: whichever connection stands for that pupil now gets it, also
+// one that came after the pupil's program or this console started again.
+bool ClassroomConsole::sendProgramTo(const QString& key, const QStringList& lines,
+                                     const QString& comment, const QString& label) {
+    QStringList connections;
+    for (auto it = pupils_.cbegin(); it != pupils_.cend(); ++it)
+        if (keyOf(it.key()) == key)
+            connections.append(it.key());
+    const RosterPupil* onRoster = options_.roster ? options_.roster->byLogin(key) : nullptr;
+    const QString name = onRoster ? onRoster->name : key;
+    if (connections.isEmpty()) {
+        say(QStringLiteral("%1 さんはいまつながっていないので送れません。").arg(name));
         return false;
     }
-    return publishProgram(PupilTopic(options_.classNumber, Channel::Direct, clientId), lines,
-                          comment, label, pupil->name + QStringLiteral(" さん"));
+    if (connections.size() > 1) {
+        say(QStringLiteral("「%1」という名前の生徒が %2 人つながっているので、どちらに送るか"
+                           "決められません（名簿のないクラスでは、生徒を名前で見分けます）。")
+                .arg(name)
+                .arg(connections.size()));
+        return false;
+    }
+    return publishProgram(PupilTopic(options_.classNumber, Channel::Direct, connections.front()),
+                          lines, comment, label,
+                          pupils_.value(connections.front()).name + QStringLiteral(" さん"));
 }
 
 bool ClassroomConsole::publishProgram(const QString& topic, const QStringList& lines,
@@ -260,7 +301,7 @@ void ClassroomConsole::presenceMessage(const QString& topic, const QByteArray& p
         return;
     auto presence = payload.isEmpty() ? std::nullopt : DecodePresence(payload);
     if (presence)
-        presence->name = PupilShownName(presence->name, clientId, options_.senderName);
+        presence->name = shownName(clientId, presence->name);
     if (presence && retained)
         unconfirmed_.insert(clientId);
     else
@@ -371,23 +412,27 @@ void ClassroomConsole::inboxMessage(const QString& topic, const QByteArray& payl
         sendReceipt(clientId, handIn);
         return;
     }
+    program->from = shownName(clientId, program->from);
     // Closed is closed: nothing new is kept, relayed or confirmed, and the pupil hears why.
     if (!networkOpen_) {
         say(QStringLiteral("%1 さんのプログラムを受け取りませんでした（ネットワークが使用不可）。")
-                .arg(PupilShownName(program->from, clientId, options_.senderName)));
+                .arg(program->from));
         if (!handIn.isEmpty())
             session_.publish(PupilTopic(options_.classNumber, Channel::Receipts, clientId),
                              EncodeRefusal(handIn), false);
         return;
     }
-    program->from = PupilShownName(program->from, clientId, options_.senderName);
     quotas_[clientId].name = program->from;
-    // The connection that handed it in, as the broker vouches for it.
-    program->id = clientId;
+    // With a roster the broker vouches for the login, which names the pupil to everyone; a
+    // class login's client id would let a classmate take the connection over, so the class
+    // hears only a token its sender knows as its own.
+    const bool vouched = options_.roster && options_.roster->byLogin(clientId);
+    program->id = vouched ? clientId : RelayId(clientId);
+    const QString key = ProgramArchive::PupilKey(vouched ? clientId : QString(), program->from);
     QString error;
     const QDateTime when = QDateTime::currentDateTime();
-    const QString path = archive_.save(*program, when, &error);
-    emit programReceived(when, program->from, program->lines, path, clientId);
+    const QString path = archive_.save(*program, when, key, &error);
+    emit programReceived(when, key, program->from, program->lines, path);
     if (path.isEmpty()) {
         say(QStringLiteral("%1 さんのプログラムを保存できません: %2").arg(program->from, error));
     } else {

@@ -2,6 +2,7 @@
 #include "network/net/ClassProtocol.h"
 #include "network/net/MqttSession.h"
 #include "network/net/ProgramArchive.h"
+#include "network/net/Roster.h"
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -33,12 +34,19 @@ public:
         int programsPerMinute = ClassProtocol::DefaultHandInLimit.handIns;
         int limitMs = ClassProtocol::DefaultHandInLimit.ms;
         // The broker keeps the console's session under this id while it is away; empty
-        // gives the class's own, "zeko-console-NN-" and a random part kept in the settings.
+        // gives the class's own, "zeko-console-NN-" (or the kind's name in place of
+        // "console") and a random part kept in the settings.
         QString clientId;
+        QString kind = QStringLiteral("console"); // "window" for the class server window
         // After each connection the class is asked who is there; a pupil the broker still
         // lists but who has not answered within this time is gone (left while the broker
         // was down, so its leaving was never told) and is taken off the list.
         int rollCallMs = 15000;
+        // With the class's roster every pupil logs in as itself and the broker makes the
+        // login the client id: rows, files, limits and sends follow the login, and a pupil is
+        // shown under the roster's name. Without one, pupils share the class login and are
+        // told apart by the names they send.
+        std::optional<Roster> roster;
     };
 
     explicit ClassroomConsole(const Options& options, QObject* parent = nullptr);
@@ -51,9 +59,18 @@ public:
     void announce(const QString& description);
     // Sends the lines to the class under the teacher's name; false (and said why) when not.
     bool sendProgram(const QStringList& lines, const QString& comment, const QString& label);
-    // The same to one pupil connection alone, by its client id.
-    bool sendProgramTo(const QString& clientId, const QStringList& lines, const QString& comment,
+    // The same to one pupil alone, by the pupil's row key (ProgramArchive::PupilKey): to the
+    // connection that stands for that pupil now, whenever it came; false (and said why) when
+    // no connection does.
+    bool sendProgramTo(const QString& key, const QStringList& lines, const QString& comment,
                        const QString& label);
+    // The row key of a pupil connection present now ("" when it is not).
+    QString keyOf(const QString& clientId) const;
+    // The pupils present now by row key, with the names they are shown under.
+    QHash<QString, QString> presentByKey() const;
+    const std::optional<Roster>& roster() const { return options_.roster; }
+    // A roster changed while the console runs: names, keys and sends follow it from now on.
+    void setRoster(const std::optional<Roster>& roster) { options_.roster = roster; }
     // Carries out one typed line; false once the console has ended (quit).
     bool execute(const QString& line);
     // Tells the class the server has ended and disconnects cleanly.
@@ -77,16 +94,18 @@ signals:
     // The broker refused the teacher's login; retrying cannot help.
     void loginRefused();
     void quitRequested();
-    // A program handed in and kept; path is "" when it could not be written. clientId is
-    // the connection that handed it in.
-    void programReceived(const QDateTime& when, const QString& name, const QStringList& lines,
-                         const QString& path, const QString& clientId);
+    // A program handed in and kept; path is "" when it could not be written. key is the
+    // pupil's row key, the same the file's name carries.
+    void programReceived(const QDateTime& when, const QString& key, const QString& name,
+                         const QStringList& lines, const QString& path);
     // A pupil connection came or went (the list in pupils() has changed).
     void pupilsChanged();
     void networkOpenChanged(bool open);
 
 private:
     void say(const QString& line);
+    // The name a connection is shown under: the roster's for a pupil on it.
+    QString shownName(const QString& clientId, const QString& sent) const;
     bool publishProgram(const QString& topic, const QStringList& lines, const QString& comment,
                         const QString& label, const QString& to);
     QString serverName() const;

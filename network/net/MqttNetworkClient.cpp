@@ -1,6 +1,7 @@
 #include "network/net/MqttNetworkClient.h"
 #include "network/net/ClassProtocol.h"
 #include "network/net/NetworkSettings.h"
+#include "network/net/Roster.h"
 #include "network/net/SenderName.h"
 #include <QDateTime>
 #include <QTimer>
@@ -11,8 +12,8 @@ using namespace ClassProtocol;
 MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
     // The client id names this connection's inbox topic; the relay hands it back with the
     // program, so that the pupil does not get its own program back.
-    session_.setIdentity(
-        QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces), true);
+    randomId_ = QStringLiteral("zeko-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    session_.setIdentity(randomId_, true);
     connect(&session_, &MqttSession::messageArrived, this, &MqttNetworkClient::received);
     connect(&session_, &MqttSession::refused, this, &MqttNetworkClient::refused);
     connect(&session_, &MqttSession::connected, this, [this] {
@@ -41,13 +42,18 @@ void MqttNetworkClient::setOutboxFolder(const QString& folder) {
 
 void MqttNetworkClient::markWaitingOverdue() {
     overdue_.clear();
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_))
+    for (const Outbox::Entry& e : waiting())
         overdue_.insert(e.handIn);
     emit deliveryChanged();
 }
 
 bool MqttNetworkClient::hasServer() const {
     return server_ || !NetworkSettings::read().server.isEmpty();
+}
+
+bool MqttNetworkClient::wantsSignIn() const {
+    return hasServer() && !signIn_ && !password_ && !PupilSignIn::read(classNumber_) &&
+           NetworkSettings::classPassword().isEmpty();
 }
 
 void MqttNetworkClient::setServer(const QString& host, int port) {
@@ -91,11 +97,14 @@ void MqttNetworkClient::subscribe() {
                                Topic(classNumber_, Channel::Network)});
 }
 
-// The broker's answer to the login, 4 or 5 (MQTT 3.1.1), tells what is wrong.
+// The broker's answer to the login, 4 or 5 (MQTT 3.1.1), tells what is wrong. A pupil's own
+// login is refused only for a wrong 出席番号 or password.
 void MqttNetworkClient::refused(int code) {
-    const LoginRefusal refusal = code == 4   ? LoginRefusal::WrongPassword
-                                 : code == 5 ? LoginRefusal::NotThisClass
-                                             : LoginRefusal::None;
+    const bool ownLogin = login_ != ClassLogin(classNumber_);
+    const LoginRefusal refusal = code != 4 && code != 5 ? LoginRefusal::None
+                                 : ownLogin             ? LoginRefusal::WrongPupilPassword
+                                 : code == 4            ? LoginRefusal::WrongPassword
+                                                        : LoginRefusal::NotThisClass;
     if (refusal == refusal_)
         return;
     refusal_ = refusal;
@@ -111,13 +120,42 @@ void MqttNetworkClient::Connect() {
     // A wrong address in the settings leaves the client quietly unconnected, as an empty one.
     if (host.isEmpty() || port < 1 || port > 65535)
         return;
-    // The class password is meant for the system-wide settings; it is never shown or logged.
-    QByteArray password = password_ ? *password_ : NetworkSettings::classPassword();
-    session_.setCredentials(ClassLogin(classNumber_), password);
+    // A pupil signed in to a class with a roster logs in as itself, under its login as the
+    // client id (the broker makes it so). Without a sign-in the class login serves, with the
+    // class password of the settings; it is never shown or logged.
+    const std::optional<PupilSignIn> signIn = signIn_ ? signIn_ : PupilSignIn::read(classNumber_);
+    QByteArray password;
+    const QString before = login_;
+    if (signIn && signIn->classNumber == classNumber_) {
+        login_ = Roster::Login(classNumber_, signIn->number);
+        password = signIn->password;
+        useIdentity(login_);
+    } else {
+        login_ = ClassLogin(classNumber_);
+        password = password_ ? *password_ : NetworkSettings::classPassword();
+        useIdentity(randomId_);
+    }
+    session_.setCredentials(login_, password);
+    if (login_ != before)
+        markWaitingOverdue();
     session_.setWill(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(), true);
     password.fill('\0');
     session_.setServer(host, port);
     session_.start();
+}
+
+void MqttNetworkClient::useIdentity(const QString& id) {
+    if (session_.clientId() == id)
+        return;
+    if (session_.isRunning()) {
+        // Gone from the class's list at once: a clean end sends no will.
+        if (session_.isConnected())
+            session_.publish(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(),
+                             true);
+        session_.stop(1000);
+    }
+    session_.setIdentity(id, true);
+    subscribe();
 }
 
 void MqttNetworkClient::SendProgram(const QStringList& lines) {
@@ -141,10 +179,12 @@ void MqttNetworkClient::SendProgram(const QStringList& lines) {
     }
     lastSend_.start();
     // Kept before it leaves: whatever happens to the connection or the server now, it goes
-    // again until the receipt comes. Should the disk not take it, it goes all the same, and
-    // the pupil is told at once that it lives only in this run of the program.
+    // again until the receipt comes, and only under the login it was handed in under. Should
+    // the disk not take it, it goes all the same, and the pupil is told at once that it lives
+    // only in this run of the program.
     const QString handIn = program.handIn;
-    const bool kept = outbox_.add(classNumber_, program, QDateTime::currentMSecsSinceEpoch());
+    const bool kept =
+        outbox_.add(classNumber_, program, QDateTime::currentMSecsSinceEpoch(), login_);
     // Ahead of older ones still waiting for room within the server's limit.
     resend_.prepend(handIn);
     resendNext();
@@ -172,7 +212,7 @@ void MqttNetworkClient::resendWaiting() {
     if (!session_.isConnected())
         return;
     resend_.clear();
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_)) {
+    for (const Outbox::Entry& e : waiting()) {
         if (!held_.contains(e.handIn))
             resend_.append(e.handIn);
     }
@@ -195,12 +235,26 @@ bool MqttNetworkClient::withinLimit() {
 
 void MqttNetworkClient::resendNext() {
     while (!resend_.isEmpty() && session_.isConnected() && withinLimit()) {
-        const auto program = outbox_.read(resend_.takeFirst());
+        const QString handIn = resend_.takeFirst();
+        // Queued under another login than the one connected now: it is not this pupil's.
+        const Outbox::Entry* entry = outbox_.find(handIn);
+        if (!entry || (!entry->login.isEmpty() && entry->login != login_))
+            continue;
+        const auto program = outbox_.read(handIn);
         if (!program)
             continue;
         sentAt_.append(clock_.elapsed());
         publishHandIn(*program);
     }
+}
+
+QList<Outbox::Entry> MqttNetworkClient::waiting() const {
+    QList<Outbox::Entry> list = outbox_.entries(classNumber_);
+    // Before the first Connect nobody has logged in yet: all of them wait.
+    if (!login_.isEmpty())
+        list.removeIf(
+            [this](const Outbox::Entry& e) { return !e.login.isEmpty() && e.login != login_; });
+    return list;
 }
 
 void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
@@ -215,7 +269,7 @@ void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
 
 QList<WaitingProgram> MqttNetworkClient::waitingPrograms() {
     QList<WaitingProgram> list;
-    for (const Outbox::Entry& e : outbox_.entries(classNumber_)) {
+    for (const Outbox::Entry& e : waiting()) {
         // Read from its file only now; one that has gone is no longer waiting.
         if (const auto program = outbox_.read(e.handIn))
             list.append({program->lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
@@ -303,7 +357,9 @@ void MqttNetworkClient::received(const QString& topic, const QByteArray& payload
         const auto program = DecodeProgram(payload);
         // Programs are handed out live only; a retained one would come back on every
         // reconnection. The relay returns a pupil's own program, which it already has.
-        if (!program || retained || (!program->id.isEmpty() && program->id == clientId()))
+        if (!program || retained ||
+            (!program->id.isEmpty() &&
+             (program->id == clientId() || program->id == RelayId(clientId()))))
             return;
         // Only the teacher's login writes here; what it relays names the pupil's connection.
         const bool fromTeacher = program->id.isEmpty();

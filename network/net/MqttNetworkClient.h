@@ -1,6 +1,7 @@
 #pragma once
 #include "network/net/MqttSession.h"
 #include "network/net/NetworkClient.h"
+#include "network/net/NetworkSettings.h"
 #include "network/net/Outbox.h"
 #include <QElapsedTimer>
 #include <QSet>
@@ -32,10 +33,16 @@ public:
 
     // 0 for "クラスなし", 1 to 15 for the classes.
     void setClassNumber(int classNumber) override;
-    int classNumber() const { return classNumber_; }
+    int classNumber() const override { return classNumber_; }
+    bool wantsSignIn() const override;
     void setServer(const QString& host, int port);
     void setClassPassword(const QByteArray& password) { password_ = password; }
     void setUserName(const QString& name) { userName_ = name; }
+    // The pupil's own sign-in for a class with a roster, in place of the one kept in the
+    // account's settings (tests; the sign-in dialog saves its own and connects again).
+    void setSignIn(const std::optional<PupilSignIn>& signIn) { signIn_ = signIn; }
+    // The login the last Connect used: the pupil's own with a sign-in, else the class's.
+    QString login() const { return login_; }
     QString userName() const;
     QString clientId() const { return session_.clientId(); }
 
@@ -67,8 +74,13 @@ private:
     void received(const QString& topic, const QByteArray& payload, bool retained);
     void receiptArrived(const QByteArray& payload);
     void refused(int code);
+    // Takes this client id for the connection and its topics (a signed-in pupil's login, or
+    // this run's random id under a class login).
+    void useIdentity(const QString& id);
     void finish(SendOutcome outcome);
     void publishHandIn(ClassProtocol::Program program);
+    // The class's hand-ins waiting for a receipt that this login may send again.
+    QList<Outbox::Entry> waiting() const;
     // Queues every waiting hand-in of the class to go again.
     void resendWaiting();
     // Sends what is queued while the server's limit leaves room, and sets the timer for the
@@ -86,6 +98,9 @@ private:
     std::optional<std::pair<QString, int>> server_;
     std::optional<QByteArray> password_;
     QString userName_;
+    QString randomId_;
+    std::optional<PupilSignIn> signIn_;
+    QString login_;
     // What this client last reported, so that retained copies are not reported again.
     std::optional<QString> serverText_; // the 220 text; empty optional before any 220
     bool serverEnded_ = false;

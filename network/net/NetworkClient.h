@@ -23,6 +23,8 @@ enum class LoginRefusal {
     None,
     WrongPassword, // "bad user name or password": the class password is not this class's
     NotThisClass,  // "not authorised": this server does not take this class's login
+    // Signed in as a pupil of the roster, refused: the 出席番号 or the password is wrong.
+    WrongPupilPassword,
 };
 
 // A hand-in that waits in the outbox for the teacher's receipt.
@@ -48,6 +50,10 @@ public:
     // The class the pupil chose (0: none, 1 to 15), told before Connect; a client that has no
     // use for it ignores it.
     virtual void setClassNumber(int) {}
+    virtual int classNumber() const { return 0; }
+    // Whether the pupil must sign in before the client can log in: a server is named, but
+    // neither a pupil's sign-in nor a class password is there.
+    virtual bool wantsSignIn() const { return false; }
     // Whether a server is named at all (given to the client or in the settings).
     virtual bool hasServer() const { return false; }
     // Whether the client is connected to the server now.

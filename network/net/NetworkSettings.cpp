@@ -1,4 +1,5 @@
 #include "network/net/NetworkSettings.h"
+#include <QFile>
 #include <QSettings>
 
 NetworkSettings NetworkSettings::read() {
@@ -21,4 +22,46 @@ QByteArray NetworkSettings::classPassword() {
         .value(PasswordKey)
         .toString()
         .toUtf8();
+}
+
+namespace {
+
+// The account's own file, without the computer-wide one behind it.
+struct OwnSettings : QSettings {
+    OwnSettings()
+        : QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zeko"),
+                    QStringLiteral("zeko")) {
+        setFallbacksEnabled(false);
+    }
+};
+
+const QString SignInClass = QStringLiteral("signin/class");
+const QString SignInNumber = QStringLiteral("signin/number");
+const QString SignInPassword = QStringLiteral("signin/password");
+
+} // namespace
+
+std::optional<PupilSignIn> PupilSignIn::read(int classNumber) {
+    const OwnSettings settings;
+    PupilSignIn s{settings.value(SignInClass, -1).toInt(), settings.value(SignInNumber).toInt(),
+                  settings.value(SignInPassword).toString().toUtf8()};
+    if (s.classNumber != classNumber || s.number < 1 || s.password.isEmpty())
+        return std::nullopt;
+    return s;
+}
+
+bool PupilSignIn::save() const {
+    OwnSettings settings;
+    settings.setValue(SignInClass, classNumber);
+    settings.setValue(SignInNumber, number);
+    settings.setValue(SignInPassword, QString::fromUtf8(password));
+    settings.sync();
+    // The password is the pupil's: the file is the account's alone.
+    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return settings.status() == QSettings::NoError;
+}
+
+void PupilSignIn::forget() {
+    OwnSettings settings;
+    settings.remove(QStringLiteral("signin"));
 }

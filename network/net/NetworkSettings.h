@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 class QSettings;
 
@@ -23,4 +24,19 @@ struct NetworkSettings {
     static NetworkSettings fromSettings(const QSettings& settings);
     // The class password, read only where it is handed on; never shown or logged.
     static QByteArray classPassword();
+};
+
+// A pupil signed in to a class with a roster: the class, 出席番号 and password, kept in the
+// account's own settings only (never the computer-wide file, which every account reads), in a
+// file the account alone can read. The password is handed to the server and nowhere else.
+struct PupilSignIn {
+    int classNumber = 0;
+    int number = 0;
+    QByteArray password;
+
+    // The sign-in kept for this class; nothing when there is none.
+    static std::optional<PupilSignIn> read(int classNumber);
+    // Kept for the next start; false when the settings cannot be written.
+    bool save() const;
+    static void forget();
 };

@@ -73,6 +73,7 @@ std::optional<Outbox::Stored> Outbox::readFile(const QString& name, QString* why
     QJsonObject object = QJsonDocument::fromJson(*bytes).object();
     const int classNumber = object.take(QStringLiteral("class")).toInt(-1);
     const qint64 queued = qint64(object.take(QStringLiteral("queued")).toDouble());
+    const QString login = object.take(QStringLiteral("login")).toString();
     const auto program =
         ClassProtocol::DecodeProgram(QJsonDocument(object).toJson(QJsonDocument::Compact));
     if (!program || program->handIn.isEmpty() ||
@@ -81,7 +82,7 @@ std::optional<Outbox::Stored> Outbox::readFile(const QString& name, QString* why
         *why = QStringLiteral("送信待ちのプログラムではありません");
         return std::nullopt;
     }
-    return Stored{classNumber, queued, *program};
+    return Stored{classNumber, queued, *program, login};
 }
 
 // A file that is not a hand-in of ours is left where it is and not sent.
@@ -101,14 +102,15 @@ void Outbox::load() {
             continue;
         }
         entries_.append({stored->program.handIn, stored->classNumber, stored->queued,
-                         int(stored->program.lines.size())});
+                         int(stored->program.lines.size()), stored->login});
     }
     std::stable_sort(entries_.begin(), entries_.end(),
                      [](const Entry& a, const Entry& b) { return a.queued < b.queued; });
 }
 
-bool Outbox::add(int classNumber, const ClassProtocol::Program& program, qint64 queued) {
-    entries_.append({program.handIn, classNumber, queued, int(program.lines.size())});
+bool Outbox::add(int classNumber, const ClassProtocol::Program& program, qint64 queued,
+                 const QString& login) {
+    entries_.append({program.handIn, classNumber, queued, int(program.lines.size()), login});
     if (folder_.isEmpty()) {
         unwritten_.insert(program.handIn, program);
         return true;
@@ -116,6 +118,7 @@ bool Outbox::add(int classNumber, const ClassProtocol::Program& program, qint64 
     QJsonObject object = QJsonDocument::fromJson(ClassProtocol::EncodeProgram(program)).object();
     object.insert(QStringLiteral("class"), classNumber);
     object.insert(QStringLiteral("queued"), double(queued));
+    object.insert(QStringLiteral("login"), login);
     // Written whole or not at all: a new file renamed onto the name.
     QSaveFile file(path(program.handIn));
     const bool written = QDir().mkpath(folder_) && file.open(QIODevice::WriteOnly) &&

@@ -11,7 +11,8 @@
 // server and a restart of the pupil's program until its receipt comes.
 //
 // What it promises:
-// - Memory holds only the index: id, class, when it was handed in, its number of lines. A
+// - Memory holds only the index: id, class, when it was handed in, its number of lines and
+//   the login it was handed in under. A
 //   hand-in's program is read from its file when it is wanted (read()), so a thousand waiting
 //   cost no more than a few.
 // - A hand-in whose file could not be written (a full disk) is held whole in memory instead:
@@ -28,6 +29,9 @@ public:
         int classNumber = 0;
         qint64 queued = 0; // milliseconds since the epoch
         int lines = 0;
+        // The login it was handed in under: on a shared computer it goes again only under
+        // that login, never as the next pupil's. "" in files from before logins were noted.
+        QString login = {};
     };
 
     // The folder is made on the first write; "" keeps the hand-ins in memory only, as asked.
@@ -37,7 +41,8 @@ public:
 
     // False when the folder is set but the file could not be written; the hand-in is held in
     // memory all the same.
-    bool add(int classNumber, const ClassProtocol::Program& program, qint64 queued);
+    bool add(int classNumber, const ClassProtocol::Program& program, qint64 queued,
+             const QString& login = {});
     // True when the hand-in was waiting here.
     bool remove(const QString& handIn);
     // The waiting hand-in with this id, or none.
@@ -63,6 +68,7 @@ private:
         int classNumber = 0;
         qint64 queued = 0;
         ClassProtocol::Program program;
+        QString login;
     };
     QString path(const QString& handIn) const;
     void load();

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -30,8 +31,28 @@ QString ProgramArchive::SafeName(const QString& name) {
     return safe.isEmpty() ? QStringLiteral("noname") : safe;
 }
 
+namespace {
+const QString StampFormat = QStringLiteral("yyyyMMdd-HHmmss");
+} // namespace
+
+QString ProgramArchive::PupilKey(const QString& login, const QString& name) {
+    return login.isEmpty() ? SafeName(name) : login;
+}
+
+std::optional<ProgramArchive::Kept> ProgramArchive::ParseFileName(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^([0-9]{8}-[0-9]{6})_(.+?)(-[0-9]+)?\\.zkw$"));
+    const auto m = pattern.match(fileName);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDateTime when = QDateTime::fromString(m.captured(1), StampFormat);
+    if (!when.isValid())
+        return std::nullopt;
+    return Kept{when, m.captured(2)};
+}
+
 QString ProgramArchive::save(const ClassProtocol::Program& program, const QDateTime& when,
-                             QString* error) {
+                             const QString& key, QString* error) {
     // The same text and the same code page rules as the program's own saves.
     const std::optional<QByteArray> encoded = EncodeCp932(ProgramText(program.lines));
     if (!encoded) {
@@ -43,8 +64,10 @@ QString ProgramArchive::save(const ClassProtocol::Program& program, const QDateT
         *error = QStringLiteral("フォルダ %1 を作れません").arg(folder_);
         return {};
     }
-    const QString base = QDir(folder_).filePath(when.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-                                                QLatin1Char('_') + SafeName(program.from));
+    // The key is a login or a safe name already; cleaned once more, it can never leave the
+    // folder whatever a caller gives.
+    const QString base =
+        QDir(folder_).filePath(when.toString(StampFormat) + QLatin1Char('_') + SafeName(key));
     // NewOnly refuses an existing name, even one made meanwhile by someone else, and never
     // writes through a link planted at the name (not even a dangling one): the next name is
     // taken then.

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <optional>
 
 // The console's record of every program it receives: one program file per program, code
 // page 932 with CR LF, under a new name each time, so that nothing is ever overwritten. The
@@ -14,8 +15,10 @@ public:
     ProgramArchive(const ProgramArchive&) = delete;
     ProgramArchive& operator=(const ProgramArchive&) = delete;
 
-    // The path of the new file, or "" with *error set when it could not be written.
-    QString save(const ClassProtocol::Program& program, const QDateTime& when, QString* error);
+    // The path of the new file, or "" with *error set when it could not be written. key is
+    // the pupil's row key (PupilKey), which the file's name carries.
+    QString save(const ClassProtocol::Program& program, const QDateTime& when, const QString& key,
+                 QString* error);
     QString folder() const { return folder_; }
 
     // The hand-ins kept so far, by their ids, in the folder's ledger ".handins", one id a
@@ -33,6 +36,17 @@ public:
     // Makes the folder (and what leads to it) unless it is there and makes it the user's
     // alone (0700); false when it cannot be made.
     static bool MakePrivateFolder(const QString& folder);
+
+    // The one key of a pupil's row, live and after a reload: the pupil's login where the
+    // server vouches for one (a roster), else the name as a file name holds it.
+    static QString PupilKey(const QString& login, const QString& name);
+    // A kept hand-in's file name, "yyyyMMdd-HHmmss_KEY.zkw" ("-2" and on before ".zkw" when
+    // the name is taken), read back; nothing for any other file.
+    struct Kept {
+        QDateTime when;
+        QString key;
+    };
+    static std::optional<Kept> ParseFileName(const QString& fileName);
 
 private:
     void loadLedger();

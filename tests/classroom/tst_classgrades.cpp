@@ -21,6 +21,7 @@ private slots:
     void newestVersionIsChecked();
     void receivedFolderIsRead();
     void listForTheGradeBook();
+    void listByAttendanceNumber();
     void listSaysWhatWasChecked();
 
 private:
@@ -170,15 +171,45 @@ void tst_classgrades::listForTheGradeBook() {
     QVERIFY(grades.waitForChecks(30000));
     const QByteArray expected =
         "\xEF\xBB\xBF"
-        "クラス,名前,提出時刻,版,行数,結果,ファイル\r\n"
-        "４組,\"\"\"はな\"\"こ\",2026-12-13 10:21:35,2,9,危ない！ 2 "
+        "クラス,出席番号,名前,提出時刻,版,行数,結果,ファイル\r\n"
+        "４組,,\"\"\"はな\"\"こ\",2026-12-13 10:21:35,2,9,危ない！ 2 "
         "回,20261213-102135__はな_こ.zkw\r\n"
-        "４組,'=1+1,2026-12-13 10:21:40,1,16,問題なし,20261213-102140__1_1.zkw\r\n"
-        "４組,じろう,,,,,\r\n"
-        "４組,\"山田, 太郎\",2026-12-13 10:20:30,1,16,問題なし,20261213-102030_山田__太郎.zkw\r\n";
-    const QByteArray csv = grades.csv(QStringLiteral("４組"),
-                                      {QStringLiteral("じろう"), QStringLiteral("山田, 太郎")});
+        "４組,,'=1+1,2026-12-13 10:21:40,1,16,問題なし,20261213-102140__1_1.zkw\r\n"
+        "４組,,じろう,,,,,\r\n"
+        "４組,,\"山田, 太郎\",2026-12-13 10:20:30,1,16,問題なし,20261213-102030_山田__太郎.zkw\r\n";
+    const QByteArray csv = grades.csv(
+        QStringLiteral("４組"), {{QStringLiteral("じろう"), QStringLiteral("じろう")},
+                                 {QStringLiteral("山田, 太郎"), QStringLiteral("山田, 太郎")}});
     QCOMPARE(csv, expected);
+}
+
+// With a roster: one row per pupil by 出席番号, under the roster's name whatever name came,
+// the roster's pupils without a hand-in with empty fields, a present pupil off the roster
+// after them; byte for byte.
+void tst_classgrades::listByAttendanceNumber() {
+    QString error;
+    const std::optional<Roster> roster = Roster::FromCsv(
+        QStringLiteral("出席番号,名前\n10,山田 太郎\n2,佐藤 花子\n1,=鈴木\n").toUtf8(), 4, &error);
+    QVERIFY2(roster, qPrintable(error));
+    ClassGrades grades;
+    grades.setRoster(roster);
+    const QList<GradingProgram> table = GradingPrograms();
+    const QDateTime at(QDate(2026, 12, 14), QTime(9, 0, 5));
+    grades.add(at, QStringLiteral("c04n10"), QStringLiteral("たろう"), table[0].lines,
+               write(QStringLiteral("20261214-090005_c04n10.zkw"), table[0].lines));
+    grades.add(at.addSecs(3), QStringLiteral("c04n02"), QStringLiteral("山田 太郎"), table[0].lines,
+               write(QStringLiteral("20261214-090008_c04n02.zkw"), table[0].lines));
+    const QByteArray expected =
+        "\xEF\xBB\xBF"
+        "クラス,出席番号,名前,提出時刻,版,行数,結果,ファイル\r\n"
+        "４組,1,'=鈴木,,,,,\r\n"
+        "４組,2,佐藤 花子,2026-12-14 09:00:08,1,16,,20261214-090008_c04n02.zkw\r\n"
+        "４組,10,山田 太郎,2026-12-14 09:00:05,1,16,,20261214-090005_c04n10.zkw\r\n"
+        "４組,,じろう,,,,,\r\n";
+    QCOMPARE(grades.csv(QStringLiteral("４組"),
+                        {{QStringLiteral("じろう"), QStringLiteral("じろう")},
+                         {QStringLiteral("c04n02"), QStringLiteral("佐藤 花子")}}),
+             expected);
 }
 
 // After the list: what its results were checked against, the model by its file name.

@@ -307,9 +307,12 @@ void tst_classroomwindow::sendBackReachesThatPupilAlone() {
     QTest::qWait(500);
     QCOMPARE(other.programs->size(), 1);
     QCOMPARE(snooped.size(), 0);
-    // Gone pupils get nothing: the button says so by being off.
+    // Gone pupils get nothing, and the teacher is told why.
     sender.client.reset();
-    QTRY_VERIFY(!window_->cmdSendBack->isEnabled());
+    QTRY_VERIFY(!window_->console()->presentByKey().contains(QStringLiteral("そうた")));
+    QTest::mouseClick(window_->cmdSendBack, Qt::LeftButton);
+    QVERIFY(window_->txtLog->toPlainText().contains(
+        QStringLiteral("そうた さんはいまつながっていないので送れません。")));
 }
 
 // A pupil computer with the wrong class password retries every few seconds; the teacher is

@@ -222,9 +222,10 @@ void tst_grading::listForTheGradeBook() {
     const qsizetype blank = rows.indexOf("\r");
     QCOMPARE(blank, 1 + ClassSize + 1);
     QCOMPARE(rows.at(blank + 1), QStringLiteral("課題,時間で比べる\r").toUtf8());
-    QVERIFY(rows.contains(QStringLiteral("４組,\"おくれた, 人\",,,,,\r").toUtf8()));
+    // No roster: the 出席番号 column stays empty.
+    QVERIFY(rows.contains(QStringLiteral("４組,,\"おくれた, 人\",,,,,\r").toUtf8()));
     const QByteArray second = rows.at(4 + 1);
-    QVERIFY2(second.startsWith(QStringLiteral("４組,生徒04,").toUtf8()) &&
+    QVERIFY2(second.startsWith(QStringLiteral("４組,,生徒04,").toUtf8()) &&
                  second.endsWith(QStringLiteral(",2,16,お手本と同じ,").toUtf8() +
                                  second.split(',').last()),
              second.constData());
@@ -309,7 +310,8 @@ void tst_grading::terminalFormChecksAndLists() {
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QByteArray bytes = csv.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    QVERIFY(bytes.contains(QStringLiteral("４組,%1,").arg(PupilName(3)).toUtf8()));
+    // No roster: the 出席番号 column stays empty.
+    QVERIFY(bytes.contains(QStringLiteral("４組,,%1,").arg(PupilName(3)).toUtf8()));
     QVERIFY(bytes.contains(QStringLiteral(",危ない！ 2 回,").toUtf8()));
 }
 

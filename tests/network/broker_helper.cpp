@@ -2,6 +2,7 @@
 #include "network/net/ClassProtocol.h"
 #include "network/net/ClassroomConsole.h"
 #include "network/net/MqttSession.h"
+#include "network/net/Roster.h"
 #include "tests/TestPaths.h"
 #include <QDeadlineTimer>
 #include <QFile>
@@ -25,6 +26,8 @@ bool TestBroker::runScript(const QStringList& arguments, QByteArray* output) {
     QProcess script;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZEKO_BROKER_DIR"), dir_.filePath(QStringLiteral("state")));
+    if (!classroomProgram_.isEmpty())
+        env.insert(QStringLiteral("ZEKO_CLASSROOM"), classroomProgram_);
     script.setProcessEnvironment(env);
     script.start(QStringLiteral("bash"),
                  QStringList{SourcePath(QStringLiteral("config/broker/zeko-broker.sh"))} +
@@ -69,6 +72,27 @@ bool TestBroker::prepare() {
                        nullptr))
             return false;
     }
+    if (rosterClass_ >= 0) {
+        const QString roster = dir_.filePath(QStringLiteral("roster.csv"));
+        const QString cards = dir_.filePath(QStringLiteral("cards.csv"));
+        QFile file(roster);
+        if (!file.open(QIODevice::WriteOnly) || file.write(rosterCsv_) != rosterCsv_.size())
+            return false;
+        file.close();
+        if (!runScript({QStringLiteral("roster"), QString::number(rosterClass_), roster,
+                        QStringLiteral("--cards"), cards},
+                       nullptr))
+            return false;
+        QFile read(cards);
+        if (!read.open(QIODevice::ReadOnly))
+            return false;
+        // 出席番号,名前,ログイン,パスワード; the names of the tests hold no comma.
+        for (const QByteArray& line : read.readAll().split('\n').mid(1)) {
+            const QList<QByteArray> fields = line.trimmed().split(',');
+            if (fields.size() == 4)
+                pupilPasswords_.insert(QString::fromUtf8(fields[2]), fields[3]);
+        }
+    }
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0)) {
         error_ = QStringLiteral("no free port");
@@ -83,6 +107,13 @@ bool TestBroker::prepare() {
         return false;
     config_ = QString::fromLocal8Bit(output).trimmed();
     return true;
+}
+
+void TestBroker::setRoster(int classNumber, const QByteArray& csv,
+                           const QString& classroomProgram) {
+    rosterClass_ = classNumber;
+    rosterCsv_ = csv;
+    classroomProgram_ = classroomProgram;
 }
 
 bool TestBroker::start() {
@@ -136,11 +167,13 @@ long ResidentKiB(qint64 pid) {
 
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
-                                               int programsPerMinute, int rollCallMs, bool open) {
+                                               int programsPerMinute, int rollCallMs, bool open,
+                                               const std::optional<Roster>& roster) {
     ClassroomConsole::Options o;
     o.classNumber = classNumber;
-    o.host = broker.host();
-    o.port = broker.port();
+    o.host = roster ? broker.teacherSocket() : broker.host();
+    o.port = roster ? 0 : broker.port();
+    o.roster = roster;
     o.user = broker.teacher();
     o.password = broker.password();
     o.folder = folder;

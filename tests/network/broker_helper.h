@@ -1,9 +1,12 @@
 #pragma once
+#include "network/net/Roster.h"
 #include <QByteArray>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 class ClassroomConsole;
 class MqttSession;
@@ -19,6 +22,16 @@ public:
     ~TestBroker();
     TestBroker(const TestBroker&) = delete;
     TestBroker& operator=(const TestBroker&) = delete;
+
+    // Before the first start: a roster for the class, made through the broker script's roster
+    // command by the class server program given; the pupils then log in as themselves.
+    void setRoster(int classNumber, const QByteArray& csv, const QString& classroomProgram);
+    // The roster's passwords by login, as the cards list them.
+    QHash<QString, QByteArray> pupilPasswords() const { return pupilPasswords_; }
+    // The teacher's own socket, where no client id is forced.
+    QString teacherSocket() const { return dir_.filePath(QStringLiteral("state/teacher.sock")); }
+    // Runs the broker script with these arguments; its output in *output.
+    bool runScript(const QStringList& arguments, QByteArray* output);
 
     // Starts the broker and waits until its port answers; a restart keeps the port.
     bool start();
@@ -39,7 +52,6 @@ public:
 
 private:
     bool prepare();
-    bool runScript(const QStringList& arguments, QByteArray* output);
 
     QTemporaryDir dir_;
     QProcess process_;
@@ -48,15 +60,22 @@ private:
     QString config_;
     int port_ = 0;
     QString error_;
+    int rosterClass_ = -1;
+    QByteArray rosterCsv_;
+    QString classroomProgram_;
+    QHash<QString, QByteArray> pupilPasswords_;
 };
 
 // A classroom console logged in to the broker as the teacher, keeping its files in folder,
 // retrying quickly; it has connected unless a warning said otherwise. With open, its network
-// is open from the start, before anything handed in meanwhile reaches it.
+// is open from the start, before anything handed in meanwhile reaches it. With a roster it
+// comes through the teacher's own socket, as the class server window does, and knows the
+// roster.
 std::unique_ptr<ClassroomConsole> StartConsole(const TestBroker& broker, const QString& folder,
                                                int classNumber, const QString& description,
                                                int programsPerMinute = 6, int rollCallMs = 15000,
-                                               bool open = false);
+                                               bool open = false,
+                                               const std::optional<Roster>& roster = {});
 
 // A bare connection, connected unless a warning said otherwise: the teacher's login for
 // classNumber -1, else that class's pupil login; clientId "" for a random one.

@@ -346,7 +346,8 @@ void tst_protocol::archiveKeepsEveryProgram() {
     QStringList paths;
     for (int i = 0; i < 3; ++i) {
         QString error;
-        const QString path = archive.save(program, when, &error);
+        const QString path =
+            archive.save(program, when, ProgramArchive::PupilKey({}, program.from), &error);
         QVERIFY2(!path.isEmpty(), qPrintable(error));
         paths.append(path);
     }
@@ -376,8 +377,13 @@ void tst_protocol::archiveNamesStayInsideTheFolder() {
     QTemporaryDir dir;
     ProgramArchive archive(dir.path());
     QString error;
+    // The key comes from outside too: as the console makes it from a name, and as it is.
     const QString path = archive.save({from, QString(), {QStringLiteral("終了")}, {}},
-                                      QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)), &error);
+                                      QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)),
+                                      ProgramArchive::PupilKey({}, from), &error);
+    const QString raw = archive.save({from, QString(), {QStringLiteral("終了")}, {}},
+                                     QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6)), from, &error);
+    QCOMPARE(QFileInfo(raw).absolutePath(), QDir(dir.path()).absolutePath());
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260102-030405_") + stem + ".zkw");
 }
@@ -395,9 +401,9 @@ void tst_protocol::archiveNeverWritesThroughALink() {
     QVERIFY(link.plantAt(dir.filePath(QStringLiteral("20260401-102030_taro.zkw"))));
     ProgramArchive archive(dir.path());
     QString error;
-    const QString path =
-        archive.save({QStringLiteral("taro"), QString(), {QStringLiteral("終了")}, {}},
-                     QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), &error);
+    const QString path = archive.save(
+        {QStringLiteral("taro"), QString(), {QStringLiteral("終了")}, {}},
+        QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), QStringLiteral("taro"), &error);
     QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("20260401-102030_taro-2.zkw"));
     QVERIFY(link.untouched());
 }
@@ -409,7 +415,8 @@ void tst_protocol::archiveWritesAsTheProgramSaves() {
     QString error;
     const QString line = QStringLiteral("a") + QChar(0x1A) + QChar(0x1C) + QChar(0x7F);
     const QString path = archive.save({QStringLiteral("taro"), QString(), {line}, {}},
-                                      QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), &error);
+                                      QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)),
+                                      QStringLiteral("taro"), &error);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("a\x1a\x1c\x7f\r\n"));
@@ -429,7 +436,8 @@ void tst_protocol::archiveIsTheTeachersAlone() {
     QString error;
     const QString path =
         archive.save({QStringLiteral("たろう"), QString(), {QStringLiteral("終了")}, {}},
-                     QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)), &error);
+                     QDateTime(QDate(2026, 4, 1), QTime(10, 20, 30)),
+                     ProgramArchive::PupilKey({}, QStringLiteral("たろう")), &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     QVERIFY(archive.noteHandIn(QStringLiteral("a-1")));
     ::umask(saved);

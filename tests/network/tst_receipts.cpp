@@ -151,13 +151,14 @@ void tst_receipts::repeatedHandInIsKeptOnce() {
     QTest::qWait(200);
     QCOMPARE(teacher->savedCount(), 0);
     QCOMPARE(archived(n).size(), 2);
-    // The class gets each program once, without the pupil's hand-in id.
+    // The class gets each program once, without the pupil's hand-in id, and without the
+    // client id a classmate could take the connection over with.
     QCOMPARE(relays.size(), 2);
     for (const QList<QVariant>& relay : relays) {
         const auto program = DecodeProgram(relay.at(1).toByteArray());
         QVERIFY(program);
         QCOMPARE(program->handIn, QString());
-        QCOMPARE(program->id, QStringLiteral("twice"));
+        QCOMPARE(program->id, RelayId(QStringLiteral("twice")));
     }
 }
 

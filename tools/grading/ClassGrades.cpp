@@ -4,34 +4,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QThread>
+#include <algorithm>
 #include <sys/resource.h>
+#include <tuple>
 #include <unistd.h>
-
-namespace {
-
-// A field as a spreadsheet reads it: quoted when it holds a comma, a quote or a line end, and
-// never taken for a formula (a name of "=…" stays text).
-QByteArray CsvField(QString text) {
-    static const QString formula = QStringLiteral("=+-@\t\r");
-    if (!text.isEmpty() && formula.contains(text.front()))
-        text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
-        text = QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-               QLatin1Char('"');
-    return text.toUtf8();
-}
-
-QByteArray CsvRow(const QStringList& fields) {
-    QByteArrayList row;
-    for (const QString& f : fields)
-        row.append(CsvField(f));
-    return row.join(',') + "\r\n";
-}
-
-} // namespace
 
 // A check gives way to the window: it runs at a lower priority, and one core is left over
 // where there are several.
@@ -63,13 +40,30 @@ void ClassGrades::setAssignment(const Assignment& assignment) {
         check(p);
 }
 
-void ClassGrades::add(const QDateTime& when, const QString& name, const QStringList& lines,
-                      const QString& path) {
-    Pupil& p = pupils_[name];
-    p.name = name;
+const RosterPupil* ClassGrades::onRoster(const QString& key) const {
+    return roster_ ? roster_->byLogin(key) : nullptr;
+}
+
+void ClassGrades::setRoster(const std::optional<Roster>& roster) {
+    roster_ = roster;
+    for (Pupil& p : pupils_) {
+        const RosterPupil* r = onRoster(p.key);
+        p.number = r ? r->number : 0;
+        if (r)
+            p.name = r->name;
+    }
+}
+
+void ClassGrades::add(const QDateTime& when, const QString& key, const QString& name,
+                      const QStringList& lines, const QString& path) {
+    Pupil& p = pupils_[key];
+    const RosterPupil* r = onRoster(key);
+    p.key = key;
+    p.name = r ? r->name : name;
+    p.number = r ? r->number : 0;
     p.versions.append({when, path, lines});
-    order_.removeOne(name);
-    order_.prepend(name);
+    order_.removeOne(key);
+    order_.prepend(key);
     check(p);
 }
 
@@ -84,16 +78,13 @@ void ClassGrades::loadFolder(const QString& folder) {
     constexpr int Kept = 1000;
     if (files.size() > Kept)
         files = files.mid(files.size() - Kept);
-    static const QRegularExpression pattern(
-        QStringLiteral("^([0-9]{8}-[0-9]{6})_(.*?)(-[0-9]+)?\\.zkw$"));
     for (const QString& file : std::as_const(files)) {
-        const auto m = pattern.match(file);
+        const std::optional<ProgramArchive::Kept> kept = ProgramArchive::ParseFileName(file);
         QStringList lines;
         QString error;
-        if (!m.hasMatch() || !ReadProgramLines(dir.filePath(file), &lines, &error))
+        if (!kept || !ReadProgramLines(dir.filePath(file), &lines, &error))
             continue;
-        add(QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss")), m.captured(2),
-            lines, dir.filePath(file));
+        add(kept->when, kept->key, kept->key, lines, dir.filePath(file));
     }
 }
 
@@ -106,7 +97,7 @@ void ClassGrades::check(Pupil& pupil) {
         pupil.result.kind = HandInResult::Kind::Checking;
     pupil.checking = true;
     ++checking_;
-    const QString name = pupil.name;
+    const QString name = pupil.key;
     const QString path = pupil.newest().path;
     const int generation = generation_;
     const qsizetype version = pupil.versions.size();
@@ -128,11 +119,11 @@ void ClassGrades::check(Pupil& pupil) {
             },
             Qt::QueuedConnection);
     });
-    emit pupilChanged(pupil.name);
+    emit pupilChanged(pupil.key);
 }
 
-const ClassGrades::Pupil* ClassGrades::pupil(const QString& name) const {
-    const auto p = pupils_.constFind(name);
+const ClassGrades::Pupil* ClassGrades::pupil(const QString& key) const {
+    const auto p = pupils_.constFind(key);
     return p == pupils_.constEnd() ? nullptr : &*p;
 }
 
@@ -149,22 +140,42 @@ bool ClassGrades::waitForChecks(int ms) {
     return checking_ == 0;
 }
 
-QByteArray ClassGrades::csv(const QString& className, const QStringList& present) const {
-    QStringList everyone = pupils_.keys() + present;
-    everyone.removeDuplicates();
-    everyone.sort();
+QByteArray ClassGrades::csv(const QString& className,
+                            const QHash<QString, QString>& present) const {
+    struct Row {
+        int number = 0;
+        QString name;
+        QString key;
+    };
+    QHash<QString, Row> rows;
+    if (roster_)
+        for (const RosterPupil& r : roster_->pupils())
+            rows.insert(r.login, {r.number, r.name, r.login});
+    for (auto it = present.cbegin(); it != present.cend(); ++it)
+        if (!rows.contains(it.key()))
+            rows.insert(it.key(), {0, it.value(), it.key()});
+    for (const Pupil& p : pupils_)
+        rows.insert(p.key, {p.number, p.name, p.key});
+    QList<Row> sorted = rows.values();
+    // By 出席番号; pupils without one after them, by name.
+    std::sort(sorted.begin(), sorted.end(), [](const Row& a, const Row& b) {
+        return std::tuple(a.number == 0, a.number, a.name, a.key) <
+               std::tuple(b.number == 0, b.number, b.name, b.key);
+    });
     QByteArray out = "\xEF\xBB\xBF";
-    out += CsvRow({QStringLiteral("クラス"), QStringLiteral("名前"), QStringLiteral("提出時刻"),
-                   QStringLiteral("版"), QStringLiteral("行数"), QStringLiteral("結果"),
-                   QStringLiteral("ファイル")});
-    for (const QString& name : std::as_const(everyone)) {
-        const Pupil* p = pupil(name);
+    out += CsvRow({QStringLiteral("クラス"), QStringLiteral("出席番号"), QStringLiteral("名前"),
+                   QStringLiteral("提出時刻"), QStringLiteral("版"), QStringLiteral("行数"),
+                   QStringLiteral("結果"), QStringLiteral("ファイル")});
+    for (const Row& row : std::as_const(sorted)) {
+        const QString number = row.number ? QString::number(row.number) : QString();
+        const Pupil* p = pupil(row.key);
         if (!p) {
-            out += CsvRow({className, name, {}, {}, {}, {}, {}});
+            out += CsvRow({className, number, row.name, {}, {}, {}, {}, {}});
             continue;
         }
         const Version& v = p->newest();
-        out += CsvRow({className, name, v.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+        out += CsvRow({className, number, row.name,
+                       v.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
                        QString::number(p->versions.size()), QString::number(v.lines.size()),
                        p->result.text(), QFileInfo(v.path).fileName()});
     }

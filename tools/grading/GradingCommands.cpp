@@ -19,20 +19,20 @@ QString Unquoted(QString text) {
 } // namespace
 
 QString GradingTable(const ClassGrades& grades) {
-    const QStringList names = grades.names();
-    if (names.isEmpty())
+    const QStringList keys = grades.names();
+    if (keys.isEmpty())
         return QStringLiteral("受信したプログラムはまだありません。");
     qsizetype width = 2;
-    for (const QString& name : names)
-        width = std::max(width, name.size());
+    for (const QString& key : keys)
+        width = std::max(width, grades.pupil(key)->name.size());
     QStringList rows{QStringLiteral("時刻      %1  行数  版  結果  ファイル")
                          .arg(QStringLiteral("名前"), -int(width))};
-    for (const QString& name : names) {
-        const ClassGrades::Pupil& p = *grades.pupil(name);
+    for (const QString& key : keys) {
+        const ClassGrades::Pupil& p = *grades.pupil(key);
         const ClassGrades::Version& v = p.newest();
         rows.append(QStringLiteral("%1  %2  %3  %4  %5  %6")
                         .arg(v.when.toString(QStringLiteral("HH:mm:ss")))
-                        .arg(name, -int(width))
+                        .arg(p.name, -int(width))
                         .arg(v.lines.size(), 4)
                         .arg(p.versions.size(), 2)
                         .arg(p.result.text().isEmpty() ? QStringLiteral("-") : p.result.text(),
@@ -69,11 +69,9 @@ bool RunGradingCommand(const QString& line, ClassGrades& grades, ClassroomConsol
             return true;
         }
         grades.waitForChecks(CheckWaitMs);
-        QStringList present;
-        for (const ClassProtocol::Presence& p : console.pupils())
-            present.append(p.name);
         const QByteArray bytes =
-            grades.csv(ClassroomConsole::ClassName(classNumber), present) + grades.assignmentCsv();
+            grades.csv(ClassroomConsole::ClassName(classNumber), console.presentByKey()) +
+            grades.assignmentCsv();
         QSaveFile file(rest);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             print(QStringLiteral("%1 に書き込めません。").arg(rest));
