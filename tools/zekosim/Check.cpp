@@ -174,14 +174,19 @@ void PrintCheck(const CheckReport& report, QTextStream& out, QTextStream& err) {
     err.flush();
 }
 
-int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
-             const std::function<void(qint64 ms, quint8 word)>& onLights) {
-    const CheckReport report = CheckProgram(request);
+CheckReport RunAndPrintCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
+                             const std::function<void(qint64 ms, quint8 word)>& onLights) {
+    CheckReport report = CheckProgram(request);
     PrintCheck(report, out, err);
     if (onLights)
         for (const auto& [ms, word] : report.lights())
             onLights(ms, word);
-    return report.exitStatus();
+    return report;
+}
+
+int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
+             const std::function<void(qint64 ms, quint8 word)>& onLights) {
+    return RunAndPrintCheck(request, out, err, onLights).exitStatus();
 }
 
 qint64 FirstDifference(const LightsRecord& a, const LightsRecord& b, qint64 limitMs) {

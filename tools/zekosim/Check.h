@@ -83,6 +83,9 @@ void PrintCheck(const CheckReport& report, QTextStream& out, QTextStream& err);
 // every change of the eight outputs to the millisecond.
 int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
              const std::function<void(qint64 ms, quint8 word)>& onLights = {});
+// The same run and print, giving the whole report for what a caller adds (the chart).
+CheckReport RunAndPrintCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
+                             const std::function<void(qint64 ms, quint8 word)>& onLights);
 // The first time, before limitMs, at which the two runs' outputs differ; -1 when never. Changes
 // at one moment (a my-command's end switches everything off for an instant) count as their last.
 qint64 FirstDifference(const LightsRecord& a, const LightsRecord& b, qint64 limitMs);

@@ -45,11 +45,7 @@ TimingChart CrossingChart(const TimingRecord& record, qint64 lengthMs) {
 int RunCheckWithChart(const CheckRequest& request, const QString& chartPath, QTextStream& out,
                       QTextStream& err,
                       const std::function<void(qint64 ms, quint8 word)>& onLights) {
-    const CheckReport report = CheckProgram(request);
-    PrintCheck(report, out, err);
-    if (onLights)
-        for (const auto& [ms, word] : report.lights())
-            onLights(ms, word);
+    const CheckReport report = RunAndPrintCheck(request, out, err, onLights);
     const int status = report.exitStatus();
     if (status == ExitBadInput)
         return status;
