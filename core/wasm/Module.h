@@ -2,6 +2,7 @@
 // The module's entry points (core/wasm/Module.cpp), declared for a native caller: the test that
 // drives the native build through the same calls as node drives the module.
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 void* zk_alloc(std::size_t bytes);
@@ -21,4 +22,8 @@ int zk_insert_line(int index);
 int zk_unrunnable(int index);
 int zk_board_image();
 int zk_flowchart(int loopSymbols);
+int zk_run_file(const char16_t* name, std::size_t units, const char* bytes, std::size_t size);
+int zk_run_start(std::uint32_t now);
+int zk_run_step(std::uint32_t now, int input);
+void zk_run_stop();
 }
