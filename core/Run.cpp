@@ -1,6 +1,7 @@
 #include "core/Run.h"
 
 #include "core/LineGrammar.h"
+#include "core/ProgramFile.h"
 #include "core/Text.h"
 
 #include <algorithm>
@@ -454,8 +455,7 @@ Run::Task<bool> Run::CallMyCommand(std::u16string line) {
     const std::u16string name = MyCommandName(line);
     // The run reads no file itself: the loader gives the my-command's lines, or why not.
     const MyCommandFile called =
-        loader_ ? loader_(name)
-                : MyCommandFile{{}, name, u"ファイルが見つかりません。停止します。"};
+        loader_ ? loader_(name) : MyCommandFile{{}, name, MissingFileReason()};
     const bool loaded = called.problem.empty();
     if (loaded)
         rows_.setEntries(called.lines);

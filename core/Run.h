@@ -86,8 +86,7 @@ public:
     // Serves one request of steps driven at once, inside the call.
     virtual void serveNow(const runstep::Wake& wake) = 0;
 
-    // One pass of a wait: the time a pump without a sleeping event loop polls at.
-    static constexpr int PassMs = 10;
+    static constexpr int PassMs = RunPassMs;
     // Wrap-safe difference of two readings.
     static std::int32_t diff(std::uint32_t later, std::uint32_t earlier) {
         return std::int32_t(later - earlier);

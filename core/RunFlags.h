@@ -1,9 +1,12 @@
 #pragma once
-// The flags and the output word a run shares with the rest of the system, and the board's two
-// port calls.
+// The flags and the output word a run shares with the rest of the system, the board's two port
+// calls, and the pass its waits are counted in.
 #include <cstdint>
 
 namespace core {
+
+// One pass of a wait: the time a pump without a sleeping event loop polls at.
+inline constexpr int RunPassMs = 10;
 
 struct RunFlags {
     bool StopRequested = false;

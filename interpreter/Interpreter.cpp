@@ -225,7 +225,7 @@ core::MyCommandFile Interpreter::LoadFromClassFolder(const std::u16string& name)
     if (!file) {
         // A name that is no plain file of the class folder is refused like a missing file.
         called.shownPath = CoreText(ShownClassPath(session_.DataFolder, shown));
-        called.problem = u"ファイルが見つかりません。停止します。";
+        called.problem = core::MissingFileReason();
         return called;
     }
     called.shownPath = CoreText(*file);

@@ -235,7 +235,7 @@ public:
         run.setMyCommandLoader([this](const std::u16string& name) {
             const auto file = files.find(name);
             if (file == files.end())
-                return core::MyCommandFile{{}, name, u"ファイルが見つかりません。停止します。"};
+                return core::MyCommandFile{{}, name, core::MissingFileReason()};
             return core::MyCommandFile{file->second, name, {}};
         });
     }
