@@ -26,6 +26,7 @@ void NetworkLink::connectClient(NetworkClient* client) {
     if (client_)
         disconnect(client_, nullptr, this, nullptr);
     client_ = client;
+    skippedShown_ = 0;
     if (client) {
         connect(client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
         connect(client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
@@ -40,6 +41,21 @@ void NetworkLink::connectClient(NetworkClient* client) {
 
 void NetworkLink::updateDelivery() {
     panel_.setUndelivered(client_ ? client_->undelivered() : 0);
+    const QStringList skipped = client_ ? client_->outboxSkipped() : QStringList();
+    if (skipped.size() > skippedShown_)
+        panel_.showReason(SkippedText(skipped));
+    skippedShown_ = int(skipped.size());
+}
+
+QString NetworkLink::SkippedText(const QStringList& skipped) {
+    const QString first = skipped.value(0);
+    const qsizetype colon = first.indexOf(QStringLiteral(": "));
+    QString text = QStringLiteral("送信待ちのフォルダに送れないファイルがあります（先生に見せてく"
+                                  "ださい）：%1（%2）")
+                       .arg(first.left(colon), first.mid(colon + 2));
+    if (skipped.size() > 1)
+        text += QStringLiteral("ほか %1 件").arg(skipped.size() - 1);
+    return text;
 }
 
 // Not connected: the server's answer to the login, when there was one, says why.

@@ -35,7 +35,13 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
 }
 
 void MqttNetworkClient::setOutboxFolder(const QString& folder) {
-    outbox_.setFolder(folder);
+    // What the outbox's index does not vouch for is read in the background; once it is in,
+    // it waits like the rest, and goes if the server is already heard.
+    outbox_.setFolder(folder, [this] {
+        markWaitingOverdue();
+        if (serverText_ && !serverEnded_)
+            resendWaiting();
+    });
     // Left by an earlier run: not confirmed, so the pupil is told until the receipts come.
     markWaitingOverdue();
 }
@@ -209,7 +215,8 @@ void MqttNetworkClient::publishHandIn(Program program) {
 }
 
 void MqttNetworkClient::resendWaiting() {
-    if (!session_.isConnected())
+    // Oldest first: none goes before the outbox has been read whole.
+    if (!session_.isConnected() || outbox_.loading())
         return;
     resend_.clear();
     for (const Outbox::Entry& e : waiting()) {
@@ -241,8 +248,10 @@ void MqttNetworkClient::resendNext() {
         if (!entry || (!entry->login.isEmpty() && entry->login != login_))
             continue;
         const auto program = outbox_.read(handIn);
-        if (!program)
+        if (!program) {
+            setOverdue(handIn, false);
             continue;
+        }
         sentAt_.append(clock_.elapsed());
         publishHandIn(*program);
     }
@@ -280,8 +289,12 @@ QList<WaitingProgram> MqttNetworkClient::waitingPrograms() {
 void MqttNetworkClient::receiptArrived(const QByteArray& payload) {
     const auto handIn = DecodeReceipt(payload);
     const Outbox::Entry* entry = handIn ? outbox_.find(*handIn) : nullptr;
-    if (!entry)
+    if (!entry) {
+        // One whose file is still being read is confirmed all the same: it does not go again.
+        if (handIn)
+            outbox_.remove(*handIn);
         return;
+    }
     const int lines = entry->lines;
     const QDateTime handedIn = QDateTime::fromMSecsSinceEpoch(entry->queued);
     outbox_.remove(*handIn);

@@ -63,6 +63,7 @@ public:
     // default.
     ClassProtocol::HandInLimit handInLimit() const { return limit_; }
     QList<WaitingProgram> waitingPrograms() override;
+    QStringList outboxSkipped() const override { return outbox_.skipped(); }
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 

@@ -65,6 +65,9 @@ public:
     virtual int undelivered() const { return 0; }
     // The hand-ins of this class that wait for the teacher's receipt, oldest first.
     virtual QList<WaitingProgram> waitingPrograms() { return {}; }
+    // Files of the outbox that are not sent (not hand-ins, links, too large), as
+    // "name: why"; deliveryChanged() tells when more are found.
+    virtual QStringList outboxSkipped() const { return {}; }
 
 signals:
     // The connection came up or went away, or the server refused the login.
