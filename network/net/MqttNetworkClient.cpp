@@ -276,14 +276,21 @@ void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
     emit deliveryChanged();
 }
 
-QList<WaitingProgram> MqttNetworkClient::waitingPrograms() {
+QList<WaitingProgram> MqttNetworkClient::waitingPrograms() const {
     QList<WaitingProgram> list;
-    for (const Outbox::Entry& e : waiting()) {
-        // Read from its file only now; one that has gone is no longer waiting.
-        if (const auto program = outbox_.read(e.handIn))
-            list.append({program->lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
-    }
+    for (const Outbox::Entry& e : waiting())
+        list.append({e.handIn, e.lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
     return list;
+}
+
+// Read from its file only now; one that has gone is no longer waiting.
+std::optional<QStringList> MqttNetworkClient::waitingProgram(const QString& handIn) {
+    const auto program = outbox_.read(handIn);
+    if (!program) {
+        setOverdue(handIn, false);
+        return std::nullopt;
+    }
+    return program->lines;
 }
 
 void MqttNetworkClient::receiptArrived(const QByteArray& payload) {

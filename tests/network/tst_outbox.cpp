@@ -267,8 +267,8 @@ void tst_outbox::receiptWhileReadingIsKept() {
              QStringList());
 }
 
-// Twenty hand-ins wait from an earlier run; a console that takes a thousand a minute gets them
-// all at once, not five a minute.
+// Twenty hand-ins wait from an earlier run (without the index); a console that takes a thousand a
+// minute gets them all at once, not five a minute.
 void tst_outbox::drainsAsFastAsTheServerTakes() {
     const int n = 7;
     const QString folder = dir_.filePath(QStringLiteral("outbox7"));
@@ -284,6 +284,13 @@ void tst_outbox::drainsAsFastAsTheServerTakes() {
     pupil.setClassNumber(n);
     pupil.setOutboxFolder(folder);
     QTRY_COMPARE(pupil.undelivered(), 20);
+    // Read once in the background; the list of them reads none again, the one chosen is read.
+    QCOMPARE(pupil.outbox().filesRead(), 20);
+    QCOMPARE(pupil.waitingPrograms().size(), 20);
+    QCOMPARE(pupil.outbox().filesRead(), 20);
+    QCOMPARE(pupil.waitingProgram(QStringLiteral("wait-3")),
+             QStringList{QStringLiteral("出力  4  ON")});
+    QCOMPARE(pupil.outbox().filesRead(), 21);
     pupil.setServer(broker_.host(), broker_.port());
     pupil.setClassPassword(broker_.classPassword());
     pupil.Connect();

@@ -48,8 +48,8 @@ void tst_outboxwindow::skippedFilesAreNamedInTheStrip() {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE(
         Label(w, QStringLiteral("lblReason"))->text(),
-        QStringLiteral("送信待ちのフォルダに送れないファイルがあります（先生に見せてくだ"
-                       "さい）：notes.json（送信待ちのプログラムではありません）ほか 1 件"));
+        QStringLiteral(
+            "送信待ちの notes.json は送れません（送信待ちのプログラムではありません）ほか 1 件"));
     // Left where they are.
     QVERIFY(QFileInfo(QDir(folder).filePath("zero.json")).isSymLink());
     QVERIFY(QFile::exists(QDir(folder).filePath("notes.json")));
