@@ -213,8 +213,9 @@ ZK_EXPORT(zk_flowchart) int zk_flowchart(int loopSymbols) {
 // line each, in time order: "light MS BITS" for a change of the lights and "conflict MS KIND
 // TEXT" for a conflict that begins (KIND: 0 both directions, 1 walk on a car's green, 2 to 4
 // two colours on A, B, the pedestrians), then "differs MS" (-1 when the lights are the model's
-// or there is none), "button MS,LEVEL;..." the push button's row of the timing record, and
-// "summary TEXT" the check's last line. Gives the number of conflicts.
+// or there is none), "button MS,LEVEL;..." the push button's row of the timing record (each
+// press on for half a second from its time), and "summary TEXT" the check's last line. Gives the
+// number of conflicts.
 ZK_EXPORT(zk_watch_lights)
 int zk_watch_lights(const std::int32_t* writes, int writePairs, const std::int32_t* presses,
                     int pressCount, const std::int32_t* model, int modelPairs, int limitMs) {

@@ -212,8 +212,9 @@ std::vector<std::int32_t> Pairs(const LightsRecord& lights) {
 }
 
 // The module's answer as the native check would give it: the same changes and conflicts with
-// their times, the same count and the same first difference.
-bool SameAsCheck(const CheckReport& report, int conflicts, const QString& answer) {
+// their times, the same count and the same first difference. (The button's row is not compared:
+// the run takes a press in when it next lets events in, the verdict at the time it is given.)
+QString CheckLines(const CheckReport& report) {
     QStringList lines;
     for (const CrossingMonitor::Event& e : report.events)
         lines << (e.isConflict ? QStringLiteral("conflict %1 %2 %3")
@@ -224,8 +225,7 @@ bool SameAsCheck(const CheckReport& report, int conflicts, const QString& answer
                                      .arg(e.ms)
                                      .arg(FromCore(core::LightBits(e.word))));
     lines << QStringLiteral("differs %1").arg(report.differsMs);
-    return conflicts == report.conflicts &&
-           answer.startsWith(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 int DumpWatches(const QList<Watch>& watches) {
@@ -237,9 +237,10 @@ int DumpWatches(const QList<Watch>& watches) {
                                               int(presses.size()), model.data(),
                                               w.model ? int(w.model->size()) : -1, w.limitMs);
         Print(QStringLiteral("== %1\nwatch %2\n%3").arg(w.name).arg(conflicts).arg(Result()));
-        if (w.native && !SameAsCheck(*w.native, conflicts, Result())) {
-            std::fprintf(stderr, "%s: the verdict on the lights is not the check's own\n",
-                         qPrintable(w.name));
+        if (w.native &&
+            (conflicts != w.native->conflicts || !Result().startsWith(CheckLines(*w.native)))) {
+            std::fprintf(stderr, "%s: the verdict on the lights is not the check's own:\n%s",
+                         qPrintable(w.name), qPrintable(CheckLines(*w.native)));
             return 1;
         }
     }
