@@ -3,13 +3,14 @@
 // the crossing in its pool of threads. Printed: the time until all forty results show, and the
 // window's event-loop lateness meanwhile (p50/p99). The anchor, in the same run: the same forty
 // programs checked one after the other by `zekosim --check 120`, as a teacher's shell loop
-// would. Run on a real X display (Xvfb here); the pupils are a child process and the broker
-// runs apart.
+// would. Beside them the forty checks alone, to show what of a round is the checks' part. Run
+// on a real X display (Xvfb here); the pupils are a child process and the broker runs apart.
 #include "bench/support/XDisplay.h"
 #include "network/net/MqttNetworkClient.h"
 #include "tests/classroom/GradingPrograms.h"
 #include "tests/network/broker_helper.h"
 #include "tools/ClassroomWindow.h"
+#include "tools/grading/HandInCheck.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -153,6 +154,19 @@ double ToolLoop(const QString& file) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+// Where the time of a round goes: the forty checks alone, one after the other in this thread,
+// as the window's pool runs them but without the arrivals around them.
+double ChecksAlone(const QString& file) {
+    Assignment assignment;
+    assignment.kind = Assignment::Kind::Crossing;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < ClassSize; ++i)
+        if (CheckHandIn(assignment, nullptr, file).kind != HandInResult::Kind::Safe)
+            return -1;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -230,6 +244,7 @@ int main(int argc, char* argv[]) {
     const QString file = data.filePath(QStringLiteral("crossing.zkw"));
     WriteNewProgramText(file, ProgramText(GradingModel()));
     const double loop = ToolLoop(file);
+    const double alone = ChecksAlone(file);
     std::printf("%d hand-ins of a 120-second crossing at once (median of %d rounds): all results "
                 "shown after %.1f ms; event-loop lateness p50 %.2f ms, p99 %.2f ms (goal: p99 "
                 "at most 50 ms)\n",
@@ -237,6 +252,9 @@ int main(int argc, char* argv[]) {
     std::printf("the same with no assignment (nothing checked): all listed after %.1f ms; "
                 "event-loop lateness p50 %.2f ms, p99 %.2f ms\n",
                 unchecked.shownMs, unchecked.p50, unchecked.p99);
+    std::printf("the checks' own part: the same %d checks alone, one after the other in one "
+                "thread, without the window and the arrivals: %.1f ms\n",
+                ClassSize, alone);
     std::printf("anchor: %d runs of zekosim --check 120 in a loop: %.1f ms\n", ClassSize, loop);
     if (loop > 0 && checked.shownMs > 0)
         std::printf("   ratio window / anchor: %.2f\n", checked.shownMs / loop);
