@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -176,8 +177,13 @@ QList<Watch> Watches(const QString& folder) {
             return std::nullopt;
         return report;
     };
-    const LightsRecord model =
-        check(QStringLiteral("model"), GradingModel(), {}, 120000, nullptr)->lights();
+    const std::optional<CheckReport> modelRun =
+        check(QStringLiteral("model"), GradingModel(), {}, 120000, nullptr);
+    if (!modelRun) {
+        std::fputs("the model crossing does not run natively\n", stderr);
+        std::exit(1);
+    }
+    const LightsRecord model = modelRun->lights();
     int n = 0;
     for (const GradingProgram& p : GradingPrograms())
         if (std::optional<CheckReport> report =
