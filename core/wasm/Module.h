@@ -2,6 +2,7 @@
 // The module's entry points (core/wasm/Module.cpp), declared for a native caller: the test that
 // drives the native build through the same calls as node drives the module.
 #include <cstddef>
+#include <cstdint>
 
 extern "C" {
 void* zk_alloc(std::size_t bytes);
@@ -21,4 +22,6 @@ int zk_insert_line(int index);
 int zk_unrunnable(int index);
 int zk_board_image();
 int zk_flowchart(int loopSymbols);
+int zk_watch_lights(const std::int32_t* writes, int writePairs, const std::int32_t* presses,
+                    int pressCount, const std::int32_t* model, int modelPairs, int limitMs);
 }
