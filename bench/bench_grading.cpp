@@ -1,15 +1,17 @@
 // The teacher's class server window checks what a class of 40 hands in at one moment: every
 // pupil sends a crossing that goes round for 120 seconds, and the window checks each against
 // the crossing in its pool of threads. Printed: the time until all forty results show, and the
-// window's event-loop lateness meanwhile (p50/p99). The anchor, in the same run: the same forty
-// programs checked one after the other by `zekosim --check 120`, as a teacher's shell loop
-// would. Run on a real X display (Xvfb here); the pupils are a child process and the broker
+// window's event-loop lateness meanwhile (p50/p99) and its own thread's CPU time. The anchor, in
+// the same run: the same forty programs checked one after the other by `zekosim --check 120`, as a
+// teacher's shell loop would. Beside them the forty checks alone, to show what of a round is the
+// checks' part. Run on a real X display (Xvfb here); the pupils are a child process and the broker
 // runs apart.
 #include "bench/support/XDisplay.h"
 #include "network/net/MqttNetworkClient.h"
 #include "tests/classroom/GradingPrograms.h"
 #include "tests/network/broker_helper.h"
 #include "tools/ClassroomWindow.h"
+#include "tools/grading/HandInCheck.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <unistd.h>
 #include <vector>
@@ -104,7 +107,14 @@ struct Figures {
     double shownMs = -1;
     double p50 = 0;
     double p99 = 0;
+    double windowCpuMs = 0; // the window's own thread, busy with the round
 };
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 // The class hands in; the window's loop is sampled every 5 ms until every result shows. Each
 // round's hand-ins are new versions of the same forty rows.
@@ -120,6 +130,7 @@ Figures Round(ClassroomWindow& window, QProcess& pupils, int round) {
     });
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadCpuMs();
     tick.start();
     probe.start();
     pupils.write("go\n");
@@ -133,6 +144,7 @@ Figures Round(ClassroomWindow& window, QProcess& pupils, int round) {
     if (WaitFor([&] { return versions() && AllChecked(*window.lstReceived); }, 60000))
         f.shownMs = double(clock.nsecsElapsed()) / 1e6;
     probe.stop();
+    f.windowCpuMs = ThreadCpuMs() - cpu;
     f.p50 = Percentile(late, 50);
     f.p99 = Percentile(late, 99);
     return f;
@@ -150,6 +162,19 @@ double ToolLoop(const QString& file) {
         if (!check.waitForFinished(60000) || check.exitCode() != 0)
             return -1;
     }
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Where the time of a round goes: the forty checks alone, one after the other in this thread,
+// as the window's pool runs them but without the arrivals around them.
+double ChecksAlone(const QString& file) {
+    Assignment assignment;
+    assignment.kind = Assignment::Kind::Crossing;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < ClassSize; ++i)
+        if (CheckHandIn(assignment, nullptr, file).kind != HandInResult::Kind::Safe)
+            return -1;
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
@@ -215,21 +240,24 @@ int main(int argc, char* argv[]) {
         checking = figures == &checked;
         window.cboAssignment->setCurrentIndex(
             int(checking ? Assignment::Kind::Crossing : Assignment::Kind::None));
-        std::vector<double> shown, p50, p99;
+        std::vector<double> shown, p50, p99, cpu;
         for (int r = 0; r < Rounds; ++r) {
             const Figures f = Round(window, pupils, ++round);
             shown.push_back(f.shownMs);
             p50.push_back(f.p50);
             p99.push_back(f.p99);
+            cpu.push_back(f.windowCpuMs);
             WaitFor([] { return false; }, 300);
         }
-        *figures = {Percentile(shown, 50), Percentile(p50, 50), Percentile(p99, 50)};
+        *figures = {Percentile(shown, 50), Percentile(p50, 50), Percentile(p99, 50),
+                    Percentile(cpu, 50)};
     }
     pupils.closeWriteChannel();
     pupils.waitForFinished(5000);
     const QString file = data.filePath(QStringLiteral("crossing.zkw"));
     WriteNewProgramText(file, ProgramText(GradingModel()));
     const double loop = ToolLoop(file);
+    const double alone = ChecksAlone(file);
     std::printf("%d hand-ins of a 120-second crossing at once (median of %d rounds): all results "
                 "shown after %.1f ms; event-loop lateness p50 %.2f ms, p99 %.2f ms (goal: p99 "
                 "at most 50 ms)\n",
@@ -237,6 +265,12 @@ int main(int argc, char* argv[]) {
     std::printf("the same with no assignment (nothing checked): all listed after %.1f ms; "
                 "event-loop lateness p50 %.2f ms, p99 %.2f ms\n",
                 unchecked.shownMs, unchecked.p50, unchecked.p99);
+    std::printf("the window's own thread meanwhile (CPU time, median of the rounds): %.1f ms "
+                "checked, %.1f ms with no assignment\n",
+                checked.windowCpuMs, unchecked.windowCpuMs);
+    std::printf("the checks' own part: the same %d checks alone, one after the other in one "
+                "thread, without the window and the arrivals: %.1f ms\n",
+                ClassSize, alone);
     std::printf("anchor: %d runs of zekosim --check 120 in a loop: %.1f ms\n", ClassSize, loop);
     if (loop > 0 && checked.shownMs > 0)
         std::printf("   ratio window / anchor: %.2f\n", checked.shownMs / loop);

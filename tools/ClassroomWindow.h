@@ -150,6 +150,9 @@ private:
                      const QStringList& lines, const QString& path);
     QHBoxLayout* makeAssignmentRow();
     void listHandIn(const QString& key);
+    // A pupil's row out of the list (a new one for a new pupil), and back in on top, shown.
+    QTreeWidgetItem* takeRow(const QString& key);
+    void putOnTop(QTreeWidgetItem* item, const QString& key);
     void showHandIn(const QString& key);
     void showPreview();
     void sendBack();

@@ -54,20 +54,31 @@ void ClassroomWindow::loadReceived() {
         listHandIn(*key);
 }
 
+// The row is out of the list while the new version changes it: a row in the list is measured
+// again with every text it is given, the whole column with it.
 void ClassroomWindow::addReceived(const QDateTime& when, const QString& key, const QString& name,
                                   const QStringList& lines, const QString& path) {
+    QTreeWidgetItem* item = takeRow(key);
     grades_.add(when, key, name, lines, path);
-    listHandIn(key);
+    putOnTop(item, key);
 }
 
 // A pupil's newest version goes to the top of the list and is selected: the newest hand-in
 // is the one the teacher wants to see.
 void ClassroomWindow::listHandIn(const QString& key) {
+    putOnTop(takeRow(key), key);
+}
+
+QTreeWidgetItem* ClassroomWindow::takeRow(const QString& key) {
     QTreeWidgetItem* item = items_.value(key);
     if (item)
         lstReceived->takeTopLevelItem(lstReceived->indexOfTopLevelItem(item));
     else
         item = items_[key] = new QTreeWidgetItem;
+    return item;
+}
+
+void ClassroomWindow::putOnTop(QTreeWidgetItem* item, const QString& key) {
     item->setData(0, Qt::UserRole + 1, key);
     showHandIn(key);
     lstReceived->insertTopLevelItem(0, item);

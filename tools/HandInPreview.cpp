@@ -116,7 +116,8 @@ void HandInPreview::setRun(const std::shared_ptr<const CheckReport>& run) {
     else if (!run)
         note_->clear();
     else if (!run->ran())
-        note_->setText(QStringLiteral("タイムチャートはありません（%1）").arg(run->reason()));
+        note_->setText(
+            QStringLiteral("タイムチャートはありません（%1）").arg(FromCore(run->reason())));
     else {
         chart_ = CrossingChart(run->record, run->endedMs);
         note_->clear();

@@ -8,6 +8,7 @@
 #include "core/wasm/Module.h"
 
 #include "core/BoardProgram.h"
+#include "core/Check.h"
 #include "core/Cp932.h"
 #include "core/Flowchart.h"
 #include "core/LineGrammar.h"
@@ -445,4 +446,45 @@ ZK_EXPORT(zk_run_step) int zk_run_step(std::uint32_t now, int input) {
 // The stop command.
 ZK_EXPORT(zk_run_stop) void zk_run_stop() {
     TheRunner().resetPanel(true);
+}
+
+// The check's verdict on a run given by what its outputs did: writes holds writePairs pairs
+// (milliseconds since the start, output word), in time order; presses the push button's times;
+// model the model's pairs, or modelPairs -1 for no model. The run is watched up to limitMs. One
+// line each, in time order: "light MS BITS" for a change of the lights and "conflict MS KIND
+// TEXT" for a conflict that begins (KIND: 0 both directions, 1 walk on a car's green, 2 to 4
+// two colours on A, B, the pedestrians), then "differs MS" (-1 when the lights are the model's
+// or there is none), "button MS,LEVEL;..." the push button's row of the timing record (each
+// press on for half a second from its time), and "summary TEXT" the check's last line. Gives the
+// number of conflicts.
+ZK_EXPORT(zk_watch_lights)
+int zk_watch_lights(const std::int32_t* writes, int writePairs, const std::int32_t* presses,
+                    int pressCount, const std::int32_t* model, int modelPairs, int limitMs) {
+    const auto pairs = [](const std::int32_t* from, int count) {
+        core::LightsRecord record;
+        for (int i = 0; i < count; ++i)
+            record.push_back({from[2 * i], std::uint8_t(from[2 * i + 1])});
+        return record;
+    };
+    const std::vector<std::int64_t> pressesMs(presses, presses + std::max(0, pressCount));
+    const core::LightsRecord modelLights = pairs(model, modelPairs);
+    const core::CheckReport report = core::WatchLights(
+        pairs(writes, writePairs), pressesMs, limitMs, modelPairs < 0 ? nullptr : &modelLights);
+    std::u16string text;
+    for (const core::CrossingMonitor::Event& e : report.events)
+        text += e.isConflict ? core::Concat({u"conflict ", core::Number(e.ms), u" ",
+                                             core::Number(int(e.conflict)), u" ",
+                                             core::ConflictText(e.conflict), u"\n"})
+                             : core::Concat({u"light ", core::Number(e.ms), u" ",
+                                             core::LightBits(e.word), u"\n"});
+    text += core::Concat({u"differs ", core::Number(report.differsMs), u"\nbutton "});
+    const std::vector<core::TimingRecord::Change> button =
+        report.record.row(core::TimingRecord::Rows - 1);
+    for (std::size_t i = 0; i < button.size(); ++i)
+        text += core::Concat(
+            {i ? u";" : u"", core::Number(button[i].ms), u",", core::Number(button[i].level)});
+    text +=
+        core::Concat({u"\nsummary ", core::SummaryLine(report.conflicts, report.endedMs), u"\n"});
+    SetResult(text);
+    return report.conflicts;
 }

@@ -5,6 +5,10 @@
 // Each program is also run through the entry points in virtual time, as the page's timers
 // drive it; the runs of the shared timing table must give the output words of the desktop's
 // interpreter in virtual time at the same times, or the driver fails.
+//
+// With --watches and --watch-answers the same for the check's verdict on runs' lights: a table of
+// lights written by hand and the lights of programs the native check ran; the native answers
+// must also be that check's own.
 #include "core/wasm/Module.h"
 #include "interpreter/Interpreter.h"
 #include "interpreter/PlainPanel.h"
@@ -19,6 +23,7 @@
 #include "platform/core/SimulatedBoard.h"
 #include "tests/TimingPrograms.h"
 #include "tests/classroom/GradingPrograms.h"
+#include "tools/zekosim/Check.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -224,7 +230,182 @@ void DumpRun(const Case& c, QList<Change>& seen) {
 
 } // namespace
 
+// The check's verdict on the lights of one run: what its outputs did, the button, the model.
+struct Watch {
+    QString name;
+    LightsRecord writes;
+    QList<int> pressesMs;
+    std::optional<LightsRecord> model;
+    int limitMs = 0;
+    std::optional<CheckReport> native; // the native check's own report of a program's run
+};
+
+// Words of the crossing's lights: 1 A red, 2 A yellow, 4 A green, 8 B red, 16 B yellow,
+// 32 B green, 64 pedestrians red, 128 pedestrians green.
+QList<Watch> Watches(const QString& folder) {
+    const LightsRecord safe{{0, 4 | 8 | 64},     {3000, 2 | 8 | 64},  {4000, 1 | 8 | 64},
+                            {5000, 1 | 32 | 64}, {8000, 1 | 16 | 64}, {9000, 1 | 8 | 128},
+                            {12000, 1 | 8 | 64}};
+    QList<Watch> watches{
+        {QStringLiteral("a safe cycle"), safe, {}, {}, 15000, {}},
+        {QStringLiteral("both roads going, lasting, then again"),
+         {{0, 4 | 32}, {500, 4 | 32 | 64}, {1000, 1 | 8}, {1500, 2 | 16}},
+         {},
+         {},
+         3000,
+         {}},
+        {QStringLiteral("walk on a car's green with two colours on two heads"),
+         {{0, 1 | 4 | 64 | 128}, {700, 1 | 8 | 64}},
+         {},
+         {},
+         1000,
+         {}},
+        {QStringLiteral("writes that change nothing and a write at the time"),
+         {{0, 1}, {0, 1}, {100, 1}, {2000, 4 | 32}},
+         {},
+         {},
+         2000,
+         {}},
+        {QStringLiteral("the model's own lights"), safe, {}, safe, 15000, {}},
+        {QStringLiteral("an instant off counts as its last change"),
+         {{0, 1}, {500, 0}, {500, 1}, {1000, 0}},
+         {},
+         LightsRecord{{0, 1}, {1000, 0}},
+         5000,
+         {}},
+        {QStringLiteral("a model that changes later"),
+         safe,
+         {},
+         LightsRecord{{0, 4 | 8 | 64}, {3500, 2 | 8 | 64}},
+         15000,
+         {}},
+        {QStringLiteral("presses that overlap, and one after the time"),
+         {{0, 1}},
+         {1000, 1200, 1700, 5000},
+         {},
+         3000,
+         {}},
+        {QStringLiteral("nothing written, against a model that is dark"),
+         {},
+         {},
+         LightsRecord{},
+         1000,
+         {}},
+    };
+    // Programs the native check runs: the class's hand-ins against the model, and the timing
+    // table's programs with their presses.
+    const auto check = [&folder](const QString& name, const QStringList& lines, QList<int> presses,
+                                 int ms, const LightsRecord* model) -> std::optional<CheckReport> {
+        CheckRequest request;
+        request.ms = ms;
+        request.file = folder + QStringLiteral("/%1.zkw").arg(name);
+        for (int at : presses)
+            request.pressesMs.append(at);
+        if (!WriteNewProgramText(request.file, ProgramText(lines)))
+            return std::nullopt;
+        CheckReport report = CheckProgram(request, model);
+        if (!report.ran())
+            return std::nullopt;
+        return report;
+    };
+    const std::optional<CheckReport> modelRun =
+        check(QStringLiteral("model"), GradingModel(), {}, 120000, nullptr);
+    if (!modelRun) {
+        std::fputs("the model crossing does not run natively\n", stderr);
+        std::exit(1);
+    }
+    const LightsRecord model = modelRun->lights();
+    int n = 0;
+    for (const GradingProgram& p : GradingPrograms())
+        if (std::optional<CheckReport> report =
+                check(QString::number(++n), p.lines, {}, 120000, &model))
+            watches.append(
+                {QString::fromUtf8(p.kind), report->lights(), {}, model, 120000, report});
+    for (const TimingProgram& p : TimingPrograms())
+        if (p.myCommands.isEmpty())
+            if (std::optional<CheckReport> report =
+                    check(QString::number(++n), p.lines, p.pressesMs, p.runMs, nullptr))
+                watches.append({QString::fromUtf8(p.name),
+                                report->lights(),
+                                p.pressesMs,
+                                {},
+                                p.runMs,
+                                report});
+    return watches;
+}
+
+QJsonArray Numbers(const LightsRecord& lights) {
+    QJsonArray numbers;
+    for (const auto& [ms, word] : lights)
+        numbers << qint64(ms) << int(word);
+    return numbers;
+}
+
+std::vector<std::int32_t> Pairs(const LightsRecord& lights) {
+    std::vector<std::int32_t> numbers;
+    for (const auto& [ms, word] : lights)
+        numbers.insert(numbers.end(), {std::int32_t(ms), std::int32_t(word)});
+    return numbers;
+}
+
+// The module's answer as the native check would give it: the same changes and conflicts with
+// their times, the same count and the same first difference. (The button's row is not compared:
+// the run takes a press in when it next lets events in, the verdict at the time it is given.)
+QString CheckLines(const CheckReport& report) {
+    QStringList lines;
+    for (const CrossingMonitor::Event& e : report.events)
+        lines << (e.isConflict ? QStringLiteral("conflict %1 %2 %3")
+                                     .arg(e.ms)
+                                     .arg(int(e.conflict))
+                                     .arg(FromCore(core::ConflictText(e.conflict)))
+                               : QStringLiteral("light %1 %2")
+                                     .arg(e.ms)
+                                     .arg(FromCore(core::LightBits(e.word))));
+    lines << QStringLiteral("differs %1").arg(report.differsMs);
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+int DumpWatches(const QList<Watch>& watches) {
+    for (const Watch& w : watches) {
+        const std::vector<std::int32_t> writes = Pairs(w.writes);
+        const std::vector<std::int32_t> presses(w.pressesMs.begin(), w.pressesMs.end());
+        const std::vector<std::int32_t> model = Pairs(w.model.value_or(LightsRecord{}));
+        const int conflicts = zk_watch_lights(writes.data(), int(w.writes.size()), presses.data(),
+                                              int(presses.size()), model.data(),
+                                              w.model ? int(w.model->size()) : -1, w.limitMs);
+        Print(QStringLiteral("== %1\nwatch %2\n%3").arg(w.name).arg(conflicts).arg(Result()));
+        if (w.native &&
+            (conflicts != w.native->conflicts || !Result().startsWith(CheckLines(*w.native)))) {
+            std::fprintf(stderr, "%s: the verdict on the lights is not the check's own:\n%s",
+                         qPrintable(w.name), qPrintable(CheckLines(*w.native)));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 &&
+        (QByteArray(argv[1]) == "--watches" || QByteArray(argv[1]) == "--watch-answers")) {
+        QTemporaryDir folder;
+        const QList<Watch> watches = Watches(folder.path());
+        if (QByteArray(argv[1]) == "--watch-answers")
+            return DumpWatches(watches);
+        QJsonArray table;
+        for (const Watch& w : watches) {
+            QJsonArray presses;
+            for (int ms : w.pressesMs)
+                presses.append(ms);
+            table.append(
+                QJsonObject{{"name", w.name},
+                            {"writes", Numbers(w.writes)},
+                            {"presses", presses},
+                            {"model", w.model ? QJsonValue(Numbers(*w.model)) : QJsonValue()},
+                            {"limitMs", w.limitMs}});
+        }
+        std::fputs(QJsonDocument(table).toJson(QJsonDocument::Compact).constData(), stdout);
+        return 0;
+    }
     const QList<Case> cases = Cases();
     if (argc > 1 && QByteArray(argv[1]) == "--programs") {
         QJsonArray table;

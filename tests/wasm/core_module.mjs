@@ -113,13 +113,37 @@ for (const c of table) {
 }
 const mine = answers.join('\n').split('\n'); // a reason may take two lines
 const native = execFileSync(driver, [], { encoding: 'utf8', maxBuffer: 64 << 20 }).split('\n');
-if (native[native.length - 1] === '')
-    native.pop();
-const length = Math.max(mine.length, native.length);
-for (let i = 0; i < length; ++i) {
-    if (mine[i] !== native[i]) {
-        console.error(`line ${i + 1} differs:\n  module: ${mine[i]}\n  native: ${native[i]}`);
-        process.exit(1);
+
+// Exits 1 at the first line where the module's print and the native one differ.
+function compare(mine, native) {
+    if (native[native.length - 1] === '')
+        native.pop();
+    const length = Math.max(mine.length, native.length);
+    for (let i = 0; i < length; ++i) {
+        if (mine[i] !== native[i]) {
+            console.error(`line ${i + 1} differs:\n  module: ${mine[i]}\n  native: ${native[i]}`);
+            process.exit(1);
+        }
     }
 }
+
+compare(mine, native);
 console.log(`${table.length} programs, ${mine.length} lines: the module answers as the native core`);
+
+// The check's verdict on runs' lights: the driver's table, answered by the module and natively.
+function withNumbers(numbers, call) {
+    return withBytes(new Uint8Array(Int32Array.from(numbers).buffer), (p, n) => call(p, n / 4));
+}
+
+const watches = JSON.parse(execFileSync(driver, ['--watches'], { encoding: 'utf8' }));
+const verdicts = [];
+for (const w of watches) {
+    const conflicts = withNumbers(w.writes, (writes, nWrites) =>
+        withNumbers(w.presses, (presses, nPresses) =>
+            withNumbers(w.model ?? [], (model, nModel) =>
+                zk.zk_watch_lights(writes, nWrites / 2, presses, nPresses, model,
+                                   w.model === null ? -1 : nModel / 2, w.limitMs))));
+    verdicts.push(`== ${w.name}`, `watch ${conflicts}`, ...lineList(resultText()));
+}
+compare(verdicts, execFileSync(driver, ['--watch-answers'], { encoding: 'utf8' }).split('\n'));
+console.log(`${watches.length} runs' lights, ${verdicts.length} lines: the module's check answers as the native check`);

@@ -46,8 +46,8 @@ CheckResult Check(const QString& file, const QString& seconds, const QString& pr
     return result;
 }
 
-const QString Both = ConflictText(Conflict::BothDirections);
-const QString Walk = ConflictText(Conflict::WalkOnCarGreen);
+const QString Both = FromCore(core::ConflictText(Conflict::BothDirections));
+const QString Walk = FromCore(core::ConflictText(Conflict::WalkOnCarGreen));
 
 // A program folder and, apart from it, a class folder in the user's own data folder (when
 // XDG_DATA_HOME names userData()) and a folder of nobody's.
@@ -108,11 +108,11 @@ private slots:
         QTest::newRow("two colours on head B")
             << QStringList{on(4), on(6)} << none << false << QString()
             << QStringList{"00010000", "00010100", "00000000"}
-            << QStringList{ConflictText(Conflict::TwoColoursB)} << 1;
+            << QStringList{FromCore(core::ConflictText(Conflict::TwoColoursB))} << 1;
         QTest::newRow("green and yellow on head A, against B green")
             << QStringList{on(3), on(2), on(6)} << none << false << QString()
             << QStringList{"00100000", "01100000", "01100100", "00000000"}
-            << QStringList{ConflictText(Conflict::TwoColoursA), Both} << 1;
+            << QStringList{FromCore(core::ConflictText(Conflict::TwoColoursA)), Both} << 1;
         // A conflict that lasts is one conflict; each time it comes back it is one more.
         QTest::newRow("a conflict three times")
             << QStringList{on(3), on(6), time(1), off(6), count(2, 2)} << none << false << QString()
@@ -344,13 +344,13 @@ private slots:
         QList<std::pair<qint64, QString>> conflicts;
         for (const CrossingMonitor::Event& e : report.events)
             if (e.isConflict)
-                conflicts.append({e.ms, ConflictText(e.conflict)});
+                conflicts.append({e.ms, FromCore(core::ConflictText(e.conflict))});
         QCOMPARE(conflicts, (QList<std::pair<qint64, QString>>{{120, Both}}));
         // Output 6 came on with A's green still on: the model had it dark then.
         QCOMPARE(report.differsMs, qint64(120));
-        QCOMPARE(report.record.row(5).size(), 3); // dark, on, and off at the end
-        QCOMPARE(report.record.lengthMs(), report.endedMs);
-        QVERIFY(report.errorLines().isEmpty());
+        QCOMPARE(report.record.row(5).size(), 3);            // dark, on, and off at the end
+        QCOMPARE(report.record.lengthMs(0), report.endedMs); // finished: the reading is not used
+        QVERIFY(report.errorLines().empty());
         // The report and what zekosim --check prints of it agree.
         QString out, err;
         QTextStream outStream(&out), errStream(&err);
@@ -365,9 +365,9 @@ private slots:
         for (const CheckReport::Unrunnable& u : unrunnable.unrunnable)
             numbers.append(u.number);
         QCOMPARE(numbers, (QList<int>{2, 3}));
-        QVERIFY(unrunnable.events.isEmpty()); // nothing ran
+        QVERIFY(unrunnable.events.empty()); // nothing ran
         QCOMPARE(unrunnable.differsMs, qint64(-1));
-        QVERIFY(unrunnable.reason().startsWith(QStringLiteral("2 行目「hello」: ")));
+        QVERIFY(FromCore(unrunnable.reason()).startsWith(QStringLiteral("2 行目「hello」: ")));
     }
 
     // ZEKO_DATA_FOLDER is the main window's hand-off: a folder it names is used only when it

@@ -1,4 +1,5 @@
 #include "tools/grading/HandInCheck.h"
+#include "model/CoreText.h"
 #include "tools/zekosim/Check.h"
 #include "tools/zekosim/Crossing.h"
 #include <QStringList>
@@ -49,7 +50,7 @@ std::shared_ptr<const ModelRun> RunModel(const Assignment& assignment) {
     }
     const CheckReport run = CheckProgram(RequestFor(assignment, assignment.model));
     if (!run.ran())
-        model->problem = QStringLiteral("お手本: ") + run.reason();
+        model->problem = QStringLiteral("お手本: ") + FromCore(run.reason());
     model->lights = run.lights();
     model->record = run.record;
     model->endedMs = run.endedMs;
@@ -76,7 +77,7 @@ HandInResult CheckHandIn(const Assignment& assignment, const ModelRun* model, co
         return result;
     if (!run->ran()) {
         result.kind = HandInResult::Kind::Unreadable;
-        result.reason = run->reason();
+        result.reason = FromCore(run->reason());
     } else if (assignment.kind == Assignment::Kind::Crossing) {
         result.conflicts = run->conflicts;
         result.kind =

@@ -1,5 +1,4 @@
 #pragma once
-#include "interpreter/TimingRecord.h"
 #include "tools/zekosim/Check.h"
 #include <QList>
 #include <QString>
@@ -20,8 +19,8 @@ struct Assignment {
 struct ModelRun {
     QString problem; // why it could not run; "" when it ran
     LightsRecord lights;
-    TimingRecord record; // the lights and the push button, for the model's timing chart
-    qint64 endedMs = 0;  // the time the run was watched to, or the program's own end
+    core::TimingRecord record; // the lights and the push button, for the model's timing chart
+    qint64 endedMs = 0;        // the time the run was watched to, or the program's own end
 };
 
 struct HandInResult {

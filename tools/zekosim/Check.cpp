@@ -1,13 +1,12 @@
 #include "tools/zekosim/Check.h"
 #include "interpreter/VirtualClock.h"
+#include "model/CoreText.h"
 #include "model/LineGrammar.h"
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
 #include "tools/zekosim/CrossingRun.h"
 #include <QTextStream>
-#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -20,21 +19,29 @@ std::optional<qint64> Milliseconds(const QString& text) {
 }
 
 // The messages a run showed, as error lines: a message's line ends become "\n".
-QStringList MessageLines(const RecordingMessages& messages) {
-    QStringList lines;
+std::vector<std::u16string> MessageLines(const RecordingMessages& messages) {
+    std::vector<std::u16string> lines;
     for (const RecordingMessages::Shown& shown : messages.shown) {
         QString text = shown.text;
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        lines.append(text);
+        lines.push_back(CoreText(text));
     }
     return lines;
 }
 
-// The output word after every change at or before ms.
-quint8 WordAt(const LightsRecord& lights, qsizetype& next, qint64 ms, quint8 word) {
-    while (next < lights.size() && lights.at(next).first <= ms)
-        word = lights.at(next++).second;
-    return word;
+// The interpreter's timing record, as the report keeps it: the same changes at the same times.
+core::TimingRecord CoreRecord(const TimingRecord& record) {
+    core::TimingRecord out;
+    if (!record.started())
+        return out;
+    out.watchInputDirectly(true);
+    out.start(0);
+    for (const TimingRecord::Change& c : record.outputs())
+        out.noteOutputs(quint32(c.ms), c.level);
+    for (const TimingRecord::Change& c : record.input())
+        out.noteInput(quint32(c.ms), c.level != 0);
+    out.finish(quint32(record.lengthMs()));
+    return out;
 }
 
 } // namespace
@@ -64,33 +71,6 @@ std::optional<CheckRequest> ParseCheck(const QString& seconds, const QString& fi
     return request;
 }
 
-int CheckReport::exitStatus() const {
-    if (!ran())
-        return ExitBadInput;
-    return conflicts > 0 ? ExitConflict : ExitNoConflict;
-}
-
-QStringList CheckReport::errorLines() const {
-    if (!problems.isEmpty())
-        return problems;
-    QStringList lines;
-    for (const Unrunnable& u : unrunnable)
-        lines.append(QStringLiteral("%1 行目「%2」: %3").arg(u.number).arg(u.text, u.reason));
-    return lines;
-}
-
-QString CheckReport::reason() const {
-    return errorLines().join(QLatin1Char('\n')).simplified();
-}
-
-LightsRecord CheckReport::lights() const {
-    LightsRecord out;
-    for (const CrossingMonitor::Event& e : events)
-        if (!e.isConflict)
-            out.append({e.ms, e.word});
-    return out;
-}
-
 CheckReport CheckProgram(const CheckRequest& request, const LightsRecord* model) {
     CheckReport report;
     VirtualClock clock;
@@ -108,13 +88,13 @@ CheckReport CheckProgram(const CheckRequest& request, const LightsRecord* model)
     for (int i = 0; i < lines.size(); ++i) {
         const QString reason = UnrunnableReason(lines.at(i));
         if (!reason.isEmpty())
-            report.unrunnable.append({i + 1, lines.at(i), reason});
+            report.unrunnable.push_back({i + 1, CoreText(lines.at(i)), CoreText(reason)});
     }
-    if (!report.unrunnable.isEmpty())
+    if (!report.unrunnable.empty())
         return report;
 
     run.monitor.onEvent = [&report](const CrossingMonitor::Event& event) {
-        report.events.append(event);
+        report.events.push_back(event);
     };
     for (qint64 at : request.pressesMs) {
         pump.at(qint32(at), [&run] { run.press(); });
@@ -145,32 +125,23 @@ CheckReport CheckProgram(const CheckRequest& request, const LightsRecord* model)
     report.problems = MessageLines(messages);
     if (gaveUp) {
         report.gaveUp = true;
-        report.problems.append(QStringLiteral("%1 秒まで試したところで打ち切りました")
-                                   .arg(TimeColumn(run.elapsed()).trimmed()));
+        report.problems.push_back(CoreText(QStringLiteral("%1 秒まで試したところで打ち切りました")
+                                               .arg(TimeColumn(run.elapsed()).trimmed())));
     }
     report.conflicts = run.monitor.conflictCount();
     report.endedByItself = !timeUp;
     report.endedMs = timeUp ? request.ms : run.elapsed();
-    report.record = run.record;
+    report.record = CoreRecord(run.record);
     if (model && report.ran())
         report.differsMs = FirstDifference(report.lights(), *model, request.ms);
     return report;
 }
 
 void PrintCheck(const CheckReport& report, QTextStream& out, QTextStream& err) {
-    // A run that went some way prints its lights, also when a message stopped it.
-    if (report.unrunnable.isEmpty()) {
-        for (const CrossingMonitor::Event& event : report.events)
-            out << EventLine(event) << '\n';
-        if (report.ran()) {
-            if (report.endedByItself)
-                out << TimeColumn(report.endedMs) << QStringLiteral(" 終了") << '\n';
-            out << SummaryLine(report.conflicts, report.endedMs) << '\n';
-        }
-    }
+    const core::CheckPrintout printed = core::PrintedCheck(report);
+    out << FromCore(printed.out);
     out.flush();
-    for (const QString& line : report.errorLines())
-        err << QStringLiteral("エラー: ") << line << '\n';
+    err << FromCore(printed.err);
     err.flush();
 }
 
@@ -187,25 +158,4 @@ CheckReport RunAndPrintCheck(const CheckRequest& request, QTextStream& out, QTex
 int RunCheck(const CheckRequest& request, QTextStream& out, QTextStream& err,
              const std::function<void(qint64 ms, quint8 word)>& onLights) {
     return RunAndPrintCheck(request, out, err, onLights).exitStatus();
-}
-
-qint64 FirstDifference(const LightsRecord& a, const LightsRecord& b, qint64 limitMs) {
-    qsizetype nextA = 0;
-    qsizetype nextB = 0;
-    quint8 wordA = 0;
-    quint8 wordB = 0;
-    while (nextA < a.size() || nextB < b.size()) {
-        qint64 at = std::numeric_limits<qint64>::max();
-        if (nextA < a.size())
-            at = a.at(nextA).first;
-        if (nextB < b.size())
-            at = std::min(at, b.at(nextB).first);
-        if (at >= limitMs)
-            break;
-        wordA = WordAt(a, nextA, at, wordA);
-        wordB = WordAt(b, nextB, at, wordB);
-        if (wordA != wordB)
-            return at;
-    }
-    return -1;
 }

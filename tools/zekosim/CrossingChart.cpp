@@ -5,31 +5,35 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-TimingChart CrossingChart(const TimingRecord& record, qint64 lengthMs) {
-    QStringList names;
-    QList<QColor> colours;
+TimingChart CrossingChart(const core::TimingRecord& record, qint64 lengthMs) {
+    TimingChart chart;
     for (Head head : {Head::A, Head::B, Head::Walk}) {
-        const QString name = head == Head::Walk ? QStringLiteral("歩行者") : HeadName(head);
-        for (Light light : LightsOf(head)) {
-            names << name + QLatin1Char(' ') + ColourName(light);
-            const QString colour = ColourName(light);
-            colours << (colour == QStringLiteral("赤")   ? QColor(210, 0, 0)
-                        : colour == QStringLiteral("黄") ? QColor(200, 140, 0)
-                                                         : QColor(0, 150, 70));
+        const QString name =
+            head == Head::Walk ? QStringLiteral("歩行者") : FromCore(core::HeadName(head));
+        for (Light light : core::LightsOf(head)) {
+            const QString colour = FromCore(core::ColourName(light));
+            chart.names << name + QLatin1Char(' ') + colour;
+            chart.colours << (colour == QStringLiteral("赤")   ? QColor(210, 0, 0)
+                              : colour == QStringLiteral("黄") ? QColor(200, 140, 0)
+                                                               : QColor(0, 150, 70));
         }
     }
-    names << QStringLiteral("ボタン");
-    colours << QColor(Qt::black);
-
-    TimingChart chart = TimingChartOf(record, names);
-    chart.colours = colours;
+    chart.names << QStringLiteral("ボタン");
+    chart.colours << QColor(Qt::black);
+    for (int r = 0; r < core::TimingRecord::Rows; ++r) {
+        QList<TimingRecord::Change> row;
+        for (const core::TimingRecord::Change& c :
+             record.started() ? record.row(r) : std::vector<core::TimingRecord::Change>{{0, 0}})
+            row.append({c.ms, c.level});
+        chart.rows.append(row);
+    }
     chart.lengthMs = lengthMs;
     // A conflict lasts from the change that brings it to the change that ends it.
     qint64 since = -1;
-    for (const TimingRecord::Change& c : record.outputs()) {
+    for (const core::TimingRecord::Change& c : record.outputs()) {
         if (c.ms > lengthMs)
             break;
-        const bool conflict = !ConflictsOf(c.level).isEmpty();
+        const bool conflict = !core::ConflictsOf(c.level).empty();
         if (conflict && since < 0)
             since = c.ms;
         else if (!conflict && since >= 0) {

@@ -128,9 +128,9 @@ void CrossingView::paintHead(QPainter& p, Head head) const {
     p.setPen(QPen(Qt::black, 1.5));
     p.setBrush(QColor(50, 50, 50));
     p.drawRoundedRect(box, 6, 6);
-    for (Light light : LightsOf(head)) {
+    for (Light light : core::LightsOf(head)) {
         p.setPen(Qt::NoPen);
-        p.setBrush(IsLit(word_, light) ? LitColour(light) : DarkColour(light));
+        p.setBrush(core::IsLit(word_, light) ? LitColour(light) : DarkColour(light));
         p.drawEllipse(sceneLamp(light));
     }
     if (dark_.contains(head)) {

@@ -37,10 +37,13 @@ QWidget* Legend(QWidget* parent) {
     grid->setVerticalSpacing(0);
     int row = 0;
     for (Head head : {Head::A, Head::B, Head::Walk})
-        for (Light light : LightsOf(head)) {
-            const QString name = head == Head::Walk ? QStringLiteral("歩行者") : HeadName(head);
+        for (Light light : core::LightsOf(head)) {
+            const QString name =
+                head == Head::Walk ? QStringLiteral("歩行者") : FromCore(core::HeadName(head));
             grid->addWidget(new QLabel(QStringLiteral("出力 %1").arg(int(light) + 1), box), row, 0);
-            grid->addWidget(new QLabel(name + QLatin1Char(' ') + ColourName(light), box), row, 1);
+            grid->addWidget(
+                new QLabel(name + QLatin1Char(' ') + FromCore(core::ColourName(light)), box), row,
+                1);
             ++row;
         }
     return box;
@@ -182,15 +185,16 @@ void SimWindow::trace(const QString& line) {
 }
 
 void SimWindow::onEvent(const CrossingMonitor::Event& event) {
-    trace(EventLine(event));
+    trace(FromCore(core::EventLine(event)));
     if (!event.isConflict) {
         crossing_->setLights(event.word);
         return;
     }
     conflicts_->setText(ConflictCountText(run_->monitor.conflictCount()));
     warnUntil_ = clock_.now() + WarningHoldMs;
-    warnHeads_ = HeadsOf(event.conflict);
-    warnReasons_ = {ConflictText(event.conflict)};
+    const std::vector<Head> heads = core::HeadsOf(event.conflict);
+    warnHeads_ = QList<Head>(heads.begin(), heads.end());
+    warnReasons_ = {FromCore(core::ConflictText(event.conflict))};
     reason_->setText(TimeColumn(event.ms).trimmed() + QStringLiteral(" 秒 ") +
                      warnReasons_.first());
     crossing_->setWarning(true, warnHeads_, warnReasons_);
@@ -212,7 +216,7 @@ void SimWindow::tick() {
     QList<Head> dark;
     for (Head head : {Head::A, Head::B, Head::Walk}) {
         std::optional<quint32>& since = darkSince_[int(head)];
-        if (!HeadDark(run_->monitor.word(), head))
+        if (!core::HeadDark(run_->monitor.word(), head))
             since.reset();
         else if (!since)
             since = now;
@@ -225,8 +229,8 @@ void SimWindow::tick() {
     QList<Head> heads;
     QStringList reasons;
     for (Conflict c : run_->monitor.activeConflicts()) {
-        reasons.append(ConflictText(c));
-        for (Head h : HeadsOf(c))
+        reasons.append(FromCore(core::ConflictText(c)));
+        for (Head h : core::HeadsOf(c))
             if (!heads.contains(h))
                 heads.append(h);
     }

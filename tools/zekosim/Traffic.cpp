@@ -66,8 +66,8 @@ void Traffic::moveCars(double seconds, quint8 lights) {
         const Head head = way < 2 ? Head::A : Head::B;
         const Light green = head == Head::A ? Light::AGreen : Light::BGreen;
         const Light yellow = head == Head::A ? Light::AYellow : Light::BYellow;
-        const bool go = IsLit(lights, green);
-        const bool slow = !go && IsLit(lights, yellow);
+        const bool go = core::IsLit(lights, green);
+        const bool slow = !go && core::IsLit(lights, yellow);
         // Front to back, so each car sees where the one ahead has got to.
         QList<Car*> lane;
         for (Car& c : cars_)
@@ -94,7 +94,7 @@ void Traffic::moveCars(double seconds, quint8 lights) {
 }
 
 void Traffic::moveWalkers(double seconds, quint8 lights) {
-    const bool walk = IsLit(lights, Light::WalkGreen);
+    const bool walk = core::IsLit(lights, Light::WalkGreen);
     // Someone new comes to each crosswalk once the previous one has stepped well away.
     for (int cw = 0; cw < 4; ++cw) {
         const bool corner = std::any_of(walkers_.begin(), walkers_.end(), [cw](const Walker& w) {
