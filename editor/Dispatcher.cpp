@@ -251,6 +251,8 @@ void Dispatcher::runProgram() {
     interpreter_.StartRun([this] {
         running_ = false;
         panel_.setIdle(6);
+        // A run that ended by itself was never stopped: button 6 gives up "停止" here.
+        panel_.SetFunctionCaptions(panel_.captionPage());
         network_.RunEnded();
     });
 }

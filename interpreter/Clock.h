@@ -1,4 +1,5 @@
 #pragma once
+#include "core/RunFlags.h"
 #include <QtGlobal>
 
 // The millisecond clock and the sleep of the waits. The app uses the real clock; tests use a
@@ -24,7 +25,7 @@ public:
     virtual void processPending() = 0;
 
     // One pass of a wait: the time a pump without a sleeping event loop polls at.
-    static constexpr int PassMs = 10;
+    static constexpr int PassMs = core::RunPassMs;
 
     // Sleeps at most ms, letting the events that come meanwhile run, and returns after the
     // first of them (a stop action among them), so that the wait can look at its flags at once.

@@ -5,17 +5,133 @@
 #include "interpreter/Session.h"
 #include "interpreter/TimingRecord.h"
 #include "model/ChangListBox.h"
-#include "model/LineGrammar.h"
+#include "model/ClassFileName.h"
+#include "model/CoreText.h"
+#include "model/ProgramFile.h"
 #include "model/ProgramStore.h"
 #include "model/ProgramView.h"
+#include "platform/core/FileError.h"
 #include "platform/core/IoBoard.h"
-#include <cmath>
-#include <limits>
+#include "platform/core/Messages.h"
+#include <utility>
+
+// The store and the view as the core's rows.
+class Interpreter::Rows : public core::RunRows {
+public:
+    Rows(ProgramStore& store, ProgramView& view) : store_(store), view_(view) {}
+    int entryCount() const override { return store_.count(); }
+    std::u16string entry(int index) const override { return CoreText(store_.at(index)); }
+    std::vector<std::u16string> entries() const override { return CoreLines(store_.entries()); }
+    void setEntries(const std::vector<std::u16string>& entries) override {
+        store_.setEntries(FromCore(entries));
+    }
+    int rowCount() const override { return view_.rowCount(); }
+    std::u16string rowText(int row) const override { return CoreText(view_.rowText(row)); }
+    void setRowText(int row, const std::u16string& text) override {
+        view_.setRowText(row, FromCore(text));
+    }
+    void addRow(const std::u16string& text) override { view_.addRow(FromCore(text)); }
+    void removeRow(int row) override { view_.removeRow(row); }
+    void clearRows() override { view_.clear(); }
+    void selectRow(int row) override { view_.selectRow(row); }
+    int currentRow() const override { return view_.currentIndex(); }
+    std::u16string currentText() const override { return CoreText(view_.currentText()); }
+    void setHighlight(core::RunHighlight highlight) override {
+        switch (highlight) {
+        case core::RunHighlight::Idle:
+            view_.setHighlight(Colour::HighlightIdle);
+            return;
+        case core::RunHighlight::Run:
+            view_.setHighlight(Colour::HighlightRun);
+            return;
+        case core::RunHighlight::MyCommand:
+            view_.setHighlight(Colour::HighlightMyCommand);
+            return;
+        }
+    }
+    int rebuild(bool myCommandMode) override {
+        return ::ChangListBox(store_, view_, myCommandMode);
+    }
+
+private:
+    ProgramStore& store_;
+    ProgramView& view_;
+};
+
+// The window's panel and message boxes as the core's panel.
+class Interpreter::Panel : public core::RunPanel {
+public:
+    Panel(::RunPanel& panel, Session& session, Messages& messages)
+        : panel_(panel), session_(session), messages_(messages) {}
+    void paintOutputLamp(int i, bool on) override { panel_.paintOutputLamp(i, on); }
+    void paintInputLamp(bool on) override { panel_.paintInputLamp(on); }
+    void paintInputWire(bool on) override { panel_.paintInputWire(on); }
+    void showInputLamp(bool shown) override { panel_.showInputLamp(shown); }
+    void showRunMenu(bool runMenuShown) override { panel_.showRunMenu(runMenuShown); }
+    bool myCommandMode() const override { return panel_.myCommandMode(); }
+    void setMyCommandMode(bool on) override { panel_.setMyCommandMode(on); }
+    std::u16string currentFileName() const override { return CoreText(session_.CurrentFileName); }
+    void setFileNameLabel(const std::u16string& text) override {
+        panel_.setFileNameLabel(FromCore(text));
+    }
+    void setListCount(int n) override { panel_.setListCount(n); }
+    void setKeyPreview(bool on) override { panel_.setKeyPreview(on); }
+    void resetPanel(bool reloadCaptions) override { panel_.resetPanel(reloadCaptions); }
+    void quitApplication() override { panel_.quitApplication(); }
+    void showReason(const std::u16string& text) override { panel_.showReason(FromCore(text)); }
+    void showError(const std::u16string& title, const std::u16string& text) override {
+        messages_.show(Messages::Icon::Error, FromCore(title), FromCore(text));
+    }
+    void showFileError(const std::u16string& shownPath, const std::u16string& problem) override {
+        ShowFileError(messages_, FromCore(shownPath), FromCore(problem));
+    }
+
+private:
+    ::RunPanel& panel_;
+    Session& session_;
+    Messages& messages_;
+};
+
+// The clock, and the pump that serves steps driven at once.
+class Interpreter::Time : public core::RunTime {
+public:
+    explicit Time(Interpreter& interp) : interp_(interp) {}
+    std::uint32_t now() const override { return interp_.clock_->now(); }
+    bool sleepsUntilDue(bool ownMachine) const override {
+        return interp_.sleepsUntilDue(ownMachine);
+    }
+    void serveNow(const runstep::Wake& wake) override { interp_.serveNow(wake); }
+
+private:
+    Interpreter& interp_;
+};
+
+// The timing record on the run's clock.
+class Interpreter::Record : public core::RunRecord {
+public:
+    explicit Record(Interpreter& interp) : interp_(interp) {}
+    void start() override { record->start(*interp_.clock_); }
+    void finish() override { record->finish(); }
+    void noteOutputs(std::uint8_t word) override { record->noteOutputs(word); }
+    void noteInputRead(std::uint32_t seenAt, bool on) override {
+        record->noteInputRead(seenAt, on);
+    }
+    TimingRecord* record = nullptr;
+
+private:
+    Interpreter& interp_;
+};
 
 Interpreter::Interpreter(Session& session, ProgramStore& store, ProgramView& view, RunPanel& panel,
                          IoBoard& board, Clock& clock, EventPump& pump, Messages& messages)
-    : session_(session), store_(store), view_(view), panel_(panel), board_(board), clock_(&clock),
-      pump_(&pump), messages_(messages) {}
+    : session_(session), board_(board), clock_(&clock), pump_(&pump),
+      rows_(std::make_unique<Rows>(store, view)),
+      panel_(std::make_unique<Panel>(panel, session, messages)),
+      time_(std::make_unique<Time>(*this)), record_(std::make_unique<Record>(*this)),
+      run_(session, *rows_, *panel_, board, *time_) {
+    run_.setMyCommandLoader(
+        [this](const std::u16string& name) { return LoadFromClassFolder(name); });
+}
 
 Interpreter::~Interpreter() = default;
 
@@ -24,60 +140,39 @@ void Interpreter::setTimeSeams(Clock& clock, EventPump& pump) {
     pump_ = &pump;
 }
 
-QString Interpreter::finishMark() {
-    return QStringLiteral("-- 終了 -- (^o^)/~~");
-}
-QString Interpreter::endRow() {
-    return QStringLiteral(" -- 終了 --");
-}
-
-void Interpreter::ChangListBox() {
-    const int n = ::ChangListBox(store_, view_, panel_.myCommandMode());
-    panel_.setListCount(n);
-}
-
-bool Interpreter::InputIsOn(quint16 value) const {
-    const quint16 mask = session_.InputPort == 889 ? 128 : 4;
-    return (value & mask) != 0;
-}
-
-int Interpreter::jumpIndex(float lineNumber) const {
-    // A hand-written line may name line 0, a negative line or no number at all: such a jump
-    // ends the run like a jump past the last line, instead of selecting a row that is not there.
-    if (!std::isfinite(lineNumber) || lineNumber < 1.0f ||
-        lineNumber >= float(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    return int(lineNumber) - 1;
+void Interpreter::setTimingRecord(TimingRecord* record) {
+    record_->record = record;
+    run_.setRecord(record ? record_.get() : nullptr);
 }
 
 void Interpreter::StartRun(std::function<void()> ended) {
     // One run at a time: the run command refuses a second one while the first goes on.
-    if (machine_.running())
+    if (run_.running())
         return;
     ended_ = std::move(ended);
-    machine_.begin(startRun());
-    if (driver_ && machine_.running()) {
+    run_.begin();
+    if (driver_ && run_.running()) {
         driver_->drive(*this);
         return;
     }
-    while (machine_.running()) {
-        serveNow(machine_.wake());
-        resume();
+    while (run_.running()) {
+        serveNow(run_.wake());
+        run_.resume();
     }
     if (ended_)
         std::exchange(ended_, nullptr)();
 }
 
 runstep::Wake Interpreter::resume() {
-    const runstep::Wake wake = machine_.resume();
+    const runstep::Wake wake = run_.resume();
     // With a driver the run ends here; without, StartRun says so once it has returned.
     if (wake.need == runstep::Need::Done && driver_ && ended_)
         std::exchange(ended_, nullptr)();
     return wake;
 }
 
-bool Interpreter::sleepsUntilDue() const {
-    return driver_ && m_ == &machine_ ? driver_->sleepsUntilDue() : pump_->sleepsUntilDue();
+bool Interpreter::sleepsUntilDue(bool ownMachine) const {
+    return driver_ && ownMachine ? driver_->sleepsUntilDue() : pump_->sleepsUntilDue();
 }
 
 void Interpreter::serveNow(const runstep::Wake& wake) {
@@ -96,166 +191,46 @@ void Interpreter::serveNow(const runstep::Wake& wake) {
     }
 }
 
-void Interpreter::runNow(Task<> steps) {
-    runstep::Machine local;
-    runstep::Machine* outer = std::exchange(m_, &local);
-    local.begin(std::move(steps));
-    while (local.running()) {
-        serveNow(local.wake());
-        local.resume();
-    }
-    m_ = outer;
+void Interpreter::StopProgram() {
+    run_.runNow(run_.StopProgramSteps());
 }
 
-void Interpreter::StopProgram() {
-    runNow(StopProgramSteps());
+void Interpreter::SetOutputBit(bool on, const QString& line) {
+    run_.SetOutputBit(on, CoreView(line));
 }
 
 void Interpreter::WaitMs(float ms, const std::function<void()>& atLastPass) {
-    runNow(WaitMsSteps(ms, atLastPass));
+    run_.runNow(run_.WaitMsSteps(ms, atLastPass));
 }
 
 void Interpreter::WaitTime(const QString& line) {
-    runNow(WaitTimeSteps(line));
+    run_.runNow(run_.WaitTimeSteps(CoreText(line)));
 }
 
-Interpreter::Task<> Interpreter::startRun() {
-    if (record_)
-        record_->start(*clock_);
-    ClearOutputs();
-    session_.StopRequested = false;
-    // The run's times count from its own start, also where the first line is slow to show.
-    endedOnDeadline_.reset();
-    if (sleepsUntilDue())
-        endedOnDeadline_ = clock_->now();
-    view_.setHighlight(Colour::HighlightRun);
-    co_await RunProgram(0);
+Interpreter::CallerFrame Interpreter::callerFrame() const {
+    const core::Run::CallerFrame& from = run_.callerFrame();
+    CallerFrame frame;
+    frame.store = FromCore(from.store);
+    frame.view = FromCore(from.view);
+    frame.jumps = QVector<LineJump>(from.jumps.begin(), from.jumps.end());
+    frame.counts = QVector<qint32>(from.counts.begin(), from.counts.end());
+    frame.outputs = from.outputs;
+    return frame;
 }
 
-Interpreter::Task<> Interpreter::RunProgram(int start) {
-    if (view_.rowCount() > 0 && view_.rowText(view_.rowCount() - 1).isEmpty())
-        view_.removeRow(view_.rowCount() - 1);
-    if (view_.rowCount() == 0) {
-        co_await StopProgramSteps();
-        co_return;
+core::MyCommandFile Interpreter::LoadFromClassFolder(const std::u16string& name) const {
+    core::MyCommandFile called;
+    const QString shown = FromCore(name);
+    const std::optional<QString> file = ClassFilePath(session_.DataFolder, shown);
+    if (!file) {
+        // A name that is no plain file of the class folder is refused like a missing file.
+        called.shownPath = CoreText(ShownClassPath(session_.DataFolder, shown));
+        called.problem = core::MissingFileReason();
+        return called;
     }
-    panel_.showRunMenu(false);
-
-    const int n = store_.count();
-    LineJumps = QVector<LineJump>(n);
-    LineCounts = QVector<qint32>(n, 0);
-    for (int j = 0; j < n; ++j) {
-        const QString& line = store_.at(j);
-        if (!IsJumpBearing(line))
-            continue;
-        // A target that cannot be read stays 0, and a jump to line 0 ends the run.
-        LineJumps[j].Target = TargetField(line).value_or(0);
-        const LineKind kind = Classify(line);
-        if (kind == LineKind::Input) {
-            const bool on = InputIsOn(board().InputWord(session_.InputPort));
-            if (record_)
-                record_->noteInputRead(clock_->now(), on);
-            panel_.paintInputLamp(on);
-            panel_.showInputLamp(true);
-        } else if (kind == LineKind::Count) {
-            // A count that cannot be read is 0: the line never jumps.
-            LineJumps[j].Limit = CountField(line).value_or(0);
-        }
-    }
-    co_await ExecuteLine(start);
-}
-
-Interpreter::Task<> Interpreter::ExecuteLine(int index) {
-    // One loop for the whole run: jumps change i and never nest a call, so a program that loops
-    // for hours runs in constant stack and memory.
-    int i = index;
-    for (;;) {
-        if (view_.rowCount() > 0 && view_.rowText(view_.rowCount() - 1).isEmpty())
-            view_.removeRow(view_.rowCount() - 1);
-        // The store may be shorter than the view only if an event replaced it; past its end the
-        // run is over as well.
-        if (i < 0 || i >= view_.rowCount() || i >= store_.count() || session_.StopRequested) {
-            co_await StopProgramSteps();
-            co_return;
-        }
-        view_.selectRow(i);
-        const QString line = store_.at(i);
-        int next = i + 1;
-        switch (Classify(line)) {
-        case LineKind::OutputOn:
-            SetOutputBit(true, line);
-            break;
-        case LineKind::OutputOff:
-            SetOutputBit(false, line);
-            break;
-        case LineKind::Time:
-            co_await WaitTimeSteps(line);
-            break;
-        case LineKind::Jump:
-            next = jumpIndex(NumberInText(line));
-            break;
-        case LineKind::Count:
-            next = CountAndJump(i);
-            break;
-        case LineKind::Input:
-            next = co_await TestInput(line, i);
-            break;
-        case LineKind::MyCommand:
-            if (!co_await CallMyCommand(line))
-                co_return;
-            // The my-command's own steps paused already: the caller goes on at once.
-            i = next;
-            continue;
-        case LineKind::End:
-            co_await m_->events();
-            view_.setRowText(i, finishMark());
-            co_await pause(300); // the mark stays in sight; no events meanwhile
-            view_.setRowText(i, QString());
-            co_await StopProgramSteps();
-            // A line of the program that is no command ends the run like an empty one; the
-            // pupil is told which line, and it stays highlighted.
-            if (IsUnreadableLine(line) && !panel_.myCommandMode()) {
-                panel_.showReason(QStringLiteral("%1 行目は命令として読めません。").arg(i + 1));
-                view_.selectRow(i);
-            }
-            co_return;
-        }
-        co_await WaitMsSteps(100);
-        if (session_.QuitRequested) {
-            panel_.quitApplication();
-            co_return;
-        }
-        i = next;
-    }
-}
-
-Interpreter::Task<> Interpreter::StopProgramSteps() {
-    if (!panel_.myCommandMode()) {
-        const int rows = view_.rowCount();
-        if (rows > 0 && view_.rowText(rows - 1) != endRow()) {
-            panel_.setKeyPreview(false);
-            view_.addRow(endRow());
-            view_.selectRow(view_.rowCount() - 1);
-            co_await m_->events();
-            co_await pause(200); // the end row stays in sight; no events meanwhile
-            // A second StopProgram during the event pass (a quit) has rebuilt the view already;
-            // then there is no end row left to take away, and the blank row must stay.
-            const int last = view_.rowCount() - 1;
-            if (last >= 0 && view_.rowText(last) == endRow())
-                view_.removeRow(last);
-            panel_.setKeyPreview(true);
-        }
-        session_.RunActive = false;
-        LineJumps.clear();
-        LineCounts.clear();
-        panel_.showInputLamp(false);
-        panel_.showRunMenu(true);
-        view_.setHighlight(Colour::HighlightIdle);
-    }
-    for (int b = 0; b < 8; ++b)
-        panel_.paintOutputLamp(b, false);
-    ClearOutputs();
-    if (record_ && !panel_.myCommandMode())
-        record_->finish();
-    ChangListBox();
+    called.shownPath = CoreText(*file);
+    ProgramStore store;
+    called.problem = CoreText(LoadProgramFile(*file, store));
+    called.lines = CoreLines(store.entries());
+    return called;
 }

@@ -1,14 +1,13 @@
 #pragma once
+#include "core/RunFlags.h"
 #include <QString>
 #include <QtGlobal>
 #include <functional>
 
 // The flags and names that the whole system shares. One Session lives as long as the main
-// window; headless tests make their own.
-struct Session {
-    bool StopRequested = false;
-    bool RunActive = false;
-    bool QuitRequested = false;
+// window; headless tests make their own. The run's flags, the output word and the ports
+// (StopRequested, RunActive, QuitRequested, OutputBits, OutputPort, InputPort) are the core's.
+struct Session : core::RunFlags {
     bool FileWindowOpen = false;
     bool NetworkAvailable = false;
 
@@ -18,8 +17,4 @@ struct Session {
 
     // Whoever sets StopRequested calls this afterwards: a run asleep until its next step wakes.
     std::function<void()> onStopRequested;
-
-    int OutputBits = 0;
-    quint16 OutputPort = 888;
-    quint16 InputPort = 889;
 };

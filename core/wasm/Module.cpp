@@ -14,6 +14,7 @@
 #include "core/LineGrammar.h"
 #include "core/ProgramFile.h"
 #include "core/ProgramRows.h"
+#include "core/Run.h"
 #include "core/StringTable.h"
 #include "core/Text.h"
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,6 +207,245 @@ ZK_EXPORT(zk_flowchart) int zk_flowchart(int loopSymbols) {
                               u"\n"});
     SetResult(text);
     return int(layout.boxes.size());
+}
+
+// ---- The run, driven from outside ----
+//
+// zk_run_start starts a run of the program, zk_run_step tells it the clock's reading (ms) and
+// the input, and the run goes on with everything due by then. Both give how many ms from that
+// reading the run must be stepped again, or -1 once it is over, and answer what changed
+// meanwhile, one line each:
+//     "outputs W"      the output word as written (every change, in order)
+//     "row R"          the running (selected) row, -1 for none
+//     "text R TEXT"    a row's new text (the countdown, a count, the finish mark)
+//     "rows N"         the rows were rebuilt: N lines "text R TEXT" follow
+//     "counts C C ..." the count lines' counts, one per program line
+//     "label TEXT"     the file name label (a my-command shows its name behind the program's)
+//     "strip TEXT"     the message strip's line
+//     "message TEXT"   a message box
+// zk_run_stop is the stop command: step at once after it. A my-command a run calls is one of
+// the files given with zk_run_file.
+namespace {
+
+class Runner final : public core::RunRows,
+                     public core::RunPanel,
+                     public core::RunBoard,
+                     public core::RunTime {
+public:
+    Runner() : run(flags, *this, *this, *this, *this) {
+        run.setMyCommandLoader([this](const std::u16string& name) {
+            const auto file = files.find(name);
+            if (file == files.end())
+                return core::MyCommandFile{{}, name, core::MissingFileReason()};
+            return core::MyCommandFile{file->second, name, {}};
+        });
+    }
+
+    int start(std::uint32_t reading) {
+        if (run.running())
+            return -2;
+        clock_ = reading;
+        entries_ = program;
+        rebuild(false);
+        run.begin();
+        askedAt_ = clock_;
+        return goOn();
+    }
+
+    int step(std::uint32_t reading, bool on) {
+        // A reading before the last one would turn the clock back: the run keeps its time.
+        if (diff(reading, clock_) > 0)
+            clock_ = reading;
+        input_ = on;
+        return goOn();
+    }
+
+    core::RunFlags flags;
+    std::map<std::u16string, std::vector<std::u16string>, std::less<>> files;
+    core::Run run;
+
+    // ---- the rows
+    int entryCount() const override { return int(entries_.size()); }
+    std::u16string entry(int index) const override { return entries_.at(std::size_t(index)); }
+    std::vector<std::u16string> entries() const override { return entries_; }
+    void setEntries(const std::vector<std::u16string>& entries) override { entries_ = entries; }
+    int rowCount() const override { return int(rows_.size()); }
+    std::u16string rowText(int row) const override {
+        return row >= 0 && row < rowCount() ? rows_[std::size_t(row)] : std::u16string();
+    }
+    void setRowText(int row, const std::u16string& text) override {
+        if (row < 0 || row >= rowCount())
+            return;
+        rows_[std::size_t(row)] = text;
+        if (!rowsRebuilt_)
+            tell({u"text ", core::Number(row), u" ", text});
+    }
+    void addRow(const std::u16string& text) override {
+        rows_.push_back(text);
+        rowsRebuilt_ = true;
+    }
+    void removeRow(int row) override {
+        if (row < 0 || row >= rowCount())
+            return;
+        rows_.erase(rows_.begin() + row);
+        if (selected_ == row)
+            selected_ = -1;
+        else if (selected_ > row)
+            --selected_;
+        rowsRebuilt_ = true;
+    }
+    void clearRows() override {
+        rows_.clear();
+        selected_ = -1;
+        rowsRebuilt_ = true;
+    }
+    void selectRow(int row) override { selected_ = row; }
+    int currentRow() const override { return selected_ < rowCount() ? selected_ : -1; }
+    std::u16string currentText() const override { return rowText(currentRow()); }
+    void setHighlight(core::RunHighlight) override {}
+    int rebuild(bool myCommandMode) override {
+        core::ProgramRows rows = core::MakeProgramRows(entries_, myCommandMode);
+        rows_ = std::move(rows.rows);
+        selected_ = rows.selected;
+        rowsRebuilt_ = true;
+        return entryCount();
+    }
+
+    // ---- the panel: the output word stands for the lamps
+    void paintOutputLamp(int, bool) override {}
+    void paintInputLamp(bool) override {}
+    void paintInputWire(bool) override {}
+    void showInputLamp(bool) override {}
+    void showRunMenu(bool) override {}
+    bool myCommandMode() const override { return myCommandMode_; }
+    void setMyCommandMode(bool on) override { myCommandMode_ = on; }
+    std::u16string currentFileName() const override { return {}; }
+    void setFileNameLabel(const std::u16string& text) override { tell({u"label ", text}); }
+    void setListCount(int) override {}
+    void setKeyPreview(bool) override {}
+    void resetPanel(bool) override { flags.StopRequested = true; }
+    void quitApplication() override {}
+    void showReason(const std::u16string& text) override { tell({u"strip ", text}); }
+    void showError(const std::u16string& title, const std::u16string& text) override {
+        tell({u"message ", title, u": ", text});
+    }
+    void showFileError(const std::u16string& shownPath, const std::u16string& problem) override {
+        tell({u"message ", shownPath, u": ", problem});
+    }
+
+    // ---- the board: the input as the simulated board gives it
+    void OutputWord(std::uint16_t, std::uint16_t value) override {
+        if (value != word_)
+            tell({u"outputs ", core::Number(value)});
+        word_ = value;
+    }
+    std::uint16_t InputWord(std::uint16_t) override { return input_ ? 128 | 4 : 0; }
+
+    // ---- the clock: the browser's timers sleep until due
+    std::uint32_t now() const override { return clock_; }
+    bool sleepsUntilDue(bool) const override { return true; }
+    void serveNow(const runstep::Wake& wake) override {
+        if (wake.need == runstep::Need::Sleep || wake.need == runstep::Need::Pause)
+            clock_ += std::uint32_t(std::max(0, wake.ms));
+    }
+
+private:
+    // Resumes the run while what it waits for is due (a sleep a stop cuts short), then answers.
+    int goOn() {
+        int next = -1;
+        while (run.running()) {
+            const runstep::Wake wake = run.wake();
+            if (wake.need != runstep::Need::Events &&
+                !(wake.need == runstep::Need::Sleep && flags.StopRequested)) {
+                const std::int32_t left = diff(askedAt_ + std::uint32_t(wake.ms), clock_);
+                if (left > 0) {
+                    next = left;
+                    break;
+                }
+            }
+            run.resume();
+            askedAt_ = clock_;
+        }
+        answer();
+        return next;
+    }
+
+    void answer() {
+        if (rowsRebuilt_) {
+            tell({u"rows ", core::Number(rowCount())});
+            for (int r = 0; r < rowCount(); ++r)
+                tell({u"text ", core::Number(r), u" ", rows_[std::size_t(r)]});
+            rowsRebuilt_ = false;
+            toldRow_ = -2;
+        }
+        if (currentRow() != toldRow_) {
+            toldRow_ = currentRow();
+            tell({u"row ", core::Number(toldRow_)});
+        }
+        if (run.LineCounts != toldCounts_) {
+            toldCounts_ = run.LineCounts;
+            std::u16string counts = u"counts";
+            for (std::int32_t count : toldCounts_)
+                counts += core::Concat({u" ", core::Number(count)});
+            tell({counts});
+        }
+        SetResult(changes_);
+        changes_.clear();
+    }
+
+    void tell(std::initializer_list<std::u16string_view> pieces) {
+        changes_ += core::Concat(pieces);
+        changes_.push_back(u'\n');
+    }
+
+    std::vector<std::u16string> entries_;
+    std::vector<std::u16string> rows_;
+    int selected_ = -1;
+    bool rowsRebuilt_ = false;
+    bool myCommandMode_ = false;
+    std::uint16_t word_ = 0;
+    bool input_ = false;
+    std::uint32_t clock_ = 0;
+    std::uint32_t askedAt_ = 0; // the reading at which the run asked for what it waits for
+    std::u16string changes_;
+    int toldRow_ = -2;
+    std::vector<std::int32_t> toldCounts_;
+};
+
+Runner& TheRunner() {
+    static Runner runner;
+    return runner;
+}
+
+} // namespace
+
+// A my-command file of the class (its name as a my-command line names it, its bytes in code
+// page 932) for the runs from now on: 0, or -1 with the reason as the result.
+ZK_EXPORT(zk_run_file)
+int zk_run_file(const char16_t* name, std::size_t units, const char* bytes, std::size_t size) {
+    core::ProgramLoad load = core::ReadProgramBytes(std::string_view(bytes, size));
+    if (!load.reason.empty()) {
+        SetResult(load.reason);
+        return -1;
+    }
+    TheRunner().files[std::u16string(Text(name, units))] = std::move(load.entries);
+    return 0;
+}
+
+// Starts a run of the program at the clock's reading now (ms): the ms to the next step, or -1
+// when the run is over already; -2 while a run goes on. What changed is the result.
+ZK_EXPORT(zk_run_start) int zk_run_start(std::uint32_t now) {
+    return TheRunner().start(now);
+}
+
+// The clock reads now and the input is on (1) or off (0): the run goes on with everything due.
+ZK_EXPORT(zk_run_step) int zk_run_step(std::uint32_t now, int input) {
+    return TheRunner().step(now, input != 0);
+}
+
+// The stop command.
+ZK_EXPORT(zk_run_stop) void zk_run_stop() {
+    TheRunner().resetPanel(true);
 }
 
 // The check's verdict on a run given by what its outputs did: writes holds writePairs pairs

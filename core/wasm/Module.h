@@ -22,6 +22,10 @@ int zk_insert_line(int index);
 int zk_unrunnable(int index);
 int zk_board_image();
 int zk_flowchart(int loopSymbols);
+int zk_run_file(const char16_t* name, std::size_t units, const char* bytes, std::size_t size);
+int zk_run_start(std::uint32_t now);
+int zk_run_step(std::uint32_t now, int input);
+void zk_run_stop();
 int zk_watch_lights(const std::int32_t* writes, int writePairs, const std::int32_t* presses,
                     int pressCount, const std::int32_t* model, int modelPairs, int limitMs);
 }

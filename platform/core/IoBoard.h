@@ -1,12 +1,12 @@
 #pragma once
+#include "core/RunFlags.h"
 #include <QtGlobal>
 
-// The two port calls of the I/O board. Backends: the simulated board (default), the Linux
-// parallel port and a USB board speaking Firmata; BoardSlot holds a real one with the simulated
-// board as its stand-in.
-class IoBoard {
+// The two port calls of the I/O board (the run's, core/RunFlags.h). Backends: the simulated
+// board (default), the Linux parallel port and a USB board speaking Firmata; BoardSlot holds a
+// real one with the simulated board as its stand-in.
+class IoBoard : public core::RunBoard {
 public:
-    virtual ~IoBoard() = default;
-    virtual void OutputWord(quint16 port, quint16 value) = 0;
-    virtual quint16 InputWord(quint16 port) = 0;
+    void OutputWord(quint16 port, quint16 value) override = 0;
+    quint16 InputWord(quint16 port) override = 0;
 };

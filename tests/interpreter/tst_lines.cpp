@@ -290,7 +290,7 @@ void tst_lines::hugeTimeIsBounded() {
     int seen = -1;
     rig.pump.onPass = [&] {
         if (rig.interp.countdownEnabled())
-            seen = rig.interp.WaitSeconds;
+            seen = rig.interp.waitSeconds();
     };
     rig.pump.at(5000, [&] { rig.requestStop(); });
     rig.run();

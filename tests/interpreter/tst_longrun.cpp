@@ -60,7 +60,7 @@ void tst_longrun::jumpToItselfForAnHour() {
         m->lowestStack = std::min(m->lowestStack, depth);
         m->rows = rig.view.rowCount();
         m->entries = rig.store.count();
-        m->jumps = int(rig.interp.LineJumps.size());
+        m->jumps = int(rig.interp.lineJumps().size());
         m->residentKb = residentKb();
         lastRow = rig.view.currentIndex();
     };

@@ -66,7 +66,7 @@ void tst_mycommand::callSetsCallerAsideAndBringsItBack() {
             QCOMPARE(rig.panel.fileName, QStringLiteral("MAIN.zkw"));
             QCOMPARE(rig.view.highlight(), Colour::HighlightRun);
             QCOMPARE(rig.panel.listCount, 4);
-            QCOMPARE(rig.interp.LineJumps.size(), 4);
+            QCOMPARE(int(rig.interp.lineJumps().size()), 4);
             QVERIFY(rig.interp.callerFrame().store.isEmpty());
         }
     };

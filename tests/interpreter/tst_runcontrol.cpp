@@ -128,8 +128,8 @@ void tst_runcontrol::endStateIsIdle() {
     QVERIFY(rig.panel.keyPreview);
     QVERIFY(!rig.panel.inputShown);
     QCOMPARE(rig.view.highlight(), Colour::HighlightIdle);
-    QVERIFY(rig.interp.LineJumps.isEmpty());
-    QVERIFY(rig.interp.LineCounts.isEmpty());
+    QVERIFY(rig.interp.lineJumps().empty());
+    QVERIFY(rig.interp.lineCounts().empty());
     QCOMPARE(rig.session.OutputBits, 0);
     QCOMPARE(rig.panel.listCount, 2);
     QCOMPARE(rig.view.rows(), (QStringList{Line::on(3), Line::listedTime(1), QString()}));
@@ -220,7 +220,7 @@ void tst_runcontrol::countdowns() {
     int seenWaitSeconds = -1;
     rig.pump.onPass = [&] {
         if (rig.interp.countdownEnabled())
-            seenWaitSeconds = rig.interp.WaitSeconds;
+            seenWaitSeconds = rig.interp.waitSeconds();
     };
     rig.run();
 

@@ -23,8 +23,10 @@ using Picks = QList<QPair<int, int>>; // (window, row); window -1 is the next F1
 // The workbench on a plain view and the simulated board in virtual time; the window's
 // questions have set answers.
 struct Panel : WorkbenchHost {
-    Panel() {
-        bench.setTimeSeams(&clock, &pump);
+    // In virtual time, or with the window's own clock and timer driving a run.
+    explicit Panel(bool virtualTime = true) {
+        if (virtualTime)
+            bench.setTimeSeams(&clock, &pump);
         bench.program().reset({QStringLiteral("出力  1  ON"), QStringLiteral("出力  1  OFF")});
         panelModel.SetFunctionCaptions(PanelModel::FirstPage);
         panelModel.ResetPanel(false);
@@ -274,6 +276,28 @@ private slots:
         QCOMPARE(p.panelModel.listCount(), 2);
         p.editor.Redo();
         QCOMPARE(p.view.rows(), after + QStringList{QString()});
+    }
+
+    // Button 6 reads "停止" while a run goes on and "実行" again once the run is over, also
+    // where it ended by itself; the window's timer drives the run, as in the window.
+    void runButtonAfterTheRun_data() {
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("ended by itself") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void runButtonAfterTheRun() {
+        QFETCH(bool, stopped);
+        Panel p(false);
+        p.bench.program().reset({QStringLiteral("出力  1  ON")});
+        p.bench.startRun();
+        QVERIFY(p.bench.interpreter().running());
+        QCOMPARE(p.captions().value(6), QStringLiteral("停止"));
+        if (stopped)
+            p.bench.stopRun();
+        QTRY_VERIFY(!p.bench.interpreter().running());
+        QVERIFY(!p.panelModel.offersStop());
+        QCOMPARE(p.captions(), Page(PanelModel::FirstPage));
+        QCOMPARE(p.panelModel.buttonColour(6), Colour::ButtonIdleYellow);
     }
 
     // A new line fits into an empty entry once there are 20; an insert never does.

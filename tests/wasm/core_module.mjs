@@ -65,6 +65,40 @@ function dump(c, out) {
     out.push(`rows ${edited}`, ...lineList(resultText()));
 }
 
+// The run in virtual time, stepped at the moments the module asks for, the input switched and
+// the stop given at the table's times, as the page's timers will drive it.
+function run(c, out) {
+    for (const f of c.files)
+        withBytes(Buffer.from(f.name, 'utf16le'), (name, n) =>
+            withBytes(Buffer.from(f.bytes, 'hex'), (p, size) => zk.zk_run_file(name, n / 2, p, size)));
+    const pressed = ms => c.presses.some(at => ms >= at && ms < at + c.pressMs);
+    const answered = ms => {
+        for (const line of lineList(resultText()))
+            out.push(`${ms} ${line}`);
+    };
+    let now = 0;
+    let next = zk.zk_run_start(0);
+    answered(now);
+    let stopped = false;
+    while (next >= 0 && now < c.runMs + 60000) {
+        let at = now + next;
+        for (const press of c.presses)
+            for (const edge of [press, press + c.pressMs])
+                if (edge > now && edge < at)
+                    at = edge;
+        if (!stopped && c.runMs < at)
+            at = c.runMs;
+        now = at;
+        if (!stopped && now >= c.runMs) {
+            zk.zk_run_stop();
+            stopped = true;
+        }
+        next = zk.zk_run_step(now, pressed(now) ? 1 : 0);
+        answered(now);
+    }
+    out.push(`end ${now} ${next}`);
+}
+
 // A list the module ends each entry of with "\n".
 function lineList(text) {
     return text === '' ? [] : text.slice(0, -1).split('\n');
@@ -72,8 +106,11 @@ function lineList(text) {
 
 const table = JSON.parse(execFileSync(driver, ['--programs'], { encoding: 'utf8' }));
 const answers = [];
-for (const c of table)
+for (const c of table) {
     dump(c, answers);
+    if (withBytes(Buffer.from(c.bytes, 'hex'), (p, n) => zk.zk_load_file(p, n)) >= 0)
+        run(c, answers);
+}
 const mine = answers.join('\n').split('\n'); // a reason may take two lines
 const native = execFileSync(driver, [], { encoding: 'utf8', maxBuffer: 64 << 20 }).split('\n');
 
