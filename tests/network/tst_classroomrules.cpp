@@ -163,10 +163,14 @@ void tst_classroomrules::classLoginWritesOnlyItsOwnTopics() {
 // serves, and nothing else: not its network, programs, presence, receipts or send-backs, even
 // under the same client id. A marker in its own class, sent last, shows that all has come.
 void tst_classroomrules::otherClassesShowOnlyTheirServerState() {
-    auto pupil = StartSession(broker_, 3, QStringLiteral("me"));
-    QSignalSpy heard(pupil.get(), &MqttSession::messageArrived);
-    QSignalSpy subscribed(pupil.get(), &MqttSession::subscribed);
-    pupil->setSubscriptions({QStringLiteral("zeko/class/#")});
+    MqttSession pupil;
+    pupil.setIdentity(QStringLiteral("me"), true);
+    pupil.setServer(broker_.host(), broker_.port());
+    pupil.setCredentials(ClassLogin(3), broker_.classPassword());
+    pupil.setSubscriptions({QStringLiteral("zeko/class/#")});
+    QSignalSpy heard(&pupil, &MqttSession::messageArrived);
+    QSignalSpy subscribed(&pupil, &MqttSession::subscribed);
+    pupil.start();
     QVERIFY(subscribed.wait(5000));
     auto teacher = StartSession(broker_, -1);
     for (const char* channel :
