@@ -9,14 +9,15 @@
 #include <optional>
 
 // The pupil's side of the classroom network over MQTT. It logs in with its class's login,
-// listens to the server, network and programs topics of its class and hands programs in on
-// its own inbox topic, where the classroom console picks them up. A hand-in counts as sent
-// only once the console's receipt comes back on the pupil's own receipts topic; until then it
-// waits in the outbox and goes again whenever the server's state is heard (after every
-// reconnection, and every live announcement of the server), as fast as the server's limit per pupil
-// lets it (the server names its limit in its announcement). A hand-in the console refused because
-// the teacher closed the network waits until the network opens again. Retained states seen again
-// after a reconnection are not reported twice.
+// listens to the server, network and programs topics of its class (and to every class's server
+// state, to tell a pupil who chose another class which one the server serves) and hands programs in
+// on its own inbox topic, where the classroom console picks them up. A hand-in counts as sent only
+// once the console's receipt comes back on the pupil's own receipts topic; until then it waits in
+// the outbox and goes again whenever the server's state is heard (after every reconnection, and
+// every live announcement of the server), as fast as the server's limit per pupil lets it (the
+// server names its limit in its announcement). A hand-in the console refused because the teacher
+// closed the network waits until the network opens again. Retained states seen again after a
+// reconnection are not reported twice.
 class MqttNetworkClient : public NetworkClient {
     Q_OBJECT
 public:
