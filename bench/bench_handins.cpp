@@ -1,11 +1,14 @@
 // Figures of the hand-ins' bookkeeping on both sides, each beside its anchor in the same run:
-// the pupil's program taking up an outbox of 1,000 waiting hand-ins of 240 KB (anchor: 10), and
+// the pupil's program taking up an outbox of 1,000 waiting hand-ins of 240 KB (anchor: 10), with
+// its index and without it (as an earlier version left it: start-up, and the reading in the
+// background until sending may begin), and
 // the console's first look into a ledger of 2,000,000 ids (anchor: 2,000). Each case runs in a
 // process of its own, so that its peak memory is its own.
 #include "network/net/ClassProtocol.h"
 #include "network/net/Outbox.h"
 #include "network/net/ProgramArchive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -96,22 +99,43 @@ void Outboxes() {
         std::printf("could not fill the outboxes\n");
         return;
     }
-    const auto takeUp = [](const QString& folder) {
-        return InChild([folder] {
+    // untilRead: also the reading in the background of what the index does not vouch for.
+    const auto takeUp = [](const QString& folder, bool untilRead) {
+        return InChild([folder, untilRead] {
             Outbox outbox;
             outbox.setFolder(folder);
-            if (outbox.count() == 0)
+            while (untilRead && outbox.loading())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            if (untilRead && outbox.count() == 0)
                 std::printf("nothing taken up\n");
         });
     };
-    const Figures anchor = takeUp(small);
-    const Figures figures = takeUp(large);
+    const Figures anchor = takeUp(small, true);
+    const Figures figures = takeUp(large, true);
+    const auto dropIndex = [](const QString& folder) {
+        return QFile::remove(QDir(folder).filePath(QLatin1String(Outbox::IndexName)));
+    };
+    if (!dropIndex(small) || !dropIndex(large)) {
+        std::printf("no index to drop\n");
+        return;
+    }
+    const Figures startUp = takeUp(large, false);
+    dropIndex(large);
+    const Figures unindexed = takeUp(large, true);
+    const Figures unindexedAnchor = takeUp(small, true);
     std::printf("outbox taken up, 10 waiting (anchor): %.1f ms, %ld KiB more memory at its peak\n",
                 anchor.ms, anchor.peakKiB);
-    std::printf("outbox taken up, 1000 waiting of 240 KB: %.1f ms, %ld KiB more memory at its "
-                "peak (%.1f times the anchor's memory)\n",
-                figures.ms, figures.peakKiB,
+    std::printf("outbox taken up, 1000 waiting of 240 KB: %.1f ms (%.1f times the anchor), %ld "
+                "KiB more memory at its peak (%.1f times the anchor's memory)\n",
+                figures.ms, figures.ms / std::max(anchor.ms, 0.001), figures.peakKiB,
                 double(figures.peakKiB) / double(std::max(anchor.peakKiB, 1L)));
+    std::printf("without the index (an earlier version's outbox), 10 waiting read (anchor): "
+                "%.1f ms\n",
+                unindexedAnchor.ms);
+    std::printf("without the index, 1000 waiting: the start-up waits %.1f ms; read in the "
+                "background in %.1f ms (%.1f times the anchor), %ld KiB more memory at its peak\n",
+                startUp.ms, unindexed.ms, unindexed.ms / std::max(unindexedAnchor.ms, 0.001),
+                unindexed.peakKiB);
 }
 
 void Ledgers() {
@@ -142,7 +166,8 @@ void Ledgers() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
     Outboxes();
     Ledgers();
     return 0;

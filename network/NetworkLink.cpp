@@ -26,6 +26,7 @@ void NetworkLink::connectClient(NetworkClient* client) {
     if (client_)
         disconnect(client_, nullptr, this, nullptr);
     client_ = client;
+    skippedShown_ = 0;
     if (client) {
         connect(client, &NetworkClient::Message, this, &NetworkLink::zekonet_Message);
         connect(client, &NetworkClient::DataArrival, this, &NetworkLink::zekonet_DataArrival);
@@ -40,6 +41,20 @@ void NetworkLink::connectClient(NetworkClient* client) {
 
 void NetworkLink::updateDelivery() {
     panel_.setUndelivered(client_ ? client_->undelivered() : 0);
+    const QStringList skipped = client_ ? client_->outboxSkipped() : QStringList();
+    if (skipped.size() > skippedShown_)
+        panel_.showReason(SkippedText(skipped));
+    skippedShown_ = int(skipped.size());
+}
+
+QString NetworkLink::SkippedText(const QStringList& skipped) {
+    const QString first = skipped.value(0);
+    const qsizetype colon = first.indexOf(QStringLiteral(": "));
+    QString text = QStringLiteral("送信待ちの %1 は送れません（%2）")
+                       .arg(first.left(colon), first.mid(colon + 2));
+    if (skipped.size() > 1)
+        text += QStringLiteral("ほか %1 件").arg(skipped.size() - 1);
+    return text;
 }
 
 // Not connected: the server's answer to the login, when there was one, says why.
@@ -255,11 +270,22 @@ void NetworkLink::OpenWaiting() {
     for (const WaitingProgram& w : waiting)
         items.append(QStringLiteral("%1 に作ったプログラム（%2 行）")
                          .arg(w.handedIn.toLocalTime().toString(QStringLiteral("HH:mm")))
-                         .arg(w.lines.size()));
+                         .arg(w.lines));
     const int chosen = host_.askWaitingProgram(items);
     if (chosen < 0 || chosen >= waiting.size())
         return;
-    showReceived(waiting.at(chosen).lines);
+    // Read only now: its file may have changed, or its receipt come, since the list was made.
+    const qsizetype skippedBefore = client_->outboxSkipped().size();
+    const auto lines = client_->waitingProgram(waiting.at(chosen).handIn);
+    if (!lines) {
+        messages_.beep();
+        const QStringList skipped = client_->outboxSkipped();
+        panel_.showReason(skipped.size() > skippedBefore
+                              ? SkippedText(skipped.mid(skippedBefore))
+                              : QStringLiteral("そのプログラムは先生に届きました。"));
+        return;
+    }
+    showReceived(*lines);
 }
 
 void NetworkLink::answerInTurn(const Received* first) {

@@ -48,6 +48,9 @@ public:
     void updateNetworkState();
     // Brings the label's mark for hand-ins without the teacher's receipt up to date.
     void updateDelivery();
+    // What the strip says of files in the outbox that are not sent ("name: why" each): the
+    // first by name, and how many more.
+    static QString SkippedText(const QStringList& skipped);
     // Why a program cannot be sent in this state ("" when it can).
     static QString UnavailableReason(PanelModel::NetworkState state);
 
@@ -93,6 +96,8 @@ private:
     // teacher's are asked at once (after the open question, or after a run) and before any
     // classmate's; a classmate's waits in the notice until the pupil opens it.
     bool answering_ = false;
+    // How many skipped files of the outbox the strip has told of.
+    int skippedShown_ = 0;
     std::deque<Received> fromTeacher_;
     std::deque<Received> fromClassmates_;
 };

@@ -48,7 +48,13 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
 }
 
 void MqttNetworkClient::setOutboxFolder(const QString& folder) {
-    outbox_.setFolder(folder);
+    // What the outbox's index does not vouch for is read in the background; once it is in,
+    // it waits like the rest, and goes if the server is already heard.
+    outbox_.setFolder(folder, [this] {
+        markWaitingOverdue();
+        if (serverText_ && !serverEnded_)
+            resendWaiting();
+    });
     // Left by an earlier run: not confirmed, so the pupil is told until the receipts come.
     markWaitingOverdue();
 }
@@ -295,7 +301,8 @@ void MqttNetworkClient::publishHandIn(Program program) {
 }
 
 void MqttNetworkClient::resendWaiting() {
-    if (!session_.isConnected())
+    // Oldest first: none goes before the outbox has been read whole.
+    if (!session_.isConnected() || outbox_.loading())
         return;
     resend_.clear();
     for (const Outbox::Entry& e : waiting()) {
@@ -327,8 +334,10 @@ void MqttNetworkClient::resendNext() {
         if (!entry || (!entry->login.isEmpty() && entry->login != login_))
             continue;
         const auto program = outbox_.read(handIn);
-        if (!program)
+        if (!program) {
+            setOverdue(handIn, false);
             continue;
+        }
         sentAt_.append(clock_.elapsed());
         publishHandIn(*program);
     }
@@ -353,21 +362,32 @@ void MqttNetworkClient::setOverdue(const QString& handIn, bool overdue) {
     emit deliveryChanged();
 }
 
-QList<WaitingProgram> MqttNetworkClient::waitingPrograms() {
+QList<WaitingProgram> MqttNetworkClient::waitingPrograms() const {
     QList<WaitingProgram> list;
-    for (const Outbox::Entry& e : waiting()) {
-        // Read from its file only now; one that has gone is no longer waiting.
-        if (const auto program = outbox_.read(e.handIn))
-            list.append({program->lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
-    }
+    for (const Outbox::Entry& e : waiting())
+        list.append({e.handIn, e.lines, QDateTime::fromMSecsSinceEpoch(e.queued)});
     return list;
+}
+
+// Read from its file only now; one that has gone is no longer waiting.
+std::optional<QStringList> MqttNetworkClient::waitingProgram(const QString& handIn) {
+    const auto program = outbox_.read(handIn);
+    if (!program) {
+        setOverdue(handIn, false);
+        return std::nullopt;
+    }
+    return program->lines;
 }
 
 void MqttNetworkClient::receiptArrived(const QByteArray& payload) {
     const auto handIn = DecodeReceipt(payload);
     const Outbox::Entry* entry = handIn ? outbox_.find(*handIn) : nullptr;
-    if (!entry)
+    if (!entry) {
+        // One whose file is still being read is confirmed all the same: it does not go again.
+        if (handIn)
+            outbox_.remove(*handIn);
         return;
+    }
     const int lines = entry->lines;
     const QDateTime handedIn = QDateTime::fromMSecsSinceEpoch(entry->queued);
     outbox_.remove(*handIn);

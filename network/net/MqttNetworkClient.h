@@ -65,7 +65,9 @@ public:
     // The server's limit on this pupil's hand-ins, as it last named it, else the console's
     // default.
     ClassProtocol::HandInLimit handInLimit() const { return limit_; }
-    QList<WaitingProgram> waitingPrograms() override;
+    QList<WaitingProgram> waitingPrograms() const override;
+    std::optional<QStringList> waitingProgram(const QString& handIn) override;
+    QStringList outboxSkipped() const override { return outbox_.skipped(); }
     // For tests and the benchmark: the delays between attempts, and the underlying link.
     MqttSession& session() { return session_; }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // How a send ended. Every send is told one of these within a few seconds; a program that is
 // Undelivered, NotKept or NetworkClosed then is told Sent once more, when the teacher's
@@ -28,8 +29,11 @@ enum class LoginRefusal {
 };
 
 // A hand-in that waits in the outbox for the teacher's receipt.
+// A hand-in waiting for the teacher's receipt, as the list of them shows it; its program is
+// read only when it is chosen (waitingProgram()).
 struct WaitingProgram {
-    QStringList lines;
+    QString handIn;
+    int lines = 0;
     QDateTime handedIn;
 };
 
@@ -68,7 +72,14 @@ public:
     // left by an earlier run).
     virtual int undelivered() const { return 0; }
     // The hand-ins of this class that wait for the teacher's receipt, oldest first.
-    virtual QList<WaitingProgram> waitingPrograms() { return {}; }
+    virtual QList<WaitingProgram> waitingPrograms() const { return {}; }
+    // The program of a waiting hand-in; none when it no longer waits or cannot be read.
+    virtual std::optional<QStringList> waitingProgram(const QString& /*handIn*/) {
+        return std::nullopt;
+    }
+    // Files of the outbox that are not sent (not hand-ins, links, too large), as
+    // "name: why"; deliveryChanged() tells when more are found.
+    virtual QStringList outboxSkipped() const { return {}; }
 
 signals:
     // The connection came up or went away, or the server refused the login.

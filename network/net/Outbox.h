@@ -2,9 +2,14 @@
 #include "network/net/ClassProtocol.h"
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <optional>
+
+template <typename T> class QFutureWatcher;
 
 // The hand-ins the teacher has not confirmed yet, one file each ("<hand-in id>.json") in the
 // pupil's own data folder, so that a program handed in survives a lost connection, a dead
@@ -22,6 +27,12 @@
 //   file too large or not a hand-in of ours) is left where it is, never sent, and named in
 //   skipped(); reading the folder never waits on it.
 // - Entries come oldest first.
+// - Taking up the folder never waits on the hand-ins' files: a small index beside them
+//   (".index", one line per hand-in) names each one's class, time, lines and login with the
+//   size, time and inode its file had when it was written. Only the files themselves count: a
+//   line whose file has gone is dropped, and a file without a matching line (written by an
+//   earlier version, changed since, or the index lost or damaged) is read in the background;
+//   loading() is true until it has been, and the callback given to setFolder() runs then.
 class Outbox {
 public:
     struct Entry {
@@ -35,8 +46,16 @@ public:
     };
 
     // The folder is made on the first write; "" keeps the hand-ins in memory only, as asked.
-    explicit Outbox(const QString& folder = {}) : folder_(folder) {}
-    void setFolder(const QString& folder);
+    explicit Outbox(const QString& folder = {});
+    ~Outbox();
+    Outbox(const Outbox&) = delete;
+    Outbox& operator=(const Outbox&) = delete;
+    // Takes up the hand-ins waiting in the folder. What the index vouches for is there when it
+    // returns; the rest follows in the background, and loaded runs (on this thread) once it
+    // is there, unless nothing was left to read.
+    void setFolder(const QString& folder, std::function<void()> loaded = {});
+    // Files of the folder are still being read in the background.
+    bool loading() const { return !pending_.isEmpty(); }
     QString folder() const { return folder_; }
 
     // False when the folder is set but the file could not be written; the hand-in is held in
@@ -56,6 +75,9 @@ public:
     int count() const { return int(entries_.size()); }
     // Files of the folder that are not taken, as "name: why".
     QStringList skipped() const { return skipped_; }
+    // How many times a hand-in's file has been read whole since the folder was set (taking
+    // it up, or read()).
+    int filesRead() const { return filesRead_; }
 
     // The default: "outbox" in the user's own data folder of the application.
     static QString DefaultFolder();
@@ -63,20 +85,42 @@ public:
     // time.
     static constexpr qsizetype MaxFileBytes = ClassProtocol::MaxPayloadBytes + 256;
 
-private:
-    struct Stored {
-        int classNumber = 0;
-        qint64 queued = 0;
-        ClassProtocol::Program program;
-        QString login;
+    // The file that names the waiting hand-ins, in the folder.
+    static constexpr const char* IndexName = ".index";
+
+    // What identifies one version of a file: when it differs, the file is read again.
+    struct Stamp {
+        qint64 size = -1;
+        qint64 modified = 0; // nanoseconds
+        quint64 inode = 0;
+        bool operator==(const Stamp&) const = default;
     };
+    // A file of the folder as read in the background: its entry, or why it is left.
+    struct Found {
+        QString name;
+        std::optional<Entry> entry;
+        Stamp stamp;
+        QString why;
+    };
+
+private:
     QString path(const QString& handIn) const;
     void load();
-    // The hand-in in a file of the folder, or none with *why set.
-    std::optional<Stored> readFile(const QString& name, QString* why) const;
+    void loaded(const QList<Found>& found);
+    void skip(const QString& name, const QString& why);
+    // Writes the index anew from the entries, or removes it when nothing waits.
+    void writeIndex() const;
+    void appendToIndex(const Entry& entry, const Stamp& stamp) const;
 
     QString folder_;
     QList<Entry> entries_;
+    // The file each entry was taken from or written to, by id.
+    QHash<QString, Stamp> stamps_;
+    // Files being read in the background, by name.
+    QSet<QString> pending_;
+    std::unique_ptr<QFutureWatcher<QList<Found>>> watcher_;
+    std::function<void()> whenLoaded_;
+    int filesRead_ = 0;
     // Hand-ins the disk did not take, by id.
     QHash<QString, ClassProtocol::Program> unwritten_;
     QStringList skipped_;

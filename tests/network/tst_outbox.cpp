@@ -27,6 +27,29 @@ bool Write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
+
+// Hand-ins "h-1" to "h-<count>" of class 3 added through an outbox, as a run leaves them.
+void Fill(const QString& folder, int count) {
+    Outbox outbox;
+    outbox.setFolder(folder);
+    for (int i = 1; i <= count; ++i) {
+        const QString id = QStringLiteral("h-%1").arg(i);
+        QVERIFY(outbox.add(
+            3,
+            {QStringLiteral("あずけ"), QString(), {QStringLiteral("出力  1  ON")}, QString(), id},
+            1000 + i, QStringLiteral("login-%1").arg(i)));
+    }
+}
+
+// The ids waiting, in their order, once the outbox has read what it reads in the background.
+QStringList Taken(Outbox& outbox) {
+    if (!QTest::qWaitFor([&] { return !outbox.loading(); }))
+        return {QStringLiteral("still loading")};
+    QStringList ids;
+    for (const Outbox::Entry& e : outbox.entries(3))
+        ids.append(e.handIn);
+    return ids;
+}
 } // namespace
 
 class tst_outbox : public ClassroomTest {
@@ -35,6 +58,10 @@ private slots:
     void initTestCase() { startBroker(); }
     void onlyRegularFilesAreTaken_data();
     void onlyRegularFilesAreTaken();
+    void startUpReadsNoHandIn();
+    void damagedIndexLosesNothing_data();
+    void damagedIndexLosesNothing();
+    void receiptWhileReadingIsKept();
     void drainsAsFastAsTheServerTakes();
     void closedNetworkRefusesHandIns();
 
@@ -87,6 +114,7 @@ void tst_outbox::onlyRegularFilesAreTaken() {
 
     Outbox outbox;
     outbox.setFolder(folder);
+    QTRY_VERIFY(!outbox.loading());
     QCOMPARE(outbox.count(), 1);
     QVERIFY(outbox.find(QStringLiteral("good-1")));
     QVERIFY(!outbox.find(QStringLiteral("bad-2")));
@@ -95,8 +123,152 @@ void tst_outbox::onlyRegularFilesAreTaken() {
     QVERIFY(QFileInfo(bad).isSymLink() || QFileInfo::exists(bad));
 }
 
-// Twenty hand-ins wait from an earlier run; a console that takes a thousand a minute gets them
-// all at once, not five a minute.
+// A hundred hand-ins wait from an earlier run: taking them up reads none of their files, and
+// sending one reads that one. Files of the format before the index (no index beside them) are
+// read in the background, once; after that the index vouches for them.
+void tst_outbox::startUpReadsNoHandIn() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("outbox"));
+    Fill(folder, 100);
+    Outbox outbox;
+    outbox.setFolder(folder);
+    QVERIFY(!outbox.loading());
+    QCOMPARE(outbox.count(), 100);
+    QCOMPARE(outbox.filesRead(), 0);
+    const Outbox::Entry* last = outbox.find(QStringLiteral("h-100"));
+    QVERIFY(last);
+    QCOMPARE(last->queued, 1100);
+    QCOMPARE(last->login, QStringLiteral("login-100"));
+    QCOMPARE(last->lines, 1);
+    QCOMPARE(outbox.read(QStringLiteral("h-7"))->handIn, QStringLiteral("h-7"));
+    QCOMPARE(outbox.filesRead(), 1);
+
+    QVERIFY(QFile::remove(QDir(folder).filePath(QLatin1String(Outbox::IndexName))));
+    bool told = false;
+    outbox.setFolder(folder, [&] { told = true; });
+    QVERIFY(outbox.loading());
+    QCOMPARE(outbox.count(), 0);
+    QTRY_VERIFY(told);
+    QCOMPARE(outbox.count(), 100);
+    QCOMPARE(outbox.filesRead(), 100);
+    QCOMPARE(outbox.find(QStringLiteral("h-100"))->login, QStringLiteral("login-100"));
+
+    Outbox again;
+    again.setFolder(folder);
+    QCOMPARE(again.count(), 100);
+    QCOMPARE(again.filesRead(), 0);
+}
+
+// The index beside three hand-ins, damaged or out of date: every hand-in is still taken once,
+// as its file says, none that has gone comes back, and the index is mended (the next start
+// reads no file).
+void tst_outbox::damagedIndexLosesNothing_data() {
+    QTest::addColumn<QString>("damage");
+    for (const char* damage :
+         {"missing", "empty", "cut mid-line", "junk line", "NUL bytes", "one line of 20 MB",
+          "a line twice", "a line of a sent hand-in", "a file changed since",
+          "a file replaced by an older one", "a link to /dev/zero", "a folder"})
+        QTest::newRow(damage) << QString::fromLatin1(damage);
+}
+
+void tst_outbox::damagedIndexLosesNothing() {
+    QFETCH(QString, damage);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("outbox"));
+    Fill(folder, 4);
+    const QString indexPath = QDir(folder).filePath(QLatin1String(Outbox::IndexName));
+    QFile index(indexPath);
+    QVERIFY(index.open(QIODevice::ReadOnly));
+    const QByteArray lines = index.readAll();
+    index.close();
+    QCOMPARE(lines.count('\n'), 4);
+    // h-4 was confirmed: its file went, its line stays.
+    QVERIFY(QFile::remove(QDir(folder).filePath(QStringLiteral("h-4.json"))));
+    const auto rewrite = [&](const QByteArray& bytes) {
+        QVERIFY(QFile::remove(indexPath));
+        QVERIFY(Write(indexPath, bytes));
+    };
+    const QString two = QDir(folder).filePath(QStringLiteral("h-2.json"));
+    const QByteArray twoAsClass5 =
+        HandInFile(QStringLiteral("h-2"), 5, QStringLiteral("出力  2  ON"));
+    if (damage == u"missing") {
+        QVERIFY(QFile::remove(indexPath));
+    } else if (damage == u"empty") {
+        rewrite({});
+    } else if (damage == u"cut mid-line") {
+        rewrite(lines.left(lines.indexOf('\n') + 20));
+    } else if (damage == u"junk line") {
+        rewrite("{\"id\":\"h-9\",\"class\":3}\n" + lines + "not json\n");
+    } else if (damage == u"NUL bytes") {
+        rewrite(QByteArray(40, '\0') + lines.mid(40));
+    } else if (damage == u"one line of 20 MB") {
+        rewrite(lines + QByteArray(20 * 1024 * 1024, 'x') + '\n');
+    } else if (damage == u"a line twice") {
+        rewrite(lines + lines);
+    } else if (damage == u"a line of a sent hand-in") {
+        // Nothing more to do: h-4 has gone.
+    } else if (damage == u"a file changed since") {
+        QTest::qWait(20);
+        QVERIFY(Write(two, twoAsClass5));
+    } else if (damage == u"a file replaced by an older one") {
+        const QString older = dir.filePath(QStringLiteral("older.json"));
+        QVERIFY(Write(older, twoAsClass5));
+        QVERIFY(QFile::remove(two));
+        QVERIFY(QFile::rename(older, two));
+    } else if (damage == u"a link to /dev/zero") {
+        QVERIFY(QFile::remove(indexPath));
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), indexPath));
+    } else {
+        QVERIFY(QFile::remove(indexPath));
+        QVERIFY(QDir().mkpath(indexPath));
+    }
+    const bool classChanged = damage.startsWith(u"a file");
+    const QStringList expected =
+        classChanged ? QStringList{"h-1", "h-3"} : QStringList{"h-1", "h-2", "h-3"};
+
+    Outbox outbox;
+    outbox.setFolder(folder);
+    QCOMPARE(Taken(outbox), expected);
+    QCOMPARE(outbox.entries(5).size(), classChanged ? 1 : 0);
+    QCOMPARE(outbox.count(), 3);
+    QVERIFY(outbox.skipped().isEmpty());
+    QVERIFY(!outbox.find(QStringLiteral("h-4")));
+    QVERIFY(!outbox.find(QStringLiteral("h-9")));
+
+    // A folder in its place is left; anything else is written anew.
+    if (damage == u"a folder")
+        return;
+    Outbox next;
+    next.setFolder(folder);
+    QVERIFY(!next.loading());
+    QCOMPARE(Taken(next), expected);
+    QCOMPARE(next.filesRead(), 0);
+    QVERIFY(!QFileInfo(indexPath).isSymLink());
+}
+
+// A receipt can come for a hand-in whose file is still being read: it is gone for good, and
+// the reading does not bring it back to go again.
+void tst_outbox::receiptWhileReadingIsKept() {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("outbox"));
+    Fill(folder, 3);
+    QVERIFY(QFile::remove(QDir(folder).filePath(QLatin1String(Outbox::IndexName))));
+    Outbox outbox;
+    outbox.setFolder(folder);
+    QVERIFY(outbox.loading());
+    QVERIFY(outbox.remove(QStringLiteral("h-2")));
+    QVERIFY(!outbox.remove(QStringLiteral("h-2")));
+    QVERIFY(!QFile::exists(QDir(folder).filePath(QStringLiteral("h-2.json"))));
+    QCOMPARE(Taken(outbox), (QStringList{"h-1", "h-3"}));
+    // Sent whole: nothing is left behind, not even the index.
+    QVERIFY(outbox.remove(QStringLiteral("h-1")));
+    QVERIFY(outbox.remove(QStringLiteral("h-3")));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
+// Twenty hand-ins wait from an earlier run (without the index); a console that takes a thousand a
+// minute gets them all at once, not five a minute.
 void tst_outbox::drainsAsFastAsTheServerTakes() {
     const int n = 7;
     const QString folder = dir_.filePath(QStringLiteral("outbox7"));
@@ -111,7 +283,14 @@ void tst_outbox::drainsAsFastAsTheServerTakes() {
     MqttNetworkClient pupil;
     pupil.setClassNumber(n);
     pupil.setOutboxFolder(folder);
-    QCOMPARE(pupil.undelivered(), 20);
+    QTRY_COMPARE(pupil.undelivered(), 20);
+    // Read once in the background; the list of them reads none again, the one chosen is read.
+    QCOMPARE(pupil.outbox().filesRead(), 20);
+    QCOMPARE(pupil.waitingPrograms().size(), 20);
+    QCOMPARE(pupil.outbox().filesRead(), 20);
+    QCOMPARE(pupil.waitingProgram(QStringLiteral("wait-3")),
+             QStringList{QStringLiteral("出力  4  ON")});
+    QCOMPARE(pupil.outbox().filesRead(), 21);
     pupil.setServer(broker_.host(), broker_.port());
     pupil.setClassPassword(broker_.classPassword());
     pupil.Connect();
