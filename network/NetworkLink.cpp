@@ -76,13 +76,22 @@ PanelModel::NetworkState NetworkLink::currentNetworkState() const {
     using State = PanelModel::NetworkState;
     if (!client_ || !client_->hasServer())
         return State::Hidden;
+    // Connected or refused, the server has said it serves other classes.
+    if (!client_->classesServedInstead().isEmpty())
+        return State::WrongClass;
     if (!client_->isConnected())
         return RefusedState(client_->refusal());
     return panel_.session().NetworkAvailable ? State::Open : State::Closed;
 }
 
 void NetworkLink::updateNetworkState() {
-    panel_.setNetworkState(currentNetworkState());
+    const PanelModel::NetworkState state = currentNetworkState();
+    if (state != PanelModel::NetworkState::WrongClass)
+        panel_.setNetworkState(state);
+    // A wrong class is said in full on the strip as soon as it is known; the label keeps it
+    // short.
+    else if (panel_.setNetworkState(state, client_->classNumber(), client_->classesServedInstead()))
+        panel_.showNetworkReason(panel_.wrongClassText());
 }
 
 QString NetworkLink::UnavailableReason(PanelModel::NetworkState state) {
@@ -98,6 +107,8 @@ QString NetworkLink::UnavailableReason(PanelModel::NetworkState state) {
     case PanelModel::NetworkState::WrongPupilPassword:
         return QStringLiteral("パスワードが違います（出席番号とパスワードを確かめて、"
                               "オプションの「ほかの人に代わる...」で入れ直してください）。");
+    case PanelModel::NetworkState::WrongClass:
+        return QStringLiteral("サーバは別のクラスのものです。");
     case PanelModel::NetworkState::Closed:
         return QStringLiteral("先生がネットワークを閉じています。");
     case PanelModel::NetworkState::Open:
@@ -121,7 +132,10 @@ void NetworkLink::SendOverNetwork() {
     // Closed for sending: the box says so with the cause, and the strip keeps the cause
     // until the network's state changes.
     else if (!panel_.session().NetworkAvailable) {
-        const QString cause = UnavailableReason(currentNetworkState());
+        const PanelModel::NetworkState state = currentNetworkState();
+        const QString cause = state == PanelModel::NetworkState::WrongClass
+                                  ? panel_.wrongClassText()
+                                  : UnavailableReason(state);
         panel_.showNetworkReason(cause);
         messages.show(Messages::Icon::Error, QString(),
                       QStringLiteral("現在ネットワークは使用できません。") + CrLf + cause);

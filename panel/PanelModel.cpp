@@ -1,5 +1,6 @@
 #include "panel/PanelModel.h"
 #include "interpreter/Session.h"
+#include "model/ClassNames.h"
 #include "model/ProgramView.h"
 #include "model/StringTable.h"
 #include "panel/Program.h"
@@ -202,13 +203,19 @@ void PanelModel::setListCount(int n) {
     emit labelsChanged();
 }
 
-void PanelModel::setNetworkState(NetworkState state) {
-    if (state == networkState_)
-        return;
+bool PanelModel::setNetworkState(NetworkState state, int chosenClass,
+                                 const QList<int>& servedClasses) {
+    const bool wrongClass = state == NetworkState::WrongClass;
+    if (state == networkState_ &&
+        (!wrongClass || (chosenClass == chosenClass_ && servedClasses == servedClasses_)))
+        return false;
     networkState_ = state;
+    chosenClass_ = wrongClass ? chosenClass : 0;
+    servedClasses_ = wrongClass ? servedClasses : QList<int>();
     // What the strip said about the network is stale now; the label tells the new state.
     clearNetworkReason();
     emit networkChanged();
+    return true;
 }
 
 void PanelModel::setUndelivered(int count) {
@@ -230,6 +237,21 @@ QString PanelModel::receivedNotice() const {
                                 : QString();
 }
 
+QString PanelModel::servedNames(const QString& separator) const {
+    const QStringList names = ClassNames();
+    QStringList served;
+    for (int classNumber : servedClasses_)
+        served.append(names.value(classNumber));
+    return served.join(separator);
+}
+
+QString PanelModel::wrongClassText() const {
+    return QStringLiteral("選んだクラス（%1）とサーバのクラス（%2）が違います。ゼコ君を終了して"
+                          "起動し直し、クラスを選ぶときに「%3」を選んでください。")
+        .arg(ClassNames().value(chosenClass_), servedNames(),
+             servedNames(QStringLiteral("」か「")));
+}
+
 QString PanelModel::networkLabel() const {
     const QString waiting =
         undelivered_ > 1
@@ -245,6 +267,9 @@ QString PanelModel::networkLabel() const {
         return QStringLiteral("ネット: このクラスのサーバではありません") + waiting;
     case NetworkState::WrongPupilPassword:
         return QStringLiteral("ネット: パスワードが違います") + waiting;
+    case NetworkState::WrongClass:
+        return QStringLiteral("ネット: クラスが違います（サーバは%1）").arg(servedNames()) +
+               waiting;
     case NetworkState::Closed:
         return QStringLiteral("ネット: 先生が閉じています") + waiting;
     case NetworkState::Open:

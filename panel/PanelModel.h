@@ -100,17 +100,24 @@ public:
     // What the label row tells about the class network; Hidden while no server is set.
     // WrongPassword and NotThisClass: not connected because the server refused the login.
     // WrongPupilPassword: the pupil's own 出席番号 or password was refused.
+    // WrongClass: the server serves other classes (servedClasses) than the one chosen.
     enum class NetworkState {
         Hidden,
         NotConnected,
         WrongPassword,
         NotThisClass,
         WrongPupilPassword,
+        WrongClass,
         Closed,
         Open
     };
     NetworkState networkState() const { return networkState_; }
-    void setNetworkState(NetworkState state);
+    // True when the state (or, for WrongClass, the classes) changed.
+    bool setNetworkState(NetworkState state, int chosenClass = 0,
+                         const QList<int>& servedClasses = {});
+    // For WrongClass: "選んだクラス（４組）とサーバのクラス（３組）が違います。" and what the
+    // pupil does about it.
+    QString wrongClassText() const;
     // How many hand-ins wait for the teacher's receipt; the label counts them from two on.
     int undelivered() const { return undelivered_; }
     void setUndelivered(int count);
@@ -201,6 +208,10 @@ private:
     bool inputWire_ = false;
     bool inputShown_ = false;
     NetworkState networkState_ = NetworkState::Hidden;
+    int chosenClass_ = 0;
+    QList<int> servedClasses_;
+    // The served classes' names: "３組", "３組、５組".
+    QString servedNames(const QString& separator = QStringLiteral("、")) const;
     int undelivered_ = 0;
     int receivedWaiting_ = 0;
     std::array<bool, ToolCodes.size()> toolsAvailable_{true, true, true};

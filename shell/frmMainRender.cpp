@@ -26,8 +26,11 @@ void frmMain::connectPanel() {
     connect(p, &PanelModel::networkChanged, this, &frmMain::renderNetwork);
     connect(p, &PanelModel::toolsChanged, this, &frmMain::renderTools);
     connect(p, &PanelModel::quitRequested, this, &frmMain::quitApplication);
-    connect(p, &PanelModel::reasonChanged, this,
-            [this] { lblReason->setText(bench_->panel().reason()); });
+    // A line longer than the strip is read whole under the mouse.
+    connect(p, &PanelModel::reasonChanged, this, [this] {
+        lblReason->setText(bench_->panel().reason());
+        lblReason->setToolTip(lblReason->text());
+    });
     connect(cmdReceived, &QPushButton::clicked, this, [this] { bench_->network().OpenReceived(); });
     connect(cmdWaiting, &QPushButton::clicked, this, [this] { bench_->network().OpenWaiting(); });
     // The pupil's selection in a choice list is the model's: a pick reads it there.

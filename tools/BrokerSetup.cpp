@@ -241,7 +241,8 @@ bool BrokerSetup::updateLogins(const QStringList& drop, const QHash<QString, QBy
 }
 
 // The shipped head with the teacher, then one block per class login and per pupil login
-// that lets it read its own class and nothing of any other (as the broker script writes it).
+// that lets it read its own class and, of any other, only the server's state (as the broker
+// script writes it).
 // The pupils' own topics are named by the login where each pupil has one, else by the
 // connection's client id.
 bool BrokerSetup::writeAcl(QString* error, bool perPupil) {
@@ -272,10 +273,15 @@ bool BrokerSetup::writeAcl(QString* error, bool perPupil) {
         acl += QStringLiteral("\n# A pupil of class %1.\nuser %2\n").arg(nn, user);
         for (const char* topic : {"server", "network", "programs"})
             acl += QStringLiteral("topic read zeko/class/%1/%2\n").arg(nn, QLatin1String(topic));
+        // Which class each server serves, for a pupil who chose another class.
+        acl += QStringLiteral("topic read zeko/class/+/server\n");
+        // The pupils' own topics of the head lines, in every other class.
         for (int other = 0; other <= ClassProtocol::MaxClassNumber; ++other)
             if (other != n)
-                acl += QStringLiteral("topic deny zeko/class/%1/#\n")
-                           .arg(other, 2, 10, QLatin1Char('0'));
+                for (const char* own : {"inbox", "pupils", "direct", "receipts"})
+                    acl += QStringLiteral("topic deny zeko/class/%1/%2/#\n")
+                               .arg(other, 2, 10, QLatin1Char('0'))
+                               .arg(QLatin1String(own));
     }
     return WritePrivate(path("acl"), acl.toUtf8(), error);
 }

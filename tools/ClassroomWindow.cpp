@@ -306,6 +306,7 @@ void ClassroomWindow::editRoster() {
         if (console_)
             console_->setRoster(dialog.roster());
         loadReceived();
+        refreshPupils();
     });
     dialog.exec();
     if (!hadRoster && dialog.roster() && broker_.serving())

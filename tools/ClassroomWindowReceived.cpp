@@ -12,21 +12,37 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <tuple>
 
+// With a roster, each pupil under its 出席番号 and in its order, as the grade book has them;
+// without one, in the order they came.
 void ClassroomWindow::refreshPupils() {
     lstPupils->clear();
     if (!console_)
         return;
-    QList<std::pair<QString, ClassProtocol::Presence>> pupils;
-    for (auto it = console_->pupils().begin(); it != console_->pupils().end(); ++it)
-        pupils.append({it.key(), it.value()});
-    std::sort(pupils.begin(), pupils.end(), [](const auto& a, const auto& b) {
-        return std::pair(a.second.since, a.first) < std::pair(b.second.since, b.first);
+    struct Row {
+        QString id;
+        ClassProtocol::Presence presence;
+        int number = 0; // 出席番号; 0 when not on the roster
+    };
+    QList<Row> pupils;
+    const std::optional<Roster>& roster = console_->roster();
+    for (auto it = console_->pupils().begin(); it != console_->pupils().end(); ++it) {
+        const RosterPupil* onRoster = roster ? roster->byLogin(it.key()) : nullptr;
+        pupils.append({it.key(), it.value(), onRoster ? onRoster->number : 0});
+    }
+    // Pupils on the roster first, by number; the rest after them, by the time they came.
+    std::sort(pupils.begin(), pupils.end(), [](const Row& a, const Row& b) {
+        const auto rank = [](const Row& r) {
+            return std::tuple(r.number == 0, r.number, r.presence.since, r.id);
+        };
+        return rank(a) < rank(b);
     });
     QHash<QString, QString> now;
-    for (const auto& [id, presence] : pupils) {
+    for (const auto& [id, presence, number] : pupils) {
         auto* item = new QTreeWidgetItem(
-            {presence.name,
+            {number ? QStringLiteral("%1 %2").arg(number).arg(presence.name) : presence.name,
              QDateTime::fromMSecsSinceEpoch(presence.since).toString(QStringLiteral("HH:mm:ss"))});
         item->setData(0, Qt::UserRole, id);
         lstPupils->addTopLevelItem(item);

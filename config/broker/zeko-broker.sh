@@ -71,7 +71,7 @@ per_pupil() {
 }
 
 # The access list: the shipped head with the teacher, then one block per class login and per
-# pupil login that lets it read its own class and nothing of any other.
+# pupil login that lets it read its own class and, of any other, only the server's state.
 write_acl() {
     local teacher="" line user n other id=%c
     [ -f "$state/teacher" ] && teacher=$(cat "$state/teacher")
@@ -88,8 +88,12 @@ write_acl() {
             n=${BASH_REMATCH[1]}
             printf '\n# A pupil of class %s.\nuser %s\n' "$n" "$user"
             printf 'topic read zeko/class/%s/%s\n' "$n" server "$n" network "$n" programs
+            # Which class each server serves, for a pupil who chose another class.
+            printf 'topic read zeko/class/+/server\n'
+            # The pupils' own topics of the head lines, in every other class.
             for other in $(seq -w 0 15); do
-                [ "$other" = "$n" ] || printf 'topic deny zeko/class/%s/#\n' "$other"
+                [ "$other" = "$n" ] || printf 'topic deny zeko/class/%s/%s/#\n' \
+                    "$other" inbox "$other" pupils "$other" direct "$other" receipts
             done
         done < "$state/passwd"
     } > "$state/acl.new"

@@ -37,6 +37,17 @@ QString ClientIdOf(int classNumber, Channel channel, const QString& topic) {
     return id.contains(QLatin1Char('/')) || id.size() > MaxIdLength ? QString() : id;
 }
 
+QString AllServerTopics() {
+    return QStringLiteral("zeko/class/+/server");
+}
+
+int ServerClassOf(const QString& topic) {
+    for (int classNumber = 0; classNumber <= MaxClassNumber; ++classNumber)
+        if (topic == Topic(classNumber, Channel::Server))
+            return classNumber;
+    return -1;
+}
+
 QString RelayId(const QString& clientId) {
     return QStringLiteral("r-") +
            QString::fromLatin1(

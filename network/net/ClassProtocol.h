@@ -35,6 +35,12 @@ QString Topic(int classNumber, Channel channel);
 QString PupilTopic(int classNumber, Channel channel, const QString& clientId);
 // The client id in a topic written by PupilTopic; empty when the topic is not one of them.
 QString ClientIdOf(int classNumber, Channel channel, const QString& topic);
+// "zeko/class/+/server": every class's server state. Every login may read them (only the
+// teacher's writes them), so that a pupil who chose another class learns which class the
+// server serves.
+QString AllServerTopics();
+// The class whose server state a topic carries; -1 for any other topic.
+int ServerClassOf(const QString& topic);
 // The login of a class's pupils: "class03".
 QString ClassLogin(int classNumber);
 // What a relayed program carries for a sender that logged in with the class login: a token

@@ -31,6 +31,12 @@ QString ConsoleClientId(int classNumber, const QString& kind) {
     return id;
 }
 
+// The particle after the server's name: at once after a Japanese word (this computer's class
+// server, port 0), after a space behind an address.
+QString Particle(int port) {
+    return port == 0 ? QStringLiteral("に") : QStringLiteral(" に");
+}
+
 } // namespace
 
 ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
@@ -56,7 +62,8 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     connect(&session_, &MqttSession::retryScheduled, this, [this] {
         if (!toldUnreachable_ && !ended_) {
             toldUnreachable_ = true;
-            say(QStringLiteral("%1 に接続できません（再試行中）").arg(serverName()));
+            say(serverName() + Particle(options_.port) +
+                QStringLiteral("接続できません（再試行中）"));
         }
     });
 
@@ -65,7 +72,7 @@ ClassroomConsole::ClassroomConsole(const Options& options, QObject* parent)
     connect(&rollCall_, &QTimer::timeout, this, &ClassroomConsole::endRollCall);
     connect(&session_, &MqttSession::connected, this, [this] {
         toldUnreachable_ = false;
-        say(QStringLiteral("%1 に接続しました。").arg(serverName()));
+        say(serverName() + Particle(options_.port) + QStringLiteral("接続しました。"));
         announceServer();
         announceNetwork();
         rollCall_.start(options_.rollCallMs);

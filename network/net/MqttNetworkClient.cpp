@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QTimer>
 #include <QUuid>
+#include <algorithm>
 
 using namespace ClassProtocol;
 
@@ -19,14 +20,26 @@ MqttNetworkClient::MqttNetworkClient(QObject* parent) : NetworkClient(parent) {
     connect(&session_, &MqttSession::connected, this, [this] {
         announcePresence();
         refusal_ = LoginRefusal::None;
+        // This connection hears for itself which classes are served.
+        stopLook();
+        served_.clear();
+        settleServed();
         emit connectionChanged();
         // What has no receipt goes again once the server's state, and with it its limit, is
         // heard (the broker may have lost what it took before it went).
     });
     connect(&session_, &MqttSession::disconnected, this, [this] {
+        served_.clear();
         resend_.clear();
         resendTimer_.stop();
         emit connectionChanged();
+    });
+    // The servers' states come in any order: another class's before the class's own.
+    servedSettle_.setSingleShot(true);
+    servedSettle_.setInterval(1000);
+    connect(&servedSettle_, &QTimer::timeout, this, [this] {
+        if (!classesServedInstead().isEmpty())
+            emit connectionChanged();
     });
     resendTimer_.setSingleShot(true);
     connect(&resendTimer_, &QTimer::timeout, this, &MqttNetworkClient::resendNext);
@@ -98,8 +111,7 @@ void MqttNetworkClient::announcePresence() {
 void MqttNetworkClient::subscribe() {
     session_.setSubscriptions({PupilTopic(classNumber_, Channel::Receipts, clientId()),
                                PupilTopic(classNumber_, Channel::Direct, clientId()),
-                               Topic(classNumber_, Channel::Programs),
-                               Topic(classNumber_, Channel::Server),
+                               Topic(classNumber_, Channel::Programs), AllServerTopics(),
                                Topic(classNumber_, Channel::Network)});
 }
 
@@ -111,10 +123,82 @@ void MqttNetworkClient::refused(int code) {
                                  : ownLogin             ? LoginRefusal::WrongPupilPassword
                                  : code == 4            ? LoginRefusal::WrongPassword
                                                         : LoginRefusal::NotThisClass;
+    if (refusal == LoginRefusal::NotThisClass || refusal == LoginRefusal::WrongPupilPassword)
+        lookForServedClasses();
     if (refusal == refusal_)
         return;
     refusal_ = refusal;
     emit connectionChanged();
+}
+
+QList<int> MqttNetworkClient::classesServedInstead() const {
+    if (servedSettle_.isActive() || served_.isEmpty() || served_.contains(classNumber_) ||
+        (serverText_ && !serverEnded_))
+        return {};
+    QList<int> classes = served_.values();
+    std::sort(classes.begin(), classes.end());
+    return classes;
+}
+
+void MqttNetworkClient::settleServed() {
+    const bool told = !classesServedInstead().isEmpty();
+    servedSettle_.start();
+    if (told)
+        emit connectionChanged();
+}
+
+void MqttNetworkClient::servedMessage(int classNumber, const QByteArray& payload) {
+    const auto status = DecodeServerStatus(payload);
+    const QList<int> before = classesServedInstead();
+    if (status && status->code == ServerRunning)
+        served_.insert(classNumber);
+    else
+        served_.remove(classNumber);
+    if (classesServedInstead() != before)
+        emit connectionChanged();
+}
+
+// Under the class proposed, as this pupil: the class login with the class password, or the
+// pupil's own 出席番号 in that class with its password. It only listens, and stays while the
+// login chosen is refused, so that a server started for the class chosen is seen at once.
+void MqttNetworkClient::lookForServedClasses() {
+    const int proposed = NetworkSettings::proposedClass();
+    if (look_ || looked_ || !IsClassNumber(proposed) || proposed == classNumber_)
+        return;
+    looked_ = true;
+    const std::optional<PupilSignIn> signIn = signIn_ ? signIn_ : PupilSignIn::read(classNumber_);
+    const bool pupil = signIn && signIn->classNumber == classNumber_;
+    QByteArray password =
+        pupil ? signIn->password : (password_ ? *password_ : NetworkSettings::classPassword());
+    look_ = std::make_unique<MqttSession>();
+    look_->setIdentity(QStringLiteral("zeko-look-") + QUuid::createUuid().toString(QUuid::Id128),
+                       true);
+    look_->setServer(session_.host(), session_.port());
+    look_->setCredentials(pupil ? Roster::Login(proposed, signIn->number) : ClassLogin(proposed),
+                          password);
+    password.fill('\0');
+    look_->setSubscriptions({AllServerTopics()});
+    connect(look_.get(), &MqttSession::messageArrived, this,
+            [this](const QString& topic, const QByteArray& payload, bool) {
+                if (const int server = ServerClassOf(topic); server >= 0)
+                    servedMessage(server, payload);
+            });
+    connect(look_.get(), &MqttSession::connected, this, &MqttNetworkClient::settleServed);
+    // Not that class either: there is nothing to learn.
+    connect(look_.get(), &MqttSession::refused, this, [this, look = look_.get()] {
+        QTimer::singleShot(0, this, [this, look] {
+            if (look_.get() == look)
+                stopLook();
+        });
+    });
+    look_->start();
+}
+
+void MqttNetworkClient::stopLook() {
+    if (!look_)
+        return;
+    look_->stop(0);
+    look_.reset();
 }
 
 void MqttNetworkClient::Connect() {
@@ -142,6 +226,8 @@ void MqttNetworkClient::Connect() {
         useIdentity(randomId_);
     }
     session_.setCredentials(login_, password);
+    stopLook();
+    looked_ = false;
     if (login_ != before)
         markWaitingOverdue();
     session_.setWill(PupilTopic(classNumber_, Channel::Pupils, clientId()), QByteArray(), true);
@@ -335,6 +421,8 @@ void MqttNetworkClient::finish(SendOutcome outcome) {
 }
 
 void MqttNetworkClient::received(const QString& topic, const QByteArray& payload, bool retained) {
+    if (const int server = ServerClassOf(topic); server >= 0)
+        servedMessage(server, payload);
     if (topic == Topic(classNumber_, Channel::Server)) {
         const auto status = DecodeServerStatus(payload);
         if (!status)

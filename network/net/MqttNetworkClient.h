@@ -5,17 +5,19 @@
 #include "network/net/Outbox.h"
 #include <QElapsedTimer>
 #include <QSet>
+#include <memory>
 #include <optional>
 
 // The pupil's side of the classroom network over MQTT. It logs in with its class's login,
-// listens to the server, network and programs topics of its class and hands programs in on
-// its own inbox topic, where the classroom console picks them up. A hand-in counts as sent
-// only once the console's receipt comes back on the pupil's own receipts topic; until then it
-// waits in the outbox and goes again whenever the server's state is heard (after every
-// reconnection, and every live announcement of the server), as fast as the server's limit per pupil
-// lets it (the server names its limit in its announcement). A hand-in the console refused because
-// the teacher closed the network waits until the network opens again. Retained states seen again
-// after a reconnection are not reported twice.
+// listens to the server, network and programs topics of its class (and to every class's server
+// state, to tell a pupil who chose another class which one the server serves) and hands programs in
+// on its own inbox topic, where the classroom console picks them up. A hand-in counts as sent only
+// once the console's receipt comes back on the pupil's own receipts topic; until then it waits in
+// the outbox and goes again whenever the server's state is heard (after every reconnection, and
+// every live announcement of the server), as fast as the server's limit per pupil lets it (the
+// server names its limit in its announcement). A hand-in the console refused because the teacher
+// closed the network waits until the network opens again. Retained states seen again after a
+// reconnection are not reported twice.
 class MqttNetworkClient : public NetworkClient {
     Q_OBJECT
 public:
@@ -58,6 +60,7 @@ public:
     bool hasServer() const override;
     bool isConnected() const override { return session_.isConnected(); }
     LoginRefusal refusal() const override { return refusal_; }
+    QList<int> classesServedInstead() const override;
     int undelivered() const override { return int(overdue_.size()); }
     // The server's limit on this pupil's hand-ins, as it last named it, else the console's
     // default.
@@ -76,6 +79,15 @@ private:
     void received(const QString& topic, const QByteArray& payload, bool retained);
     void receiptArrived(const QByteArray& payload);
     void refused(int code);
+    // The server's word which classes it serves, from this connection or a look.
+    void servedMessage(int classNumber, const QByteArray& payload);
+    // Refused under the class chosen: the class the school's settings file proposes, with the
+    // password this pupil has, may learn which classes the server serves. Once per Connect.
+    void lookForServedClasses();
+    void stopLook();
+    // Nothing is told of other classes for a moment after a connection (or a look) starts, so
+    // that the class's own state has come when a class is said to be wrong.
+    void settleServed();
     // Takes this client id for the connection and its topics (a signed-in pupil's login, or
     // this run's random id under a class login).
     void useIdentity(const QString& id);
@@ -108,6 +120,10 @@ private:
     bool serverEnded_ = false;
     int networkCode_ = 0;
     LoginRefusal refusal_ = LoginRefusal::None;
+    QSet<int> served_; // the classes the server says it serves now
+    std::unique_ptr<MqttSession> look_;
+    bool looked_ = false;
+    QTimer servedSettle_;
     Outbox outbox_;
     // Hand-ins told Undelivered, or found in the outbox at the start, by id.
     QSet<QString> overdue_;

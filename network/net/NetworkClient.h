@@ -64,6 +64,10 @@ public:
     virtual bool isConnected() const { return false; }
     // Why the last attempt to connect was refused; None once a connection stands.
     virtual LoginRefusal refusal() const { return LoginRefusal::None; }
+    // The classes the server says it serves, when the class chosen is not among them (and its
+    // own server has not been heard): the pupil chose another class than the server's. Empty
+    // otherwise. Changes are told by connectionChanged.
+    virtual QList<int> classesServedInstead() const { return {}; }
     // How many hand-ins wait for the teacher's receipt beyond the usual moment (also those
     // left by an earlier run).
     virtual int undelivered() const { return 0; }

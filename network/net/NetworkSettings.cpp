@@ -24,6 +24,14 @@ QByteArray NetworkSettings::classPassword() {
         .toUtf8();
 }
 
+int NetworkSettings::proposedClass() {
+    const QSettings school(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("zeko"),
+                           QStringLiteral("zeko"));
+    bool ok = false;
+    const int proposed = school.value(QStringLiteral("class/last")).toInt(&ok);
+    return ok ? proposed : -1;
+}
+
 namespace {
 
 // The account's own file, without the computer-wide one behind it.

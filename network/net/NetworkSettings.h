@@ -24,6 +24,9 @@ struct NetworkSettings {
     static NetworkSettings fromSettings(const QSettings& settings);
     // The class password, read only where it is handed on; never shown or logged.
     static QByteArray classPassword();
+    // The class the computer-wide file proposes ("class"/"last", written with the server's
+    // address by the class server window): the class of the server it names. -1 when none.
+    static int proposedClass();
 };
 
 // A pupil signed in to a class with a roster: the class, 出席番号 and password, kept in the

@@ -52,6 +52,7 @@ private slots:
     void classmateCannotTakeAPupilsPlace();
     void sendBackFollowsThePupil();
     void wrongPasswordIsSaid();
+    void wrongClassIsNamed();
     void nextPupilDoesNotHandInTheLastOnes();
     void oneRowPerPupilAfterAReload();
     void rosterWindowImportsAndPrintsCards();
@@ -273,6 +274,61 @@ void tst_pupillogins::wrongPasswordIsSaid() {
     client->Connect();
     QTRY_COMPARE_WITH_TIMEOUT(client->refusal(), LoginRefusal::WrongPupilPassword, 5000);
     QVERIFY(!client->isConnected());
+}
+
+// A pupil who chose another class than the server's hears which class it serves: logged in
+// under the class chosen, or refused there and looking as itself in the class the school's
+// settings file proposes. Every login reads the servers' states, and no pupil writes one.
+void tst_pupillogins::wrongClassIsNamed() {
+    QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, folder.path());
+    QSettings school(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("zeko"),
+                     QStringLiteral("zeko"));
+    school.setValue(QStringLiteral("class/last"), Class);
+    school.sync();
+    auto teacher = console(folder.filePath(QStringLiteral("received")));
+    // 4組, whose class login this server has.
+    TestPupil four = StartPupil(broker_.host(), broker_.port(), 4, broker_.classPassword(),
+                                QStringLiteral("よん"));
+    QTRY_COMPARE_WITH_TIMEOUT(four.client->classesServedInstead(), QList<int>{Class}, 5000);
+    QVERIFY(four.client->isConnected());
+    // The class's own pupils are where they belong.
+    TestPupil mine = pupil(1, broker_.pupilPasswords().value(QStringLiteral("c03n01")));
+    QTRY_VERIFY_WITH_TIMEOUT(!mine.messages->isEmpty(), 5000);
+    QTest::qWait(1200);
+    QCOMPARE(mine.client->classesServedInstead(), QList<int>());
+    // A pupil's login that writes a server's state is not heard.
+    MqttSession forger;
+    forger.setServer(broker_.host(), broker_.port());
+    forger.setCredentials(ClassLogin(5), broker_.classPassword());
+    QSignalSpy forgerUp(&forger, &MqttSession::connected);
+    forger.start();
+    QVERIFY(forgerUp.wait(5000));
+    for (const int classNumber : {4, Class})
+        forger.publish(Topic(classNumber, Channel::Server),
+                       EncodeServerStatus(classNumber == 4 ? ServerRunning : ServerEnded), true);
+    QVERIFY(forger.drain(5000));
+    QTest::qWait(500);
+    QCOMPARE(four.client->classesServedInstead(), QList<int>{Class});
+    QCOMPARE(four.numbers(), QList<int>());
+    forger.stop(0);
+
+    // 5組 chosen with the card of 3組: no such login, so it looks as itself in 3組.
+    MqttNetworkClient five;
+    five.setClassNumber(5);
+    five.setServer(broker_.host(), broker_.port());
+    five.setSignIn(PupilSignIn{5, 2, broker_.pupilPasswords().value(QStringLiteral("c03n02"))});
+    five.session().setRetryDelays(100, 1000);
+    five.Connect();
+    QTRY_COMPARE_WITH_TIMEOUT(five.classesServedInstead(), QList<int>{Class}, 5000);
+    QCOMPARE(five.refusal(), LoginRefusal::WrongPupilPassword);
+    QVERIFY(!five.isConnected());
+
+    // The server ends: no class is wrong any more.
+    teacher->finish();
+    QTRY_COMPARE_WITH_TIMEOUT(four.client->classesServedInstead(), QList<int>(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(five.classesServedInstead(), QList<int>(), 5000);
+    school.remove(QStringLiteral("class"));
 }
 
 // A shared computer: what the first pupil handed in and still waits for its receipt goes again

@@ -9,6 +9,7 @@ private slots:
     void serverEndsNeverStackBoxes();
     void networkStateLabel();
     void networkLabelReadsAndTheStripFollows();
+    void wrongClassIsNamed();
 };
 
 // The teacher ends the class server three times, the broker going down each time, while the
@@ -192,6 +193,44 @@ void tst_networkstate::networkLabelReadsAndTheStripFollows() {
     QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 送信できます"));
     QCOMPARE(main.workbench().panel().reason(), QString());
     QCOMPARE(Label(main, QStringLiteral("lblReason"))->text(), QString());
+}
+
+// A pupil who chose 11組 on a server that serves 10組 reads both on the strip, the label keeps
+// it short beside the class chosen, and a send names it; once a server for 11組 is there, all
+// is as usual.
+void tst_networkstate::wrongClassIsNamed() {
+    auto ten = console(10, QStringLiteral("１０組 理科室"));
+    RecordingMessages messages;
+    SimulatedBoard board;
+    frmMain main(&messages, &board);
+    auto client = std::make_unique<MqttNetworkClient>();
+    client->setClassNumber(11);
+    client->setServer(broker_.host(), broker_.port());
+    client->setClassPassword(broker_.classPassword());
+    client->session().setRetryDelays(100, 1000);
+    MqttNetworkClient* raw = client.get();
+    main.workbench().setNetworkClient(std::move(client));
+    main.showClass(11); // as the class dialog's OK step does
+    main.show();
+    raw->Connect();
+    QLabel* chosen = Label(main, QStringLiteral("lblClass"));
+    QVERIFY(chosen->isVisible());
+    QCOMPARE(chosen->text(), QStringLiteral("１１組"));
+    const QString told =
+        QStringLiteral("選んだクラス（１１組）とサーバのクラス（１０組）が違います。"
+                       "ゼコ君を終了して起動し直し、クラスを選ぶときに「１０組」を"
+                       "選んでください。");
+    QLabel* label = Label(main, QStringLiteral("lblNetwork"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: クラスが違います（サーバは１０組）"));
+    QCOMPARE(main.workbench().panel().reason(), told);
+    main.workbench().panel().clearReason();
+    main.workbench().store().setEntries({QStringLiteral("出力  1  ON")});
+    main.workbench().network().SendOverNetwork();
+    QCOMPARE(messages.shown.size(), 1);
+    QCOMPARE(messages.shown[0].text, NoNetworkBox + told);
+    auto eleven = console(11, QStringLiteral("１１組"));
+    QTRY_COMPARE(OneLine(label), QStringLiteral("ネット: 先生が閉じています"));
+    QCOMPARE(main.workbench().panel().reason(), QString());
 }
 
 QTEST_MAIN(tst_networkstate)

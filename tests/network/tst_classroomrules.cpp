@@ -15,6 +15,7 @@ private slots:
     void strangersAreRefused();
     void classLoginWritesOnlyItsOwnTopics_data();
     void classLoginWritesOnlyItsOwnTopics();
+    void otherClassesShowOnlyTheirServerState();
     void floodStaysBounded();
 };
 
@@ -132,6 +133,7 @@ void tst_classroomrules::classLoginWritesOnlyItsOwnTopics_data() {
     QTest::newRow("below its inbox") << "zeko/class/03/inbox/me/x" << false;
     QTest::newRow("the class inbox itself") << "zeko/class/03/inbox" << false;
     QTest::newRow("the server") << "zeko/class/03/server" << false;
+    QTest::newRow("another class's server") << "zeko/class/04/server" << false;
     QTest::newRow("the network") << "zeko/class/03/network" << false;
     QTest::newRow("the programs") << "zeko/class/03/programs" << false;
 }
@@ -155,6 +157,34 @@ void tst_classroomrules::classLoginWritesOnlyItsOwnTopics() {
         return m.at(0).toString() == topic && m.at(1).toByteArray() == "probe";
     });
     QCOMPARE(arrived, allowed);
+}
+
+// Of another class a pupil reads the server's state, which tells it which class the server
+// serves, and nothing else: not its network, programs, presence, receipts or send-backs, even
+// under the same client id. A marker in its own class, sent last, shows that all has come.
+void tst_classroomrules::otherClassesShowOnlyTheirServerState() {
+    MqttSession pupil;
+    pupil.setIdentity(QStringLiteral("me"), true);
+    pupil.setServer(broker_.host(), broker_.port());
+    pupil.setCredentials(ClassLogin(3), broker_.classPassword());
+    pupil.setSubscriptions({QStringLiteral("zeko/class/#")});
+    QSignalSpy heard(&pupil, &MqttSession::messageArrived);
+    QSignalSpy subscribed(&pupil, &MqttSession::subscribed);
+    pupil.start();
+    QVERIFY(subscribed.wait(5000));
+    auto teacher = StartSession(broker_, -1);
+    for (const char* channel :
+         {"server", "network", "programs", "pupils/me", "inbox/me", "direct/me", "receipts/me"})
+        teacher->publish(QStringLiteral("zeko/class/05/") + QLatin1String(channel), "other", false);
+    teacher->publish(QStringLiteral("zeko/class/03/programs"), "marker", false);
+    QTRY_VERIFY(std::any_of(heard.begin(), heard.end(), [](const QList<QVariant>& m) {
+        return m.at(1).toByteArray() == "marker";
+    }));
+    QStringList others;
+    for (const QList<QVariant>& m : std::as_const(heard))
+        if (m.at(1).toByteArray() == "other")
+            others.append(m.at(0).toString());
+    QCOMPARE(others, QStringList{QStringLiteral("zeko/class/05/server")});
 }
 
 // One connection sends a thousand programs in a burst: the console keeps the first few and

@@ -1,11 +1,13 @@
 // The transfer tool itself: its command line, the flash window's words, and the board simulated
 // under simavr that a transfer goes into and that then runs the program by itself.
 #include "model/BoardProgram.h"
+#include "model/Cp932.h"
 #include "tools/zekotrans/CommandLine.h"
 #include "tools/zekotrans/SimulatedArduino.h"
 #include "tools/zekotrans/SimulatedBoardWindow.h"
 #include "tools/zekotrans/TransferJob.h"
 #include "tools/zekotrans/TransferWindow.h"
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -113,6 +115,52 @@ private slots:
         QCOMPARE(window.resultText(), TransferText::NoBoardToFlash());
         QVERIFY(!window.resultText().contains(QStringLiteral("転送")));
         QVERIFY(!window.succeeded());
+    }
+
+    // A transfer that finds no board offers the board on the screen, which asks for the same
+    // program file; the offer goes once taken.
+    void noBoardOffersTheScreensBoard() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("REI1.zkw"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*EncodeCp932(QStringLiteral("出力  1  ON\r\n時間  1  秒\r\n")));
+        file.close();
+        QTemporaryDir noDevices;
+        TransferWindow window;
+        window.deviceFolder = noDevices.path();
+        window.show();
+        QSignalSpy asked(&window, &TransferWindow::simulateRequested);
+        QVERIFY(!window.simulateButton()->isVisible());
+        window.transfer(path, QString());
+        QTRY_VERIFY_WITH_TIMEOUT(window.simulateButton()->isVisible(), 10000);
+        QVERIFY(window.resultText().startsWith(TransferText::NoBoard()));
+        QVERIFY(window.resultText().contains(QStringLiteral("画面のボード（模擬ボード）")));
+        QCOMPARE(window.simulateButton()->text(), QStringLiteral("画面のボードに転送"));
+        QTest::mouseClick(window.simulateButton(), Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).toString(), path);
+        QVERIFY(!window.simulateButton()->isVisible());
+    }
+
+    // The board on the screen: its input button says what the next press does and holds the
+    // board's input until pressed again; 閉じる closes the window.
+    void screensBoardInputAndClose() {
+        SimulatedArduino board;
+        SimulatedBoardWindow window(board);
+        window.show();
+        QPushButton* input = window.inputButton();
+        QCOMPARE(input->text(), QStringLiteral("入力を ON にする"));
+        QVERIFY(input->toolTip().contains(QStringLiteral("押したまま")));
+        QTest::mouseClick(input, Qt::LeftButton);
+        QVERIFY(board.input());
+        QCOMPARE(input->text(), QStringLiteral("入力を OFF にする"));
+        QTest::mouseClick(input, Qt::LeftButton);
+        QVERIFY(!board.input());
+        QCOMPARE(input->text(), QStringLiteral("入力を ON にする"));
+        QCOMPARE(window.closeButton()->text(), QStringLiteral("閉じる"));
+        QTest::mouseClick(window.closeButton(), Qt::LeftButton);
+        QVERIFY(!window.isVisible());
     }
 
     // avrdude's lines are shown whole when it fails: the window widens to the longest one, up

@@ -98,7 +98,8 @@ void TransferWindow::transfer(const QString& path, const QString& port) {
     text_->setText(QStringLiteral("ボードを探しています…"));
     bar_->setRange(0, 0);
     path_ = path;
-    auto* job = new TransferJob(program.image, TransferJob::CandidatePorts(port), this);
+    auto* job =
+        new TransferJob(program.image, TransferJob::CandidatePorts(port, deviceFolder), this);
     connect(job, &TransferJob::progress, this, [this](int done, int total) {
         text_->setText(QStringLiteral("転送しています…"));
         bar_->setRange(0, total);
