@@ -60,7 +60,10 @@ QWidget* ClassroomWindow::makeLoginBox() {
     cboClass = new QComboBox;
     cboClass->addItems(ClassNames());
     cboClass->setCurrentIndex(settings.value(QStringLiteral("classroom/class"), 1).toInt());
-    txtTeacher = new QLineEdit(LoginName());
+    // The teacher's login the class server keeps, once there is one: the account's name may
+    // differ from it, and the server would refuse the window after a restart.
+    const QString keptTeacher = BrokerSetup(options_.brokerFolder).teacher();
+    txtTeacher = new QLineEdit(keptTeacher.isEmpty() ? LoginName() : keptTeacher);
     txtPassword = new QLineEdit;
     txtPassword->setEchoMode(QLineEdit::Password);
     txtClassPassword = new QLineEdit;

@@ -404,6 +404,8 @@ void tst_classroomwindow::restartBringsBackTheServerAndTheHandIns() {
     options.dataFolder = dir_.filePath(QStringLiteral("data"));
     ClassroomWindow again(options);
     QCOMPARE(again.cboClass->currentIndex(), 4);
+    // The teacher's login the server keeps, not the account's name.
+    QCOMPARE(again.txtTeacher->text(), QStringLiteral("sensei"));
     QCOMPARE(again.spnPort->value(), port_);
     QCOMPARE(again.txtListen->text(), QStringLiteral("127.0.0.1"));
     QVERIFY(again.chkRelay->isChecked()); // as the teacher left it
