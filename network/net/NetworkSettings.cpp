@@ -43,26 +43,34 @@ struct OwnSettings : QSettings {
     }
 };
 
+// One sign-in a class ("signin/3/number"), so a sign-in under a wrongly chosen class leaves the
+// right one in place. Earlier builds kept a single one under "signin/class", still read.
 const QString SignInClass = QStringLiteral("signin/class");
 const QString SignInNumber = QStringLiteral("signin/number");
 const QString SignInPassword = QStringLiteral("signin/password");
+QString SignInKey(int classNumber, const char* field) {
+    return QStringLiteral("signin/%1/%2").arg(classNumber).arg(QLatin1String(field));
+}
 
 } // namespace
 
 std::optional<PupilSignIn> PupilSignIn::read(int classNumber) {
     const OwnSettings settings;
-    PupilSignIn s{settings.value(SignInClass, -1).toInt(), settings.value(SignInNumber).toInt(),
-                  settings.value(SignInPassword).toString().toUtf8()};
-    if (s.classNumber != classNumber || s.number < 1 || s.password.isEmpty())
+    PupilSignIn s{classNumber, settings.value(SignInKey(classNumber, "number")).toInt(),
+                  settings.value(SignInKey(classNumber, "password")).toString().toUtf8()};
+    if (!settings.contains(SignInKey(classNumber, "number")) &&
+        settings.value(SignInClass, -1).toInt() == classNumber)
+        s = {classNumber, settings.value(SignInNumber).toInt(),
+             settings.value(SignInPassword).toString().toUtf8()};
+    if (s.number < 1 || s.password.isEmpty())
         return std::nullopt;
     return s;
 }
 
 bool PupilSignIn::save() const {
     OwnSettings settings;
-    settings.setValue(SignInClass, classNumber);
-    settings.setValue(SignInNumber, number);
-    settings.setValue(SignInPassword, QString::fromUtf8(password));
+    settings.setValue(SignInKey(classNumber, "number"), number);
+    settings.setValue(SignInKey(classNumber, "password"), QString::fromUtf8(password));
     settings.sync();
     // The password is the pupil's: the file is the account's alone.
     QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -39,7 +39,9 @@ struct PupilSignIn {
 
     // The sign-in kept for this class; nothing when there is none.
     static std::optional<PupilSignIn> read(int classNumber);
-    // Kept for the next start; false when the settings cannot be written.
+    // Kept for the next start beside the other classes' sign-ins; false when the settings
+    // cannot be written.
     bool save() const;
+    // Forgets every class's sign-in.
     static void forget();
 };

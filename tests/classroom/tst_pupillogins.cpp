@@ -52,6 +52,7 @@ private slots:
     void classmateCannotTakeAPupilsPlace();
     void sendBackFollowsThePupil();
     void wrongPasswordIsSaid();
+    void signInIsKeptPerClass();
     void wrongClassIsNamed();
     void nextPupilDoesNotHandInTheLastOnes();
     void oneRowPerPupilAfterAReload();
@@ -274,6 +275,34 @@ void tst_pupillogins::wrongPasswordIsSaid() {
     client->Connect();
     QTRY_COMPARE_WITH_TIMEOUT(client->refusal(), LoginRefusal::WrongPupilPassword, 5000);
     QVERIFY(!client->isConnected());
+}
+
+// A sign-in under a wrongly chosen class leaves the right class's in place, and the single
+// sign-in an earlier build kept is still read for its class.
+void tst_pupillogins::signInIsKeptPerClass() {
+    QSettings own(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("zeko"),
+                  QStringLiteral("zeko"));
+    own.remove(QStringLiteral("signin"));
+    own.setValue(QStringLiteral("signin/class"), 3);
+    own.setValue(QStringLiteral("signin/number"), 7);
+    own.setValue(QStringLiteral("signin/password"), QStringLiteral("old-kept"));
+    own.sync();
+    const auto earlier = PupilSignIn::read(3);
+    QVERIFY(earlier && earlier->number == 7 && earlier->password == "old-kept");
+    QVERIFY(!PupilSignIn::read(4));
+
+    QVERIFY((PupilSignIn{3, 2, "right-one"}.save()));
+    QVERIFY((PupilSignIn{4, 5, "wrong-class"}.save()));
+    const auto three = PupilSignIn::read(3);
+    const auto four = PupilSignIn::read(4);
+    QVERIFY(three && four);
+    QCOMPARE(three->number, 2);
+    QCOMPARE(three->password, QByteArray("right-one"));
+    QCOMPARE(four->number, 5);
+    QCOMPARE(four->password, QByteArray("wrong-class"));
+
+    PupilSignIn::forget();
+    QVERIFY(!PupilSignIn::read(3) && !PupilSignIn::read(4));
 }
 
 // A pupil who chose another class than the server's hears which class it serves: logged in
