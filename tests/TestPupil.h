@@ -2,6 +2,7 @@
 #include "network/net/MqttNetworkClient.h"
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 // One pupil's network client against a test broker, with what it hears recorded.
@@ -28,19 +29,18 @@ struct TestPupil {
     }
 };
 
-// Connects a pupil of the class with the class login's password and waits until its
+// A pupil of the class on host:port, named name, that logs in as login says (the class
+// login's password or a pupil's own sign-in), connected and waited for until its
 // subscriptions stand (connected is not yet listening: only then can a program sent to the
-// class reach the pupil); with untilHeard, until the class server's retained state has come
-// too.
-inline TestPupil StartPupil(const QString& host, int port, int classNumber,
-                            const QByteArray& classPassword, const QString& name,
-                            bool untilHeard = false) {
+// class reach the pupil), at most waitMs.
+inline TestPupil ConnectPupil(const QString& host, int port, int classNumber, const QString& name,
+                              const std::function<void(MqttNetworkClient&)>& login, int waitMs) {
     TestPupil p;
     p.client = std::make_unique<MqttNetworkClient>();
     p.client->setClassNumber(classNumber);
     p.client->setServer(host, port);
     p.client->setUserName(name);
-    p.client->setClassPassword(classPassword);
+    login(*p.client);
     // The tests send at once: the pupil's own pause between sends is tested on its own.
     p.client->setSendInterval(0);
     p.client->session().setRetryDelays(100, 1000);
@@ -48,8 +48,19 @@ inline TestPupil StartPupil(const QString& host, int port, int classNumber,
     p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
     QSignalSpy subscribed(&p.client->session(), &MqttSession::subscribed);
     p.client->Connect();
-    if (!subscribed.wait(20000))
-        qWarning("pupil did not connect");
+    if (!subscribed.wait(waitMs))
+        qWarning("pupil %s did not connect", qPrintable(name));
+    return p;
+}
+
+// Connects a pupil of the class with the class login's password; with untilHeard, waits until
+// the class server's retained state has come too.
+inline TestPupil StartPupil(const QString& host, int port, int classNumber,
+                            const QByteArray& classPassword, const QString& name,
+                            bool untilHeard = false) {
+    TestPupil p = ConnectPupil(
+        host, port, classNumber, name,
+        [&classPassword](MqttNetworkClient& c) { c.setClassPassword(classPassword); }, 20000);
     if (untilHeard && !QTest::qWaitFor([&p] { return !p.messages->isEmpty(); }, 20000))
         qWarning("pupil heard no server state");
     return p;

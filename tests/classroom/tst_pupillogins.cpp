@@ -79,20 +79,10 @@ void tst_pupillogins::initTestCase() {
 }
 
 TestPupil tst_pupillogins::pupil(int number, const QByteArray& password, const QString& name) {
-    TestPupil p;
-    p.client = std::make_unique<MqttNetworkClient>();
-    p.client->setClassNumber(Class);
-    p.client->setServer(broker_.host(), broker_.port());
-    p.client->setUserName(name.isEmpty() ? QStringLiteral("なまえ") : name);
-    p.client->setSignIn(PupilSignIn{Class, number, password});
-    p.client->setSendInterval(0);
-    p.client->session().setRetryDelays(100, 1000);
-    p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
-    p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
-    QSignalSpy subscribed(&p.client->session(), &MqttSession::subscribed);
-    p.client->Connect();
-    subscribed.wait(5000);
-    return p;
+    const PupilSignIn signIn{Class, number, password};
+    return ConnectPupil(
+        broker_.host(), broker_.port(), Class, name.isEmpty() ? QStringLiteral("なまえ") : name,
+        [&signIn](MqttNetworkClient& c) { c.setSignIn(signIn); }, 5000);
 }
 
 std::unique_ptr<ClassroomConsole> tst_pupillogins::console(const QString& folder, int perMinute) {

@@ -106,22 +106,11 @@ void tst_rosterwindow::startServer(bool open) {
 }
 
 TestPupil tst_rosterwindow::pupil(int number) {
-    TestPupil p;
-    p.client = std::make_unique<MqttNetworkClient>();
-    p.client->setClassNumber(Class);
-    p.client->setServer(QStringLiteral("127.0.0.1"), port_);
+    const PupilSignIn signIn{Class, number, passwords_.value(Roster::Login(Class, number))};
     // What the pupil's computer sends is not what the teacher sees.
-    p.client->setUserName(QStringLiteral("pc-%1").arg(number));
-    p.client->setSignIn(PupilSignIn{Class, number, passwords_.value(Roster::Login(Class, number))});
-    p.client->setSendInterval(0);
-    p.client->session().setRetryDelays(100, 1000);
-    p.messages = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::Message);
-    p.programs = std::make_unique<QSignalSpy>(p.client.get(), &NetworkClient::DataArrival);
-    QSignalSpy subscribed(&p.client->session(), &MqttSession::subscribed);
-    p.client->Connect();
-    if (!subscribed.wait(10000))
-        qWarning("pupil %d did not connect", number);
-    return p;
+    return ConnectPupil(
+        QStringLiteral("127.0.0.1"), port_, Class, QStringLiteral("pc-%1").arg(number),
+        [&signIn](MqttNetworkClient& c) { c.setSignIn(signIn); }, 10000);
 }
 
 // The list of who is there follows the roster's order, each pupil under its 出席番号 and the
