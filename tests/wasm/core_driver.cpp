@@ -21,6 +21,7 @@
 #include "model/ProgramView.h"
 #include "platform/core/Messages.h"
 #include "platform/core/SimulatedBoard.h"
+#include "tests/TimingModel.h"
 #include "tests/TimingPrograms.h"
 #include "tests/classroom/GradingPrograms.h"
 #include "tools/zekosim/Check.h"
@@ -136,50 +137,15 @@ void Dump(const Case& c) {
     Print(QStringLiteral("rows %1\n%2").arg(edited).arg(Result()));
 }
 
-struct Change {
-    int ms;
-    int word;
-};
+using Change = TimingChange;
+const auto Show = ShowTimeline;
 
-QString Show(const QList<Change>& changes) {
-    QStringList parts;
-    for (const Change& c : changes)
-        parts.append(QStringLiteral("%1:%2").arg(c.ms).arg(c.word));
-    return parts.join(QLatin1Char(' '));
-}
-
-// The desktop's interpreter in virtual time, with the polling pump of the check: the output
-// word's changes before the end of the watched time.
+// The desktop's model with the program's my-commands written beside it.
 QList<Change> Model(const TimingProgram& program) {
     QTemporaryDir folder;
-    Session session;
-    session.DataFolder = folder.path();
     if (!WriteTimingFiles(program, folder.path()))
         return {{-1, -1}};
-    ProgramStore store;
-    MemoryView view;
-    PlainPanel panel(session);
-    SimulatedBoard board;
-    VirtualClock clock;
-    ScriptedPump pump(clock);
-    RecordingMessages messages;
-    Interpreter interp(session, store, view, panel, board, clock, pump, messages);
-    store.setEntries(program.lines);
-    interp.ChangListBox();
-    for (int at : program.pressesMs) {
-        pump.at(at, [&board] { board.setInput(true); });
-        pump.at(at + TimingPressMs, [&board] { board.setInput(false); });
-    }
-    pump.at(program.runMs, [&panel] { panel.resetPanel(true); });
-    QList<Change> out;
-    board.onOutput = [&](quint16, quint16 value) {
-        if (out.isEmpty() ? value != 0 : value != out.last().word)
-            out.append({pump.elapsed(), value});
-    };
-    interp.StartRun();
-    while (!out.isEmpty() && out.last().ms >= program.runMs)
-        out.removeLast();
-    return out;
+    return TimingModel(program, folder.path());
 }
 
 // The run through the entry points, stepped at the moments it asks for, the input switched and

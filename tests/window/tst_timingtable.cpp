@@ -16,6 +16,7 @@
 #include "platform/core/SimulatedBoard.h"
 #include "shell/frmMain.h"
 #include "tests/SleepingPump.h"
+#include "tests/TimingModel.h"
 #include "tests/TimingPrograms.h"
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -23,61 +24,8 @@
 
 namespace {
 
-struct Change {
-    qint64 ms;
-    int word;
-};
-using Timeline = QList<Change>;
-
-QString Show(const Timeline& changes) {
-    QStringList parts;
-    for (const Change& c : changes)
-        parts.append(QStringLiteral("%1:%2").arg(c.ms).arg(c.word));
-    return parts.join(QLatin1Char(' '));
-}
-
-// Notes every change of the output word, in milliseconds of the given clock since the start.
-void Record(SimulatedBoard& board, Timeline& out, const std::function<qint64()>& since) {
-    board.onOutput = [&out, since, word = 0](quint16, quint16 value) mutable {
-        if (value != word)
-            out.append({since(), value});
-        word = value;
-    };
-}
-
-// Changes before the end of the watched time.
-Timeline Before(Timeline changes, int runMs) {
-    while (!changes.isEmpty() && changes.last().ms >= runMs)
-        changes.removeLast();
-    return changes;
-}
-
-// The model: the interpreter in virtual time, the button pressed at the table's times, a run
-// still going stopped at the end of the watched time.
-Timeline Model(const TimingProgram& program, const QString& dataFolder) {
-    Session session;
-    session.DataFolder = dataFolder;
-    ProgramStore store;
-    MemoryView view;
-    PlainPanel panel(session);
-    SimulatedBoard board;
-    VirtualClock clock;
-    ScriptedPump pump(clock);
-    RecordingMessages messages;
-    Interpreter interp(session, store, view, panel, board, clock, pump, messages);
-    store.setEntries(program.lines);
-    interp.ChangListBox();
-    for (int at : program.pressesMs) {
-        pump.at(at, [&board] { board.setInput(true); });
-        pump.at(at + TimingPressMs, [&board] { board.setInput(false); });
-    }
-    pump.at(program.runMs, [&panel] { panel.resetPanel(true); });
-    Timeline out;
-    const quint32 start = clock.now();
-    Record(board, out, [&clock, start] { return qint64(Clock::diff(clock.now(), start)); });
-    interp.StartRun();
-    return Before(out, program.runMs);
-}
+using Change = TimingChange;
+const auto Show = ShowTimeline;
 
 // The same program in the window: started and stopped with the run command, as F7 does, the
 // button switched by events that come while the run sleeps; every wake lateMs late.
@@ -96,11 +44,11 @@ Timeline InWindow(frmMain& w, SimulatedBoard& board, const TimingProgram& progra
     }
     pump.at(program.runMs, [&w] { w.workbench().stopRun(); });
     Timeline out;
-    Record(board, out, [&pump] { return qint64(pump.elapsed()); });
+    RecordOutputs(board, out, [&pump] { return qint64(pump.elapsed()); });
     w.workbench().startRun(); // returns when the run is over
     board.onOutput = nullptr;
     board.setInput(false);
-    return Before(out, program.runMs);
+    return ChangesBefore(out, program.runMs);
 }
 
 // Empty when the window's changes are the model's: same words, same order, each at the
@@ -149,7 +97,7 @@ private slots:
         QVERIFY(WriteTimingFiles(program, folder.path()));
         w_->workbench().session().DataFolder = folder.path();
 
-        const Timeline model = Model(program, folder.path());
+        const Timeline model = TimingModel(program, folder.path());
         QVERIFY2(model.size() >= 2, qPrintable(Show(model)));
         const QString difference = Compare(InWindow(*w_, board_, program, late), model, late);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
